@@ -1,0 +1,142 @@
+#include "platform/fake_platform.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/result_codes.h"
+
+namespace plumo {
+
+namespace {
+
+class ReadingFile : public File {
+ public:
+  ReadingFile(std::string content, size_t fail_after)
+      : content_(std::move(content)), fail_after_(fail_after) {}
+  std::ptrdiff_t Read(char* data, size_t size, int* code) override {
+    if (position_ >= fail_after_) {
+      *code = result_code::kDiskRead;
+      return -1;
+    }
+    size_t count = std::min({size, content_.size() - std::min(position_, content_.size()),
+                             fail_after_ - position_});
+    if (count > 0) std::memcpy(data, content_.data() + position_, count);
+    position_ += count;
+    return static_cast<std::ptrdiff_t>(count);
+  }
+  int Write(std::string_view) override { return result_code::kAccessDenied; }
+  int Seek(uint64_t offset) override {
+    position_ = offset;
+    return 0;
+  }
+  int Close() override { return 0; }
+
+ private:
+  std::string content_;
+  size_t fail_after_;
+  size_t position_ = 0;
+};
+
+class WritingFile : public File {
+ public:
+  WritingFile(std::string* target, int write_failure)
+      : target_(target), write_failure_(write_failure) {}
+  std::ptrdiff_t Read(char*, size_t, int* code) override {
+    *code = result_code::kAccessDenied;
+    return -1;
+  }
+  int Write(std::string_view data) override {
+    if (write_failure_ != 0) return write_failure_;
+    target_->append(data);
+    return 0;
+  }
+  int Seek(uint64_t) override { return result_code::kAccessDenied; }
+  int Close() override { return 0; }
+
+ private:
+  std::string* target_;
+  int write_failure_;
+};
+
+template <typename Map>
+int CodeFor(const Map& map, const std::string& path) {
+  auto it = map.find(path);
+  return it == map.end() ? 0 : it->second;
+}
+
+}  // namespace
+
+ClockReading FakePlatform::TimeOfDay() {
+  ClockReading reading = clock_readings[std::min(clock_index_, clock_readings.size() - 1)];
+  ++clock_index_;
+  return reading;
+}
+
+void FakePlatform::ShowMessage(std::string_view caption, std::string_view text,
+                               MessageStyle style) {
+  messages.push_back({std::string(caption), std::string(text), style});
+}
+
+bool FakePlatform::StartMailClient(const std::string& mail_client) {
+  started.push_back(mail_client);
+  return start_succeeds;
+}
+
+std::unique_ptr<File> FakePlatform::OpenForReading(const std::string& path, int* code) {
+  opened.push_back(path);
+  if (before_open) before_open(path);
+  if (int failure = CodeFor(open_failures, path)) {
+    *code = failure;
+    return nullptr;
+  }
+  auto it = files.find(path);
+  if (it == files.end()) {
+    *code = directories.count(path) ? result_code::kAccessDenied : result_code::kFileNotFound;
+    return nullptr;
+  }
+  auto limit = read_failures_after.find(path);
+  size_t fail_after = limit == read_failures_after.end() ? SIZE_MAX : limit->second;
+  return std::make_unique<ReadingFile>(it->second, fail_after);
+}
+
+std::unique_ptr<File> FakePlatform::Create(const std::string& path, int* code) {
+  if (int failure = CodeFor(create_failures, path)) {
+    *code = failure;
+    return nullptr;
+  }
+  if (directories.count(path)) {
+    *code = result_code::kAccessDenied;
+    return nullptr;
+  }
+  std::string& content = files[path];
+  content.clear();
+  return std::make_unique<WritingFile>(&content, CodeFor(write_failures, path));
+}
+
+std::unique_ptr<File> FakePlatform::StandardOutput() {
+  return std::make_unique<WritingFile>(&standard_output, 0);
+}
+
+std::unique_ptr<File> FakePlatform::CreateBeside(const std::string& path, std::string* temp_path,
+                                                 int* code) {
+  if (int failure = CodeFor(create_failures, path)) {
+    *code = failure;
+    return nullptr;
+  }
+  *temp_path = path + ".new" + std::to_string(++temp_counter_);
+  std::string& content = files[*temp_path];
+  content.clear();
+  return std::make_unique<WritingFile>(&content, CodeFor(write_failures, path));
+}
+
+int FakePlatform::Replace(const std::string& temp_path, const std::string& path) {
+  if (int failure = CodeFor(replace_failures, path)) return failure;
+  auto node = files.extract(temp_path);
+  if (node.empty()) return result_code::kFileNotFound;
+  files[path] = std::move(node.mapped());
+  return 0;
+}
+
+void FakePlatform::Remove(const std::string& path) { files.erase(path); }
+
+}  // namespace plumo

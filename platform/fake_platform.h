@@ -1,0 +1,67 @@
+#ifndef PLUMO_PLATFORM_FAKE_PLATFORM_H_
+#define PLUMO_PLATFORM_FAKE_PLATFORM_H_
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace plumo {
+
+// A platform in memory for tests: files are strings, every failure can be injected,
+// and messages and starts are recorded.
+class FakePlatform : public Platform {
+ public:
+  struct Message {
+    std::string caption;
+    std::string text;
+    MessageStyle style;
+  };
+
+  std::string working_directory = "/home/user";
+  std::map<std::string, std::string> files;
+  std::set<std::string> directories;  // names that exist but are no files
+
+  std::map<std::string, int> open_failures;    // path: code of OpenForReading
+  std::map<std::string, int> create_failures;  // path: code of Create and CreateBeside
+  std::map<std::string, int> write_failures;   // path: code of every Write
+  std::map<std::string, int> replace_failures;
+  // After this many bytes of a path have been read, reads fail with code 100.
+  std::map<std::string, size_t> read_failures_after;
+
+  // Called with each path before it is opened for reading, to change the files meanwhile.
+  std::function<void(const std::string&)> before_open;
+
+  std::vector<ClockReading> clock_readings = {{12, 0, 0, 0}};  // the last one repeats
+  bool start_succeeds = true;
+
+  std::vector<Message> messages;
+  std::vector<std::string> started;
+  std::string standard_output;
+  std::vector<std::string> opened;  // every path opened for reading, in order
+
+  std::optional<std::string> WorkingDirectory() override { return working_directory; }
+  char PathSeparator() const override { return '/'; }
+  bool IsOrdinaryFile(const std::string& path) override { return files.count(path) > 0; }
+  ClockReading TimeOfDay() override;
+  void ShowMessage(std::string_view caption, std::string_view text, MessageStyle style) override;
+  bool StartMailClient(const std::string& mail_client) override;
+  std::unique_ptr<File> OpenForReading(const std::string& path, int* code) override;
+  std::unique_ptr<File> Create(const std::string& path, int* code) override;
+  std::unique_ptr<File> StandardOutput() override;
+  std::unique_ptr<File> CreateBeside(const std::string& path, std::string* temp_path,
+                                     int* code) override;
+  int Replace(const std::string& temp_path, const std::string& path) override;
+  void Remove(const std::string& path) override;
+
+ private:
+  size_t clock_index_ = 0;
+  int temp_counter_ = 0;
+};
+
+}  // namespace plumo
+
+#endif  // PLUMO_PLATFORM_FAKE_PLATFORM_H_

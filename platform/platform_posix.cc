@@ -1,0 +1,417 @@
+// The platform on Linux and other POSIX systems.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/result_codes.h"
+
+extern char** environ;
+
+namespace plumo {
+
+namespace {
+
+bool IsDirectory(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string ParentOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+int CodeForOpenError(int error, const std::string& path, bool creating) {
+  using namespace result_code;
+  switch (error) {
+    case ENOENT:
+      // DOS tells a missing file from a missing directory on the way to it.
+      return creating || !IsDirectory(ParentOf(path)) ? kPathNotFound : kFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return kPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return kTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY:
+    case EBUSY:
+      return kAccessDenied;
+    case ENOSPC:
+    case EDQUOT:
+      return kDiskWrite;
+    default:
+      return kGeneralFailure;
+  }
+}
+
+int CodeForWriteError(int error) {
+  using namespace result_code;
+  switch (error) {
+    case EBADF:
+      return kFileNotOpen;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return kAccessDenied;
+    default:
+      return kDiskWrite;
+  }
+}
+
+int CodeForReadError(int error) {
+  using namespace result_code;
+  switch (error) {
+    case EBADF:
+      return kFileNotOpen;
+    case EISDIR:
+      return kAccessDenied;
+    default:
+      return kDiskRead;
+  }
+}
+
+class PosixFile : public File {
+ public:
+  enum class Ownership { kOwned, kOwnedSynced, kBorrowed };
+  PosixFile(int fd, Ownership ownership) : fd_(fd), ownership_(ownership) {}
+  ~PosixFile() override { Close(); }
+
+  std::ptrdiff_t Read(char* data, size_t size, int* code) override {
+    for (;;) {
+      ssize_t got = read(fd_, data, size);
+      if (got >= 0) return got;
+      if (errno == EINTR) continue;
+      *code = CodeForReadError(errno);
+      return -1;
+    }
+  }
+
+  int Write(std::string_view data) override {
+    while (!data.empty()) {
+      ssize_t put = write(fd_, data.data(), data.size());
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0) return CodeForWriteError(errno);
+      data.remove_prefix(static_cast<size_t>(put));
+    }
+    return 0;
+  }
+
+  int Seek(uint64_t offset) override {
+    if (lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return CodeForReadError(errno);
+    return 0;
+  }
+
+  int Close() override {
+    if (fd_ < 0) return 0;
+    int code = 0;
+    if (ownership_ == Ownership::kOwnedSynced && fsync(fd_) != 0) code = CodeForWriteError(errno);
+    if (ownership_ != Ownership::kBorrowed && close(fd_) != 0 && code == 0) {
+      code = CodeForWriteError(errno);
+    }
+    fd_ = -1;
+    return code;
+  }
+
+ private:
+  int fd_;
+  Ownership ownership_;
+};
+
+std::optional<std::string> FindOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string directories = path ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  for (;;) {
+    size_t colon = directories.find(':', start);
+    std::string directory = directories.substr(start, colon - start);
+    std::string candidate = (directory.empty() ? "." : directory) + "/" + name;
+    struct stat info;
+    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        access(candidate.c_str(), X_OK) == 0) {
+      return candidate;
+    }
+    if (colon == std::string::npos) return std::nullopt;
+    start = colon + 1;
+  }
+}
+
+std::vector<char*> ArgumentVector(std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
+// Runs a program to its end, with standard input from /dev/null.
+void RunAndWait(const std::string& program, std::vector<std::string> arguments) {
+  std::vector<char*> argv = ArgumentVector(arguments);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  pid_t pid;
+  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+    int status;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  posix_spawn_file_actions_destroy(&actions);
+}
+
+void ShowDialog(std::string_view caption, const std::string& text, MessageStyle style) {
+  bool error = style == MessageStyle::kSystemError;
+  std::string title(caption);
+  if (auto zenity = FindOnPath("zenity")) {
+    RunAndWait(*zenity, {"zenity", error ? "--error" : "--warning", "--no-markup",
+                         "--title=" + title, "--text=" + text});
+  } else if (auto kdialog = FindOnPath("kdialog")) {
+    RunAndWait(*kdialog, {"kdialog", "--title", title, error ? "--error" : "--sorry", text});
+  } else if (auto xmessage = FindOnPath("xmessage")) {
+    RunAndWait(*xmessage, {"xmessage", "-center", "-title", title, "-buttons", "OK", text});
+  }
+}
+
+bool HasGraphicalSession() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
+}
+
+// A URL's scheme: a letter, then letters, digits, '+', '-' or '.', then ':'. One letter
+// alone is a drive, not a scheme.
+bool IsUrl(const std::string& name) {
+  size_t colon = name.find(':');
+  if (colon == std::string::npos || colon < 2 || !std::isalpha(static_cast<unsigned char>(name[0]))) {
+    return false;
+  }
+  for (size_t i = 1; i < colon; ++i) {
+    unsigned char c = static_cast<unsigned char>(name[i]);
+    if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
+  }
+  return true;
+}
+
+std::optional<std::string> FindOpener() {
+#ifdef __APPLE__
+  return FindOnPath("open");
+#else
+  return FindOnPath("xdg-open");
+#endif
+}
+
+struct Launch {
+  std::string program;
+  std::vector<std::string> arguments;
+};
+
+// How to start `name` the way a desktop would: a program is run, a document or URL
+// is handed to the desktop's opener.
+std::optional<Launch> PlanLaunch(const std::string& name) {
+  auto open_with_opener = [&name]() -> std::optional<Launch> {
+    std::optional<std::string> opener = FindOpener();
+    if (!opener) return std::nullopt;
+    return Launch{*opener, {*opener, name}};
+  };
+  if (name.empty()) return std::nullopt;
+  if (name.find('/') == std::string::npos) {
+    if (auto program = FindOnPath(name)) return Launch{*program, {name}};
+  }
+  struct stat info;
+  if (stat(name.c_str(), &info) == 0) {
+    if (S_ISREG(info.st_mode) && access(name.c_str(), X_OK) == 0) return Launch{name, {name}};
+    return open_with_opener();
+  }
+  if (IsUrl(name)) return open_with_opener();
+  return std::nullopt;
+}
+
+// Starts the program in a session of its own and does not wait for it. A grandchild
+// is started, so no zombie is left behind; a pipe that exec closes tells whether
+// the program could be run.
+bool Spawn(Launch launch) {
+  std::vector<char*> argv = ArgumentVector(launch.arguments);
+  int pipe_fds[2];
+  if (pipe2(pipe_fds, O_CLOEXEC) != 0) return false;
+  pid_t child = fork();
+  if (child < 0) {
+    close(pipe_fds[0]);
+    close(pipe_fds[1]);
+    return false;
+  }
+  if (child == 0) {
+    close(pipe_fds[0]);
+    pid_t grandchild = fork();
+    if (grandchild != 0) {
+      int error = errno;
+      if (grandchild < 0) (void)!write(pipe_fds[1], &error, sizeof error);
+      _exit(0);
+    }
+    setsid();
+    int null_fd = open("/dev/null", O_RDONLY);
+    if (null_fd >= 0) dup2(null_fd, 0);
+    signal(SIGPIPE, SIG_DFL);
+    execv(launch.program.c_str(), argv.data());
+    int error = errno;
+    (void)!write(pipe_fds[1], &error, sizeof error);
+    _exit(127);
+  }
+  close(pipe_fds[1]);
+  int status;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  int error = 0;
+  ssize_t got;
+  do {
+    got = read(pipe_fds[0], &error, sizeof error);
+  } while (got < 0 && errno == EINTR);
+  close(pipe_fds[0]);
+  return got == 0;
+}
+
+class PosixPlatform : public Platform {
+ public:
+  std::optional<std::string> WorkingDirectory() override {
+    std::vector<char> buffer(256);
+    for (;;) {
+      if (getcwd(buffer.data(), buffer.size())) return std::string(buffer.data());
+      if (errno != ERANGE) return std::nullopt;
+      buffer.resize(buffer.size() * 2);
+    }
+  }
+
+  char PathSeparator() const override { return '/'; }
+
+  bool IsOrdinaryFile(const std::string& path) override {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  }
+
+  ClockReading TimeOfDay() override {
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local;
+    localtime_r(&now.tv_sec, &local);
+    return {local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(now.tv_nsec / 10000000)};
+  }
+
+  void ShowMessage(std::string_view caption, std::string_view text, MessageStyle style) override {
+    std::string lines(text);
+    for (char& c : lines) {
+      if (c == '\r') c = '\n';
+    }
+    std::string report = std::string(caption) + "\n" + lines + "\n";
+    PosixFile(2, PosixFile::Ownership::kBorrowed).Write(report);
+    if (HasGraphicalSession()) ShowDialog(caption, lines, style);
+  }
+
+  bool StartMailClient(const std::string& mail_client) override {
+    std::optional<Launch> launch = PlanLaunch(mail_client);
+    return launch && Spawn(std::move(*launch));
+  }
+
+  std::unique_ptr<File> OpenForReading(const std::string& path, int* code) override {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      *code = CodeForOpenError(errno, path, false);
+      return nullptr;
+    }
+    struct stat info;
+    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+      close(fd);
+      *code = result_code::kAccessDenied;
+      return nullptr;
+    }
+    return std::make_unique<PosixFile>(fd, PosixFile::Ownership::kOwned);
+  }
+
+  std::unique_ptr<File> Create(const std::string& path, int* code) override {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      *code = CodeForOpenError(errno, path, true);
+      return nullptr;
+    }
+    return std::make_unique<PosixFile>(fd, PosixFile::Ownership::kOwned);
+  }
+
+  std::unique_ptr<File> StandardOutput() override {
+    return std::make_unique<PosixFile>(1, PosixFile::Ownership::kBorrowed);
+  }
+
+  std::unique_ptr<File> CreateBeside(const std::string& path, std::string* temp_path,
+                                     int* code) override {
+    std::string name = path + ".XXXXXX";
+    int fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) {
+      *code = CodeForOpenError(errno, path, true);
+      return nullptr;
+    }
+    // The new file keeps the access rights of the one it replaces.
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0) {
+      fchmod(fd, info.st_mode & 07777);
+    } else {
+      mode_t mask = umask(0);
+      umask(mask);
+      fchmod(fd, 0666 & ~mask);
+    }
+    *temp_path = name;
+    return std::make_unique<PosixFile>(fd, PosixFile::Ownership::kOwnedSynced);
+  }
+
+  int Replace(const std::string& temp_path, const std::string& path) override {
+    if (rename(temp_path.c_str(), path.c_str()) != 0) return CodeForOpenError(errno, path, true);
+    int directory = open(ParentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory >= 0) {
+      fsync(directory);
+      close(directory);
+    }
+    return 0;
+  }
+
+  void Remove(const std::string& path) override { unlink(path.c_str()); }
+};
+
+// A closed standard stream would let the next open file take its number, and what
+// was meant for the terminal would land in that file.
+void KeepStandardStreamsOpen() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+      int null_fd = open("/dev/null", O_RDWR);
+      if (null_fd >= 0 && null_fd != fd) {
+        dup2(null_fd, fd);
+        close(null_fd);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<Platform> MakeSystemPlatform() {
+  KeepStandardStreamsOpen();
+  // A closed pipe on standard output is a write failure to report, not a silent death.
+  signal(SIGPIPE, SIG_IGN);
+  return std::make_unique<PosixPlatform>();
+}
+
+}  // namespace plumo

@@ -1,0 +1,22 @@
+#ifndef PLUMO_PLATFORM_RESULT_CODES_H_
+#define PLUMO_PLATFORM_RESULT_CODES_H_
+
+namespace plumo {
+
+// Failure codes of file operations. They are the DOS numbers, which Windows still uses,
+// and the Pascal run time's own numbers, so that a code in a message means the same
+// everywhere.
+namespace result_code {
+inline constexpr int kFileNotFound = 2;
+inline constexpr int kPathNotFound = 3;
+inline constexpr int kTooManyOpenFiles = 4;
+inline constexpr int kAccessDenied = 5;
+inline constexpr int kGeneralFailure = 31;  // any other failure to open or create
+inline constexpr int kDiskRead = 100;       // any other failure to read
+inline constexpr int kDiskWrite = 101;      // disk full, or any other failure to write
+inline constexpr int kFileNotOpen = 103;
+}  // namespace result_code
+
+}  // namespace plumo
+
+#endif  // PLUMO_PLATFORM_RESULT_CODES_H_

@@ -1,0 +1,34 @@
+#include "rotator/failure.h"
+
+#include "platform/result_codes.h"
+#include "store/product.h"
+
+namespace plumo {
+
+std::optional<Failure> CheckOutputOpen(PendingResult& result) {
+  int code = result.Examine();
+  if (code == 0 || code == result_code::kFileNotOpen) return std::nullopt;
+  if (code == result_code::kPathNotFound) return Failure{Failure::Kind::kWriteFailure};
+  return Failure{Failure::Kind::kIoError, code};
+}
+
+std::string RotatorCaption() { return "Plumo 2.1 " + std::string(kCopyrightNotice); }
+
+std::string MessageText(const Failure& failure) {
+  switch (failure.kind) {
+    case Failure::Kind::kStoreMissing:
+      return "Plumo.ini was not found!\rSee Plumo Help!";
+    case Failure::Kind::kIoError:
+      return "An I/O error occured.  Error#: " + std::to_string(failure.code) +
+             "\rPlease report this to " + std::string(kSupportAddress) + ".";
+    case Failure::Kind::kWriteFailure:
+      return "Could not write signature file!\rSee Plumo Help!";
+    case Failure::Kind::kNoBody:
+      return "Plumo.ini has no [Body] section!\rSee Plumo Help!";
+    case Failure::Kind::kMailClientNotStarted:
+      return "Could not start the mail client!\rSee Plumo Help!";
+  }
+  return {};
+}
+
+}  // namespace plumo

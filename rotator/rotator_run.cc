@@ -1,0 +1,72 @@
+#include "rotator/rotator_run.h"
+
+#include <optional>
+
+#include "platform/result_codes.h"
+#include "rotator/failure.h"
+#include "rotator/signature_pass.h"
+#include "store/files_settings.h"
+#include "store/path.h"
+#include "store/text_reader.h"
+
+namespace plumo {
+
+namespace {
+
+std::unique_ptr<File> OpenStore(Platform& platform, const std::string& path,
+                                PendingResult& result) {
+  int code = 0;
+  std::unique_ptr<File> file = platform.OpenForReading(path, &code);
+  result.Record(code);
+  return file;
+}
+
+std::optional<Failure> CheckStoreOpen(PendingResult& result) {
+  int code = result.Examine();
+  if (code == 0 || code == result_code::kFileNotOpen) return std::nullopt;
+  if (code == result_code::kFileNotFound) return Failure{Failure::Kind::kStoreMissing};
+  return Failure{Failure::Kind::kIoError, code};
+}
+
+std::optional<Failure> Rotate(Platform& platform) {
+  std::optional<std::string> directory = platform.WorkingDirectory();
+  if (!directory) return Failure{Failure::Kind::kStoreMissing};
+  const std::string store_path = JoinPath(*directory, kStoreName, platform.PathSeparator());
+  if (!platform.IsOrdinaryFile(store_path)) return Failure{Failure::Kind::kStoreMissing};
+
+  const FilesSettings settings = ReadFilesSettings(platform, store_path);
+  const PassSettings pass{settings.sigs, settings.rev};
+  PendingResult result;
+
+  ClockReading clock = platform.TimeOfDay();
+  TextReader first(OpenStore(platform, store_path, result), &result);
+  if (auto failure = CheckStoreOpen(result)) return failure;
+  if (auto failure = RunSignaturePass(platform, first, settings.sig_file, pass, clock, result)) {
+    return failure;
+  }
+
+  // A failure to open the store again is reported when the pass creates its output.
+  clock = platform.TimeOfDay();
+  TextReader second(OpenStore(platform, store_path, result), &result);
+  if (auto failure = RunSignaturePass(platform, second, settings.sig2_file, pass, clock, result)) {
+    return failure;
+  }
+  // The last writes are examined too, so that a full disk is not passed over.
+  if (auto failure = CheckOutputOpen(result)) return failure;
+
+  if (!platform.StartMailClient(settings.mail_client)) {
+    return Failure{Failure::Kind::kMailClientNotStarted};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int RunRotator(Platform& platform) {
+  std::optional<Failure> failure = Rotate(platform);
+  if (!failure) return 0;
+  platform.ShowMessage(RotatorCaption(), MessageText(*failure), MessageStyle::kWarning);
+  return 1;
+}
+
+}  // namespace plumo

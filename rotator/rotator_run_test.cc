@@ -1,0 +1,170 @@
+#include "rotator/rotator_run.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "platform/fake_platform.h"
+#include "rotator/failure.h"
+
+namespace plumo {
+namespace {
+
+std::string Lines(std::initializer_list<std::string_view> lines) {
+  std::string text;
+  for (std::string_view line : lines) text.append(line).append("\r\n");
+  return text;
+}
+
+const std::string kStorePath = "/w/Plumo.ini";
+
+std::string Store(std::string_view files_keys) {
+  return "[Files]\r\n" + std::string(files_keys) +
+         Lines({"Sigs=2", " ", "[Header]", "head", ";", "", "[Body]", ";", "one", ";", "two", ";"});
+}
+
+struct Fixture {
+  FakePlatform platform;
+  Fixture() {
+    platform.working_directory = "/w";
+    platform.files[kStorePath] = Store(Lines({"MailClient=mail", "SigFile=/w/sig1", "Sig2File=/w/sig2"}));
+  }
+  int Run() { return RunRotator(platform); }
+  std::string OnlyMessage() {
+    EXPECT_EQ(platform.messages.size(), 1u);
+    return platform.messages.empty() ? "" : platform.messages[0].text;
+  }
+};
+
+const std::set<std::string> kSignatures = {Lines({"head", "one"}), Lines({"head", "two"})};
+
+TEST(RotatorRun, WritesBothFilesThenStartsTheMailClient) {
+  Fixture f;
+  EXPECT_EQ(f.Run(), 0);
+  EXPECT_TRUE(f.platform.messages.empty());
+  EXPECT_EQ(f.platform.started, std::vector<std::string>{"mail"});
+  EXPECT_TRUE(kSignatures.count(f.platform.files["/w/sig1"]));
+  EXPECT_TRUE(kSignatures.count(f.platform.files["/w/sig2"]));
+  EXPECT_EQ(f.platform.standard_output, "");
+}
+
+TEST(RotatorRun, EachPassIsSeededFromItsOwnClockReading) {
+  std::set<std::pair<std::string, std::string>> pairs;
+  for (int h = 0; h < 100; ++h) {
+    for (bool same : {true, false}) {
+      Fixture f;
+      f.platform.clock_readings = {{7, 0, 0, h}, {7, 0, 0, same ? h : (h + 1) % 100}};
+      ASSERT_EQ(f.Run(), 0);
+      if (same) {
+        EXPECT_EQ(f.platform.files["/w/sig1"], f.platform.files["/w/sig2"]);
+      }
+      pairs.insert({f.platform.files["/w/sig1"], f.platform.files["/w/sig2"]});
+    }
+  }
+  EXPECT_EQ(pairs.size(), 4u) << "both passes reach both entries independently";
+}
+
+TEST(RotatorRun, EmptySecondTargetGoesToStandardOutput) {
+  Fixture f;
+  f.platform.files[kStorePath] = Store(Lines({"MailClient=mail", "SigFile=/w/sig1"}));
+  EXPECT_EQ(f.Run(), 0);
+  EXPECT_TRUE(kSignatures.count(f.platform.standard_output));
+  EXPECT_EQ(f.platform.files.size(), 2u);  // the store and sig1
+}
+
+TEST(RotatorRun, SameFileTwiceIsWrittenByBothPasses) {
+  Fixture f;
+  f.platform.files[kStorePath] = Store(Lines({"SigFile=/w/s", "Sig2File=/w/s"}));
+  f.platform.clock_readings = {{1, 0, 0, 0}, {1, 0, 0, 1}};
+  EXPECT_EQ(f.Run(), 0);
+  EXPECT_TRUE(kSignatures.count(f.platform.files["/w/s"]));
+  EXPECT_EQ(f.platform.started, std::vector<std::string>{"C:\\Internet\\Eudora.exe"});
+}
+
+TEST(RotatorRun, StorePathIsNotDoubledAtTheRoot) {
+  Fixture f;
+  f.platform.working_directory = "/";
+  f.platform.files["/Plumo.ini"] = f.platform.files[kStorePath];
+  EXPECT_EQ(f.Run(), 0);
+  EXPECT_EQ(f.platform.opened.front(), "/Plumo.ini");
+}
+
+TEST(RotatorRun, EveryFailureShowsOneMessageExitsOneAndStartsNothing) {
+  struct Case {
+    const char* name;
+    void (*arrange)(FakePlatform&);
+    std::string text;
+  } cases[] = {
+      {"store missing", [](FakePlatform& p) { p.files.erase(kStorePath); },
+       "Plumo.ini was not found!\rSee Plumo Help!"},
+      {"store is a directory",
+       [](FakePlatform& p) {
+         p.files.erase(kStorePath);
+         p.directories.insert(kStorePath);
+       },
+       "Plumo.ini was not found!\rSee Plumo Help!"},
+      {"store gone at the first open", [](FakePlatform& p) { p.open_failures[kStorePath] = 2; },
+       "Plumo.ini was not found!\rSee Plumo Help!"},
+      {"store unreadable", [](FakePlatform& p) { p.open_failures[kStorePath] = 5; },
+       "An I/O error occured.  Error#: 5\rPlease report this to help@plumo.example."},
+      {"signature directory missing", [](FakePlatform& p) { p.create_failures["/w/sig1"] = 3; },
+       "Could not write signature file!\rSee Plumo Help!"},
+      {"signature file read-only", [](FakePlatform& p) { p.create_failures["/w/sig1"] = 5; },
+       "An I/O error occured.  Error#: 5\rPlease report this to help@plumo.example."},
+      {"second signature file", [](FakePlatform& p) { p.create_failures["/w/sig2"] = 3; },
+       "Could not write signature file!\rSee Plumo Help!"},
+      {"first file's disk full", [](FakePlatform& p) { p.write_failures["/w/sig1"] = 101; },
+       "An I/O error occured.  Error#: 101\rPlease report this to help@plumo.example."},
+      {"last file's disk full", [](FakePlatform& p) { p.write_failures["/w/sig2"] = 101; },
+       "An I/O error occured.  Error#: 101\rPlease report this to help@plumo.example."},
+      {"store read fails", [](FakePlatform& p) { p.read_failures_after[kStorePath] = 100; },
+       "An I/O error occured.  Error#: 100\rPlease report this to help@plumo.example."},
+      {"no body", [](FakePlatform& p) { p.files[kStorePath] = Lines({"[Header]", "h", ";"}); },
+       "Plumo.ini has no [Body] section!\rSee Plumo Help!"},
+      {"mail client does not start", [](FakePlatform& p) { p.start_succeeds = false; },
+       "Could not start the mail client!\rSee Plumo Help!"},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    c.arrange(f.platform);
+    EXPECT_EQ(f.Run(), 1) << c.name;
+    EXPECT_EQ(f.OnlyMessage(), c.text) << c.name;
+    ASSERT_FALSE(f.platform.messages.empty());
+    EXPECT_EQ(f.platform.messages[0].caption, RotatorCaption());
+    EXPECT_EQ(f.platform.messages[0].style, MessageStyle::kWarning);
+    if (c.text.find("mail client") == std::string::npos) {
+      EXPECT_TRUE(f.platform.started.empty()) << c.name;
+    }
+  }
+}
+
+TEST(RotatorRun, MissingStoreTouchesNoFile) {
+  Fixture f;
+  f.platform.files.clear();
+  EXPECT_EQ(f.Run(), 1);
+  EXPECT_TRUE(f.platform.files.empty());
+  EXPECT_TRUE(f.platform.opened.empty());
+}
+
+TEST(RotatorRun, StoreGoneBeforeTheSecondPassIsReportedThere) {
+  Fixture f;
+  int opens = 0;
+  // The settings, the first pass, then the second pass open the store.
+  f.platform.before_open = [&f, &opens](const std::string& path) {
+    if (path == kStorePath && ++opens == 3) f.platform.files.erase(kStorePath);
+  };
+  f.platform.files["/w/sig2"] = "old";
+  EXPECT_EQ(f.Run(), 1);
+  EXPECT_EQ(f.OnlyMessage(),
+            "An I/O error occured.  Error#: 2\rPlease report this to help@plumo.example.");
+  EXPECT_TRUE(kSignatures.count(f.platform.files["/w/sig1"]));
+  EXPECT_EQ(f.platform.files["/w/sig2"], "");
+  EXPECT_TRUE(f.platform.started.empty());
+}
+
+TEST(RotatorRun, IoErrorTextFitsAMessageLine) {
+  EXPECT_LE(MessageText({Failure::Kind::kIoError, 99999}).size(), 81u);
+}
+
+}  // namespace
+}  // namespace plumo

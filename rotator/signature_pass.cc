@@ -1,0 +1,117 @@
+#include "rotator/signature_pass.h"
+
+#include "rotator/random_draw.h"
+#include "store/line_rules.h"
+#include "store/text_writer.h"
+
+namespace plumo {
+
+namespace {
+
+TextWriter CreateOutput(Platform& platform, const std::string& name, PendingResult& result) {
+  if (name.empty()) return TextWriter(platform.StandardOutput(), &result);
+  int code = 0;
+  std::unique_ptr<File> file = platform.Create(name, &code);
+  result.Record(code);
+  return TextWriter(std::move(file), &result);
+}
+
+// Copies lines up to the next separator line, which is consumed, or up to the end.
+// Returns true when a separator closed them.
+bool CopyUntilSeparator(TextReader& in, TextWriter* out) {
+  std::string line;
+  while (!in.AtEnd()) {
+    in.ReadLine(kSignatureLineLimit, &line);
+    if (IsSeparator(line)) return true;
+    if (out) out->WriteLine(line);
+  }
+  return false;
+}
+
+// Passes over the lines before "[Body]", copying every header block met on the way.
+// Returns false when the text ends first.
+bool ScanToBody(TextReader& store, TextWriter& out) {
+  std::string line;
+  while (!store.AtEnd()) {
+    store.ReadLine(kSectionScanLimit, &line);
+    if (BeginsWith(line, kHeaderLine)) CopyUntilSeparator(store, &out);
+    if (BeginsWith(line, kBodyLine)) return true;
+  }
+  return false;
+}
+
+// Reads past up to `count` separator lines; returns how many there were.
+int64_t SkipSeparators(TextReader& store, int64_t count) {
+  std::string line;
+  int64_t passed = 0;
+  while (passed < count && !store.AtEnd()) {
+    store.ReadLine(kSignatureLineLimit, &line);
+    if (IsSeparator(line)) ++passed;
+  }
+  return passed;
+}
+
+// Entry i lies between the i-th and the (i+1)-th separator line after "[Body]".
+int64_t CountClosedEntries(TextReader& store) {
+  int64_t separators = SkipSeparators(store, INT64_MAX);
+  return separators > 0 ? separators - 1 : 0;
+}
+
+// Leaves the store at the first line of the entry to copy. Sigs is trusted while the
+// entry it leads to is closed; otherwise the draw is made among the entries the body
+// really closes, and a body that closes none gives entry 1, up to the end.
+void GoToChosenEntry(TextReader& store, int16_t sigs, const ClockReading& clock) {
+  const uint64_t body = store.Tell();
+  if (sigs >= 0) {
+    int64_t entry = sigs == 0 ? 1 : int64_t{DrawBelow(clock, static_cast<uint32_t>(sigs))} + 1;
+    if (SkipSeparators(store, entry) == entry) {
+      const uint64_t start = store.Tell();
+      if (CopyUntilSeparator(store, nullptr)) {
+        store.Seek(start);
+        return;
+      }
+    }
+    store.Seek(body);
+  }
+  int64_t closed = CountClosedEntries(store);
+  int64_t entry = closed > 0 ? int64_t{DrawBelow(clock, static_cast<uint32_t>(closed))} + 1 : 1;
+  store.Seek(body);
+  SkipSeparators(store, entry);
+}
+
+void CopyAll(TextReader& in, TextWriter& out) {
+  std::string line;
+  while (!in.AtEnd()) {
+    in.ReadLine(kSignatureLineLimit, &line);
+    out.WriteLine(line);
+  }
+}
+
+}  // namespace
+
+std::optional<Failure> RunSignaturePass(Platform& platform, TextReader& store,
+                                        const std::string& target, const PassSettings& settings,
+                                        const ClockReading& clock, PendingResult& result) {
+  TextWriter out =
+      CreateOutput(platform, settings.rev ? std::string(kTemporaryName) : target, result);
+  if (auto failure = CheckOutputOpen(result)) return failure;
+  if (!ScanToBody(store, out)) return Failure{Failure::Kind::kNoBody};
+  if (settings.rev) {
+    out.Close();
+    out = CreateOutput(platform, target, result);
+    if (auto failure = CheckOutputOpen(result)) return failure;
+  }
+  GoToChosenEntry(store, settings.sigs, clock);
+  CopyUntilSeparator(store, &out);
+  store.Close();
+  if (settings.rev) {
+    int code = 0;
+    TextReader header(platform.OpenForReading(std::string(kTemporaryName), &code), &result);
+    result.Record(code);
+    CopyAll(header, out);
+  }
+  out.Close();
+  return std::nullopt;
+}
+
+}  // namespace plumo

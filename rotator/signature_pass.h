@@ -1,0 +1,32 @@
+#ifndef PLUMO_ROTATOR_SIGNATURE_PASS_H_
+#define PLUMO_ROTATOR_SIGNATURE_PASS_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/platform.h"
+#include "rotator/failure.h"
+#include "store/pending_result.h"
+#include "store/text_reader.h"
+
+namespace plumo {
+
+// With Rev on, the header waits here until the entry is written.
+inline constexpr std::string_view kTemporaryName = "Plumo.tmp";
+
+struct PassSettings {
+  int16_t sigs = -1;
+  bool rev = false;
+};
+
+// Writes the store's header block and one randomly chosen entry (the entry first with
+// Rev on) to `target`, or to standard output when `target` is empty. `store` stands at
+// its first line and is closed here. The draw is seeded from `clock`.
+std::optional<Failure> RunSignaturePass(Platform& platform, TextReader& store,
+                                        const std::string& target, const PassSettings& settings,
+                                        const ClockReading& clock, PendingResult& result);
+
+}  // namespace plumo
+
+#endif  // PLUMO_ROTATOR_SIGNATURE_PASS_H_

@@ -1,0 +1,184 @@
+#include "rotator/signature_pass.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "platform/fake_platform.h"
+
+namespace plumo {
+namespace {
+
+std::string Lines(std::initializer_list<std::string_view> lines) {
+  std::string text;
+  for (std::string_view line : lines) text.append(line).append("\r\n");
+  return text;
+}
+
+const std::string kStore = Lines({"[Files]", "Sigs=3", "[Header]", "head 1", "head 2", ";", "",
+                                  "[Body]", "before first separator", ";", "one a", "one b", ";",
+                                  "two", ";", "three", ";"});
+
+std::optional<Failure> Pass(FakePlatform& platform, const std::string& store,
+                            PassSettings settings, ClockReading clock = {},
+                            const std::string& target = "sig.txt") {
+  platform.files["Plumo.ini"] = store;
+  PendingResult result;
+  int code = 0;
+  TextReader reader(platform.OpenForReading("Plumo.ini", &code), &result);
+  return RunSignaturePass(platform, reader, target, settings, clock, result);
+}
+
+// Every signature the pass writes over a minute of clock readings.
+std::set<std::string> Outcomes(const std::string& store, PassSettings settings) {
+  std::set<std::string> outcomes;
+  for (int s = 0; s < 60; ++s) {
+    for (int h = 0; h < 100; h += 7) {
+      FakePlatform platform;
+      EXPECT_EQ(Pass(platform, store, settings, {1, 2, s, h}), std::nullopt);
+      outcomes.insert(platform.files["sig.txt"]);
+    }
+  }
+  return outcomes;
+}
+
+TEST(SignaturePass, WritesHeaderThenOneEntryAndEveryEntryIsReachable) {
+  std::set<std::string> expected = {Lines({"head 1", "head 2", "one a", "one b"}),
+                                    Lines({"head 1", "head 2", "two"}),
+                                    Lines({"head 1", "head 2", "three"})};
+  EXPECT_EQ(Outcomes(kStore, {3, false}), expected);
+}
+
+TEST(SignaturePass, RevPutsTheEntryAboveTheHeaderAndKeepsTheTemporaryFile) {
+  std::set<std::string> expected = {Lines({"one a", "one b", "head 1", "head 2"}),
+                                    Lines({"two", "head 1", "head 2"}),
+                                    Lines({"three", "head 1", "head 2"})};
+  EXPECT_EQ(Outcomes(kStore, {3, true}), expected);
+  FakePlatform platform;
+  Pass(platform, kStore, {3, true});
+  EXPECT_EQ(platform.files["Plumo.tmp"], Lines({"head 1", "head 2"}));
+}
+
+TEST(SignaturePass, SigsLimitsTheDraw) {
+  for (int16_t sigs : {0, 1}) {
+    EXPECT_EQ(Outcomes(kStore, {sigs, false}),
+              std::set<std::string>{Lines({"head 1", "head 2", "one a", "one b"})});
+  }
+  EXPECT_EQ(Outcomes(kStore, {2, false}).size(), 2u);
+}
+
+TEST(SignaturePass, SigsOutOfRangeDrawsAmongTheClosedEntries) {
+  std::set<std::string> all = Outcomes(kStore, {3, false});
+  EXPECT_EQ(Outcomes(kStore, {-1, false}), all);
+  EXPECT_EQ(Outcomes(kStore, {30000, false}), all);
+  // An entry that no separator closes is never chosen while closed ones exist.
+  std::string unclosed = kStore + Lines({"four, not closed"});
+  EXPECT_EQ(Outcomes(unclosed, {4, false}), all);
+}
+
+TEST(SignaturePass, BodyThatClosesNoEntryGivesEntryOneUpToTheEnd) {
+  std::string store = Lines({"[Header]", "h", ";", "[Body]", ";", "only", "entry"});
+  for (int16_t sigs : {-1, 0, 1, 5}) {
+    FakePlatform platform;
+    EXPECT_EQ(Pass(platform, store, {sigs, false}), std::nullopt);
+    EXPECT_EQ(platform.files["sig.txt"], Lines({"h", "only", "entry"})) << sigs;
+  }
+  FakePlatform platform;
+  Pass(platform, Lines({"[Header]", "h", ";", "[Body]", "no separator"}), {1, false});
+  EXPECT_EQ(platform.files["sig.txt"], Lines({"h"}));
+}
+
+TEST(SignaturePass, StoreShapes) {
+  struct Case {
+    const char* name;
+    std::string store;
+    bool rev;
+    std::string signature;
+  } cases[] = {
+      {"no header", Lines({"[Body]", ";", "e", ";"}), false, Lines({"e"})},
+      {"no header, rev", Lines({"[Body]", ";", "e", ";"}), true, Lines({"e"})},
+      {"empty entry", Lines({"[Header]", "h", ";", "[Body]", ";", ";"}), false, Lines({"h"})},
+      {"two headers", Lines({"[Header]", "a", ";", "[Header]", "b", ";", "[Body]", ";", "e", ";"}),
+       false, Lines({"a", "b", "e"})},
+      {"[Body] inside header block is a header line",
+       Lines({"[Header]", "[Body]", ";", "[Body]", ";", "e", ";"}), false, Lines({"[Body]", "e"})},
+      {"section line with more text", Lines({"[Header] x", "h", ";", "[Body]rest", ";", "e", ";"}),
+       false, Lines({"h", "e"})},
+      {"lower case section", Lines({"[header]", "h", ";", "[Body]", ";", "e", ";"}), false,
+       Lines({"e"})},
+      {"empty lines are content", Lines({"[Header]", "", ";", "[Body]", ";", "", "e", "", ";"}),
+       false, Lines({"", "", "e", ""})},
+      {"separator with text", Lines({"[Body]", ";x", "e", ";-- end", "f", ";"}), false,
+       Lines({"e"})},
+      {"LF only lines", "[Body]\r\n;\r\ne1\ne2\r\n;\r\n", false, "e1\ne2\r\n"},
+      {"0x1A ends the store", Lines({"[Body]", ";", "e"}) + "\x1A" + Lines({"f", ";"}), false,
+       Lines({"e"})},
+      {"line of 81 characters", Lines({"[Body]", ";", std::string(81, 'x'), ";"}), false,
+       Lines({std::string(81, 'x')})},
+      {"line of 82 characters", Lines({"[Body]", ";", std::string(82, 'x'), ";"}), false,
+       Lines({std::string(81, 'x')})},
+      {"NUL and ANSI bytes", Lines({"[Body]", ";", std::string("a\0\xE9", 3), ";"}), false,
+       Lines({std::string("a\0\xE9", 3)})},
+  };
+  for (const Case& c : cases) {
+    FakePlatform platform;
+    EXPECT_EQ(Pass(platform, c.store, {1, c.rev}), std::nullopt) << c.name;
+    EXPECT_EQ(platform.files["sig.txt"], c.signature) << c.name;
+  }
+}
+
+TEST(SignaturePass, StoreWithoutBodyFails) {
+  const std::string stores[] = {Lines({"[Files]", "Sigs=1", "[Header]", "h", ";"}),
+                                Lines({"[Header]", "h", "[Body]"}),  // header block never closed
+                                "[Files]\n[Header]\nh\n;\n[Body]\n;\ne\n;\n", ""};
+  for (const std::string& store : stores) {
+    FakePlatform platform;
+    EXPECT_EQ(Pass(platform, store, {1, false}), Failure{Failure::Kind::kNoBody}) << store;
+  }
+}
+
+TEST(SignaturePass, OutputThatCannotBeCreatedEndsThePass) {
+  struct Case {
+    std::string failing;
+    bool rev;
+    int code;
+    Failure failure;
+  } cases[] = {
+      {"sig.txt", false, 3, {Failure::Kind::kWriteFailure}},
+      {"sig.txt", false, 5, {Failure::Kind::kIoError, 5}},
+      {"sig.txt", true, 3, {Failure::Kind::kWriteFailure}},
+      {"Plumo.tmp", true, 5, {Failure::Kind::kIoError, 5}},
+      {"sig.txt", false, 103, {}},  // 103 goes on
+  };
+  for (const Case& c : cases) {
+    FakePlatform platform;
+    platform.create_failures[c.failing] = c.code;
+    std::optional<Failure> failure = Pass(platform, kStore, {3, c.rev});
+    if (c.code == 103) {
+      EXPECT_EQ(failure, std::nullopt);
+    } else {
+      EXPECT_EQ(failure, c.failure) << c.failing << " " << c.code;
+    }
+  }
+}
+
+TEST(SignaturePass, ReplacesAnExistingTargetEntirely) {
+  FakePlatform platform;
+  platform.files["sig.txt"] = std::string(10000, 'o');
+  Pass(platform, kStore, {1, false});
+  EXPECT_EQ(platform.files["sig.txt"], Lines({"head 1", "head 2", "one a", "one b"}));
+}
+
+TEST(SignaturePass, EmptyTargetGoesToStandardOutput) {
+  for (bool rev : {false, true}) {
+    FakePlatform platform;
+    Pass(platform, kStore, {1, rev}, {}, "");
+    EXPECT_EQ(platform.standard_output, rev ? Lines({"one a", "one b", "head 1", "head 2"})
+                                            : Lines({"head 1", "head 2", "one a", "one b"}));
+    EXPECT_EQ(platform.files.count(""), 0u);
+    EXPECT_EQ(platform.files.count("Plumo.tmp"), rev ? 1u : 0u);
+  }
+}
+
+}  // namespace
+}  // namespace plumo

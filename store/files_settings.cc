@@ -1,0 +1,24 @@
+#include "store/files_settings.h"
+
+#include "store/profile_reader.h"
+#include "store/profile_value.h"
+
+namespace plumo {
+
+FilesSettings ReadFilesSettings(Platform& platform, const std::string& store_path) {
+  FilesSettings settings;
+  auto values = ReadProfileStrings(platform, store_path, kFilesSection,
+                                   {"MailClient", "SigFile", "Sig2File", kSigsKey, "Rev"});
+  if (values[0]) settings.mail_client = *values[0];
+  if (values[1]) settings.sig_file = *values[1];
+  if (values[2]) settings.sig2_file = *values[2];
+  if (values[3]) {
+    // Only the low 16 bits count, as a signed number.
+    int32_t sigs = ParseProfileInteger(*values[3], settings.sigs);
+    settings.sigs = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(sigs)));
+  }
+  if (values[4]) settings.rev = ParseProfileBoolean(*values[4], settings.rev);
+  return settings;
+}
+
+}  // namespace plumo

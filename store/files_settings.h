@@ -1,0 +1,27 @@
+#ifndef PLUMO_STORE_FILES_SETTINGS_H_
+#define PLUMO_STORE_FILES_SETTINGS_H_
+
+#include <cstdint>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace plumo {
+
+inline constexpr std::string_view kFilesSection = "Files";
+inline constexpr std::string_view kSigsKey = "Sigs";
+
+// The rotator's keys of the store's [Files] section; a missing key keeps its default.
+struct FilesSettings {
+  std::string mail_client = "C:\\Internet\\Eudora.exe";
+  std::string sig_file = "C:\\Internet\\Signatur.pce";
+  std::string sig2_file;  // empty: the second pass goes to standard output
+  int16_t sigs = -1;      // number of entries in [Body]
+  bool rev = false;       // the entry goes above the header
+};
+
+FilesSettings ReadFilesSettings(Platform& platform, const std::string& store_path);
+
+}  // namespace plumo
+
+#endif  // PLUMO_STORE_FILES_SETTINGS_H_

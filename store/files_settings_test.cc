@@ -1,0 +1,53 @@
+#include "store/files_settings.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/fake_platform.h"
+
+namespace plumo {
+namespace {
+
+FilesSettings Read(const std::string& store) {
+  FakePlatform platform;
+  platform.files["/s/Plumo.ini"] = store;
+  return ReadFilesSettings(platform, "/s/Plumo.ini");
+}
+
+TEST(FilesSettings, MissingKeysKeepTheirDefaults) {
+  FilesSettings settings = Read("[Header]\r\nx\r\n;\r\n[Body]\r\n;\r\n");
+  EXPECT_EQ(settings.mail_client, "C:\\Internet\\Eudora.exe");
+  EXPECT_EQ(settings.sig_file, "C:\\Internet\\Signatur.pce");
+  EXPECT_EQ(settings.sig2_file, "");
+  EXPECT_EQ(settings.sigs, -1);
+  EXPECT_FALSE(settings.rev);
+}
+
+TEST(FilesSettings, ReadsEveryKey) {
+  FilesSettings settings = Read(
+      "[Files]\r\nMailClient=mutt\r\nSigFile=/home/u/.signature\r\nSig2File=second.txt\r\n"
+      "Sigs=0x10\r\nRev=2\r\n");
+  EXPECT_EQ(settings.mail_client, "mutt");
+  EXPECT_EQ(settings.sig_file, "/home/u/.signature");
+  EXPECT_EQ(settings.sig2_file, "second.txt");
+  EXPECT_EQ(settings.sigs, 16);
+  EXPECT_TRUE(settings.rev);
+}
+
+TEST(FilesSettings, SigsKeepsItsLow16BitsSigned) {
+  struct Case {
+    const char* text;
+    int16_t sigs;
+  } cases[] = {{"65537", 1}, {"65535", -1}, {"32768", -32768}, {"$FFFFFFFF", -1},
+               {"abc", -1},  {"-0x10", -1}, {" 16", 16},       {"+16", 16}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(Read(std::string("[Files]\r\nSigs=") + c.text + "\r\n").sigs, c.sigs) << c.text;
+  }
+}
+
+TEST(FilesSettings, EmptyValueIsNotTheDefault) {
+  EXPECT_EQ(Read("[Files]\r\nSigFile=\r\n").sig_file, "");
+  EXPECT_FALSE(Read("[Files]\r\nRev=yes\r\n").rev);
+}
+
+}  // namespace
+}  // namespace plumo

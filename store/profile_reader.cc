@@ -1,0 +1,64 @@
+#include "store/profile_reader.h"
+
+#include <algorithm>
+
+#include "store/profile_scanner.h"
+#include "store/utf8.h"
+
+namespace plumo {
+
+namespace {
+
+bool IsQuote(char c) { return c == '"' || c == '\''; }
+
+std::string ValueOf(const std::string& head, size_t value_start, const LineRest& rest) {
+  uint64_t length = rest.significant_end > value_start ? rest.significant_end - value_start : 0;
+  std::string_view value(head);
+  value = value.substr(std::min(value_start, head.size()));
+  bool whole = value_start + length <= head.size();
+  value = value.substr(0, static_cast<size_t>(std::min<uint64_t>(value.size(), length)));
+  if (length >= 2 && !value.empty() && IsQuote(value.front()) && rest.last_significant == value.front()) {
+    value.remove_prefix(1);
+    if (whole) value.remove_suffix(1);
+  }
+  return std::string(value.substr(0, PrefixLength(value, kProfileValueLimit)));
+}
+
+}  // namespace
+
+std::vector<std::optional<std::string>> ReadProfileStrings(
+    File* file, std::string_view section, const std::vector<std::string_view>& keys) {
+  std::vector<std::optional<std::string>> values(keys.size());
+  size_t missing = keys.size();
+  int failure = 0;
+  ProfileScanner scanner(file, &failure);
+  bool in_section = false;
+  while (missing > 0 && scanner.NextLine()) {
+    ProfileLine line = ClassifyProfileLine(scanner.head(), scanner.complete());
+    if (line.kind == ProfileLine::Kind::kSection) {
+      if (in_section) break;
+      in_section = EqualsIgnoringCase(line.name, section);
+      continue;
+    }
+    if (!in_section || line.kind != ProfileLine::Kind::kKey) continue;
+    for (size_t i = 0; i < keys.size(); ++i) {
+      if (values[i] || !EqualsIgnoringCase(line.name, keys[i])) continue;
+      values[i] = ValueOf(scanner.head(), line.value_start, scanner.FinishLine());
+      --missing;
+      break;
+    }
+  }
+  return values;
+}
+
+std::vector<std::optional<std::string>> ReadProfileStrings(
+    Platform& platform, const std::string& path, std::string_view section,
+    const std::vector<std::string_view>& keys) {
+  int code = 0;
+  std::unique_ptr<File> file = platform.OpenForReading(path, &code);
+  auto values = ReadProfileStrings(file.get(), section, keys);
+  if (file) file->Close();
+  return values;
+}
+
+}  // namespace plumo

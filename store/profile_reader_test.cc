@@ -1,0 +1,106 @@
+#include "store/profile_reader.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/fake_platform.h"
+
+namespace plumo {
+namespace {
+
+std::optional<std::string> Lookup(const std::string& content, std::string_view section,
+                                  std::string_view key) {
+  FakePlatform platform;
+  platform.files["p.ini"] = content;
+  return ReadProfileStrings(platform, "p.ini", section, {key})[0];
+}
+
+TEST(ProfileReader, LookupRules) {
+  struct Case {
+    const char* name;
+    std::string content;
+    std::optional<std::string> value;
+  } cases[] = {
+      {"plain", "[Files]\r\nSigs=2\r\n", "2"},
+      {"section case", "[FILES]\r\nSigs=2\r\n", "2"},
+      {"key case", "[Files]\r\nsIGS=2\r\n", "2"},
+      {"LF ends", "[Files]\nA=1\nSigs=2\n", "2"},
+      {"CR ends", "[Files]\rSigs=2\r", "2"},
+      {"no line end", "[Files]\r\nSigs=2", "2"},
+      {"blanks", "[Files]\r\n  Sigs \t=\t 2 \t\r\n", "2"},
+      {"inner blanks", "[Files]\r\nSigs=C:\\My Mail\\m.exe\r\n", "C:\\My Mail\\m.exe"},
+      {"double quotes", "[Files]\r\nSigs=\" 2 \"\r\n", " 2 "},
+      {"single quotes", "[Files]\r\nSigs='2'\r\n", "2"},
+      {"unmatched quotes", "[Files]\r\nSigs=\"2'\r\n", "\"2'"},
+      {"one quote", "[Files]\r\nSigs=\"\r\n", "\""},
+      {"only one pair", "[Files]\r\nSigs=\"\"2\"\"\r\n", "\"2\""},
+      {"empty", "[Files]\r\nSigs=\r\n", ""},
+      {"missing key", "[Files]\r\nRev=1\r\n", std::nullopt},
+      {"missing section", "[Other]\r\nSigs=2\r\n", std::nullopt},
+      {"other section", "[Files]\r\nA=1\r\n[Other]\r\nSigs=2\r\n", std::nullopt},
+      {"first key wins", "[Files]\r\nSigs=1\r\nSigs=2\r\n", "1"},
+      {"first section wins", "[Files]\r\nA=1\r\n[Files]\r\nSigs=2\r\n", std::nullopt},
+      {"before any section", "Sigs=9\r\n[Files]\r\nSigs=2\r\n", "2"},
+      {"indented section", "  [Files]\r\nSigs=2\r\n", "2"},
+      {"header and body lines", "[Header]\r\nSigs=7\r\n;\r\n[Files]\r\nSigs=2\r\n", "2"},
+      {"key without =", "[Files]\r\nSigs\r\nSigs=2\r\n", "2"},
+      {"0x1A is a byte", "[Files]\r\nSigs=2\x1A\r\n", "2\x1A"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Lookup(c.content, "Files", "Sigs"), c.value) << c.name;
+}
+
+TEST(ProfileReader, ValueIsCutTo255Characters) {
+  std::string euros;
+  for (int i = 0; i < 300; ++i) euros += "\xE2\x82\xAC";
+  auto value = Lookup("[Files]\r\nSigFile=" + euros + "\r\n", "Files", "SigFile");
+  ASSERT_TRUE(value);
+  EXPECT_EQ(value->size(), 255u * 3);
+  auto quoted = Lookup("[Files]\r\nSigFile=\"" + std::string(5000, 'a') + "\"\r\n", "Files",
+                       "SigFile");
+  EXPECT_EQ(quoted, std::string(255, 'a'));
+  auto padded = Lookup("[Files]\r\nSigFile=x" + std::string(9000, ' ') + "\r\n", "Files",
+                       "SigFile");
+  EXPECT_EQ(padded, "x");
+}
+
+TEST(ProfileReader, ReadsSeveralKeysInOnePass) {
+  FakePlatform platform;
+  platform.files["p.ini"] = "[Files]\r\nB=2\r\nA=1\r\n";
+  auto values = ReadProfileStrings(platform, "p.ini", "Files", {"A", "B", "C"});
+  EXPECT_EQ(values[0], "1");
+  EXPECT_EQ(values[1], "2");
+  EXPECT_EQ(values[2], std::nullopt);
+}
+
+// Counts the bytes it serves.
+class CountingFile : public File {
+ public:
+  explicit CountingFile(std::string content) : content_(std::move(content)) {}
+  std::ptrdiff_t Read(char* data, size_t size, int*) override {
+    size_t count = std::min(size, content_.size() - served);
+    content_.copy(data, count, served);
+    served += count;
+    return static_cast<std::ptrdiff_t>(count);
+  }
+  int Write(std::string_view) override { return 5; }
+  int Seek(uint64_t) override { return 5; }
+  int Close() override { return 0; }
+  size_t served = 0;
+
+ private:
+  std::string content_;
+};
+
+TEST(ProfileReader, ReadsNoFurtherThanTheSectionEnd) {
+  CountingFile file("[Files]\r\nSigs=2\r\n[Header]\r\n" + std::string(8 << 20, 'x'));
+  auto values = ReadProfileStrings(&file, "Files", {"Sigs", "Missing"});
+  EXPECT_EQ(values[0], "2");
+  EXPECT_LT(file.served, size_t{1} << 20);
+}
+
+TEST(ProfileReader, MissingFileGivesNoValues) {
+  FakePlatform platform;
+  EXPECT_EQ(ReadProfileStrings(platform, "none.ini", "Files", {"Sigs"})[0], std::nullopt);
+}
+
+}  // namespace
+}  // namespace plumo

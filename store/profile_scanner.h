@@ -1,0 +1,74 @@
+#ifndef PLUMO_STORE_PROFILE_SCANNER_H_
+#define PLUMO_STORE_PROFILE_SCANNER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace plumo {
+
+// Profile files are read the way the Windows profile functions read them: a line ends
+// at CR, LF or CR LF. Each line's first kHeadBytes bytes are enough to tell what it is.
+inline constexpr size_t kProfileHeadBytes = 4096;
+
+// What a profile line is, from its head.
+struct ProfileLine {
+  enum class Kind { kOther, kSection, kKey };
+  Kind kind = Kind::kOther;
+  std::string_view name;   // the section name, or the key name without blanks around it
+  size_t value_start = 0;  // for a key: where its value begins, blanks after '=' skipped
+};
+
+// `complete`: the head holds the whole line. A key whose value begins too far into a
+// longer line counts as no key, so reading and writing agree on every line.
+ProfileLine ClassifyProfileLine(std::string_view head, bool complete);
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b);
+
+// What the rest of a line held, past its head.
+struct LineRest {
+  uint64_t significant_end = 0;  // offset just past the line's last byte that is not a blank
+  char last_significant = 0;
+  std::string_view line_end;     // "\r\n", "\r", "\n", or empty at the end of the file
+};
+
+// Reads a profile file one line at a time, in constant memory.
+class ProfileScanner {
+ public:
+  // Read failures go to *failure and end the file.
+  ProfileScanner(File* file, int* failure);
+
+  // Reads the next line's head; false at the end of the file.
+  bool NextLine();
+  const std::string& head() const { return head_; }
+  bool complete() const { return complete_; }
+  // Consumes the rest of the line and its end. `copy`, when given, receives those bytes.
+  LineRest FinishLine(const std::function<void(std::string_view)>& copy = nullptr);
+
+ private:
+  bool Fill();
+  // Takes the line end at the read position, if there is one.
+  std::string_view TakeLineEnd();
+  void Track(std::string_view bytes, uint64_t offset);
+
+  File* file_;
+  int* failure_;
+  std::vector<char> buffer_;
+  size_t begin_ = 0;
+  size_t end_ = 0;
+  bool ended_ = false;
+  std::string head_;
+  bool complete_ = false;
+  bool finished_ = true;
+  uint64_t length_ = 0;
+  LineRest rest_;
+};
+
+}  // namespace plumo
+
+#endif  // PLUMO_STORE_PROFILE_SCANNER_H_

@@ -1,0 +1,102 @@
+#include "store/profile_writer.h"
+
+#include <memory>
+
+#include "platform/result_codes.h"
+#include "store/profile_scanner.h"
+
+namespace plumo {
+
+namespace {
+
+// Buffers what goes to the new file and keeps its first failure.
+class Output {
+ public:
+  explicit Output(File* file) : file_(file) {}
+  void Append(std::string_view bytes) {
+    buffer_.append(bytes);
+    if (!bytes.empty()) ends_line_ = bytes.back() == '\n' || bytes.back() == '\r';
+    if (buffer_.size() >= 64 * 1024) Flush();
+  }
+  // Starts a new line unless the output is empty or already at one.
+  void StartLine() {
+    if (!ends_line_) Append("\r\n");
+  }
+  int Finish() {
+    Flush();
+    return code_;
+  }
+
+ private:
+  void Flush() {
+    if (code_ == 0 && !buffer_.empty()) code_ = file_->Write(buffer_);
+    buffer_.clear();
+  }
+  File* file_;
+  std::string buffer_;
+  bool ends_line_ = true;
+  int code_ = 0;
+};
+
+enum class Place { kBeforeSection, kInSection, kDone };
+
+// Copies `in` to `out` with the key set; returns the first read failure.
+int CopyWithKey(File* in, Output& out, std::string_view section, std::string_view key,
+                std::string_view value) {
+  std::string key_line = std::string(key) + "=" + std::string(value) + "\r\n";
+  int failure = 0;
+  ProfileScanner scanner(in, &failure);
+  Place place = Place::kBeforeSection;
+  auto copy = [&out](std::string_view bytes) { out.Append(bytes); };
+  while (scanner.NextLine()) {
+    ProfileLine line = ClassifyProfileLine(scanner.head(), scanner.complete());
+    bool is_section = line.kind == ProfileLine::Kind::kSection;
+    if (place == Place::kInSection && is_section) {
+      out.StartLine();
+      out.Append(key_line);
+      place = Place::kDone;
+    } else if (place == Place::kInSection && line.kind == ProfileLine::Kind::kKey &&
+               EqualsIgnoringCase(line.name, key)) {
+      out.Append(std::string_view(scanner.head()).substr(0, line.value_start));
+      out.Append(value);
+      out.Append(scanner.FinishLine().line_end);
+      place = Place::kDone;
+      continue;
+    } else if (place == Place::kBeforeSection && is_section &&
+               EqualsIgnoringCase(line.name, section)) {
+      place = Place::kInSection;
+    }
+    out.Append(scanner.head());
+    scanner.FinishLine(copy);
+  }
+  if (place != Place::kDone) {
+    out.StartLine();
+    if (place == Place::kBeforeSection) out.Append("[" + std::string(section) + "]\r\n");
+    out.Append(key_line);
+  }
+  return failure;
+}
+
+}  // namespace
+
+int WriteProfileString(Platform& platform, const std::string& path, std::string_view section,
+                       std::string_view key, std::string_view value) {
+  int code = 0;
+  std::unique_ptr<File> in = platform.OpenForReading(path, &code);
+  if (!in && code != result_code::kFileNotFound) return code;
+  std::string temp_path;
+  std::unique_ptr<File> out = platform.CreateBeside(path, &temp_path, &code);
+  if (!out) return code;
+  Output output(out.get());
+  code = CopyWithKey(in.get(), output, section, key, value);
+  int write_code = output.Finish();
+  if (code == 0) code = write_code;
+  int close_code = out->Close();
+  if (code == 0) code = close_code;
+  if (in) in->Close();
+  if (code == 0) code = platform.Replace(temp_path, path);
+  if (code != 0) platform.Remove(temp_path);
+  return code;
+}
+
+}  // namespace plumo

@@ -1,0 +1,129 @@
+#include "store/text_reader.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "platform/result_codes.h"
+#include "store/utf8.h"
+
+namespace plumo {
+
+namespace {
+
+constexpr size_t kBufferSize = 64 * 1024;
+constexpr char kEndOfText = 0x1A;
+
+// The first CR or 0x1A in [begin, end), or end.
+const char* FindLineEnd(const char* begin, const char* end) {
+  const void* cr = std::memchr(begin, '\r', end - begin);
+  const char* limit = cr ? static_cast<const char*>(cr) : end;
+  const void* eot = std::memchr(begin, kEndOfText, limit - begin);
+  return eot ? static_cast<const char*>(eot) : limit;
+}
+
+}  // namespace
+
+TextReader::TextReader(std::unique_ptr<File> file, PendingResult* result)
+    : file_(std::move(file)), result_(result), buffer_(kBufferSize) {
+  file_ended_ = file_ == nullptr;
+}
+
+TextReader::~TextReader() { Close(); }
+
+void TextReader::Close() {
+  if (file_) result_->Record(file_->Close());
+  file_.reset();
+  file_ended_ = true;
+  begin_ = end_ = 0;
+}
+
+bool TextReader::ReadMore() {
+  if (file_ended_) return false;
+  if (begin_ > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    buffer_offset_ += begin_;
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  if (end_ == buffer_.size()) return false;
+  int code = 0;
+  std::ptrdiff_t got = file_->Read(buffer_.data() + end_, buffer_.size() - end_, &code);
+  if (got <= 0) {
+    if (got < 0) result_->Record(code ? code : result_code::kDiskRead);
+    file_ended_ = true;
+    return false;
+  }
+  end_ += static_cast<size_t>(got);
+  return true;
+}
+
+bool TextReader::Fill() { return begin_ < end_ || ReadMore(); }
+
+bool TextReader::AtEnd() {
+  if (text_ended_ || !Fill()) return true;
+  if (buffer_[begin_] == kEndOfText) text_ended_ = true;
+  return text_ended_;
+}
+
+void TextReader::ReadLine(size_t limit, std::string* line) {
+  line->clear();
+  if (text_ended_) return;
+  size_t kept = 0;
+  while (kept < limit && Fill()) {
+    const char* chunk = buffer_.data() + begin_;
+    const char* end = buffer_.data() + end_;
+    const char* stop = FindLineEnd(chunk, end);
+    bool line_end_seen = stop != end;
+    std::string_view candidate(chunk, stop - chunk);
+    // A multibyte sequence at the end of what was read may go on in what was not.
+    if (!line_end_seen && !file_ended_) candidate.remove_suffix(CutSequenceTail(candidate));
+    size_t characters = 0;
+    size_t bytes = PrefixLength(candidate, limit - kept, &characters);
+    line->append(chunk, bytes);
+    begin_ += bytes;
+    kept += characters;
+    if (kept == limit) break;
+    if (line_end_seen) {
+      ConsumeLineEnd();
+      return;
+    }
+    // Only a cut sequence is left unread: read on behind it.
+    if (begin_ < end_ && !ReadMore() && !file_ended_) break;
+  }
+  SkipRestOfLine();
+}
+
+void TextReader::SkipRestOfLine() {
+  while (Fill()) {
+    const char* chunk = buffer_.data() + begin_;
+    const char* end = buffer_.data() + end_;
+    const char* stop = FindLineEnd(chunk, end);
+    begin_ = stop - buffer_.data();
+    if (stop != end) {
+      ConsumeLineEnd();
+      return;
+    }
+  }
+}
+
+void TextReader::ConsumeLineEnd() {
+  if (!Fill()) return;
+  if (buffer_[begin_] == kEndOfText) {
+    text_ended_ = true;
+    return;
+  }
+  ++begin_;  // the CR
+  if (Fill() && buffer_[begin_] == '\n') ++begin_;
+}
+
+void TextReader::Seek(uint64_t offset) {
+  text_ended_ = false;
+  begin_ = end_ = 0;
+  buffer_offset_ = offset;
+  if (!file_) return;
+  int code = file_->Seek(offset);
+  file_ended_ = code != 0;
+  result_->Record(code);
+}
+
+}  // namespace plumo

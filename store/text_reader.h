@@ -1,0 +1,57 @@
+#ifndef PLUMO_STORE_TEXT_READER_H_
+#define PLUMO_STORE_TEXT_READER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "store/pending_result.h"
+
+namespace plumo {
+
+// Reads a text file line by line. A line ends at CR, and an LF right after the CR
+// belongs to that line end; any other LF is an ordinary byte. A 0x1A byte ends the
+// text. Failures go to the pending result and end the text, so no loop over a
+// reader can run forever. Memory stays the same whatever the file's size.
+class TextReader {
+ public:
+  // `file` may be null (its open failed): the text is then empty.
+  TextReader(std::unique_ptr<File> file, PendingResult* result);
+  ~TextReader();
+  TextReader(const TextReader&) = delete;
+  TextReader& operator=(const TextReader&) = delete;
+
+  bool AtEnd();
+  // Puts the first `limit` characters of the next line into *line and consumes
+  // the rest of that line. At the end of the text *line is empty.
+  void ReadLine(size_t limit, std::string* line);
+
+  // Byte position of the next line, for Seek.
+  uint64_t Tell() const { return buffer_offset_ + begin_; }
+  void Seek(uint64_t offset);
+  void Close();
+
+ private:
+  // Makes at least one unread byte available; false at the end of the file.
+  bool Fill();
+  // Keeps the unread bytes and reads more behind them; false when nothing came.
+  bool ReadMore();
+  void ConsumeLineEnd();
+  void SkipRestOfLine();
+
+  std::unique_ptr<File> file_;
+  PendingResult* result_;
+  std::vector<char> buffer_;
+  size_t begin_ = 0;  // first unread byte
+  size_t end_ = 0;    // end of the bytes read
+  uint64_t buffer_offset_ = 0;  // file position of buffer_[0]
+  bool file_ended_ = false;
+  bool text_ended_ = false;  // a 0x1A byte was met
+};
+
+}  // namespace plumo
+
+#endif  // PLUMO_STORE_TEXT_READER_H_

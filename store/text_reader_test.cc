@@ -1,0 +1,159 @@
+#include "store/text_reader.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/fake_platform.h"
+#include "store/line_rules.h"
+
+namespace plumo {
+namespace {
+
+// Serves its content in pieces of a fixed size, to cross every buffer boundary.
+class PieceFile : public File {
+ public:
+  PieceFile(std::string content, size_t piece) : content_(std::move(content)), piece_(piece) {}
+  std::ptrdiff_t Read(char* data, size_t size, int*) override {
+    size_t count = std::min({size, piece_, content_.size() - position_});
+    content_.copy(data, count, position_);
+    position_ += count;
+    return static_cast<std::ptrdiff_t>(count);
+  }
+  int Write(std::string_view) override { return 5; }
+  int Seek(uint64_t offset) override {
+    position_ = offset;
+    return 0;
+  }
+  int Close() override { return 0; }
+
+ private:
+  std::string content_;
+  size_t piece_;
+  size_t position_ = 0;
+};
+
+std::vector<std::string> ReadAll(const std::string& content, size_t limit, size_t piece = 1 << 20) {
+  PendingResult result;
+  TextReader reader(std::make_unique<PieceFile>(content, piece), &result);
+  std::vector<std::string> lines;
+  std::string line;
+  while (!reader.AtEnd()) {
+    reader.ReadLine(limit, &line);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+using Lines = std::vector<std::string>;
+
+TEST(TextReader, LineEndsAtCarriageReturn) {
+  struct Case {
+    std::string content;
+    Lines lines;
+  } cases[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\rb", {"a", "b"}},
+      {"a\r\n\r\nb", {"a", "", "b"}},
+      {"a\nb\r\n", {"a\nb"}},          // LF alone is content
+      {"a\r\r\n", {"a", ""}},
+      {"a\n\rb", {"a\n", "b"}},
+      {"a\r\n\nb", {"a", "\nb"}},      // only the LF right after CR belongs to the end
+      {std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}},
+  };
+  for (const Case& c : cases) {
+    for (size_t piece : {1, 2, 3, 1 << 20}) {
+      EXPECT_EQ(ReadAll(c.content, 81, piece), c.lines) << c.content << " in pieces of " << piece;
+    }
+  }
+}
+
+TEST(TextReader, EndOfTextByteStopsReading) {
+  EXPECT_EQ(ReadAll("a\r\nb\x1A" "c\r\nd\r\n", 81), (Lines{"a", "b"}));
+  EXPECT_EQ(ReadAll("\x1A" "a\r\n", 81), Lines{});
+  EXPECT_EQ(ReadAll("a\r\n\x1A\r\nb", 81), Lines{"a"});
+  EXPECT_EQ(ReadAll("a\r\x1A", 81), Lines{"a"});
+}
+
+TEST(TextReader, LimitKeepsFirstCharactersAndConsumesTheRest) {
+  std::string long_line(200, 'x');
+  for (size_t limit : {kSectionScanLimit, kSignatureLineLimit, kConverterLineLimit}) {
+    for (size_t piece : {1, 7, 1 << 20}) {
+      Lines lines = ReadAll(long_line + "\r\nnext\r\n", limit, piece);
+      ASSERT_EQ(lines.size(), 2u);
+      EXPECT_EQ(lines[0], std::string(limit, 'x'));
+      EXPECT_EQ(lines[1], "next");
+    }
+  }
+  EXPECT_EQ(ReadAll(std::string(81, 'y'), 81)[0].size(), 81u);
+  EXPECT_EQ(ReadAll(std::string(82, 'y'), 81)[0].size(), 81u);
+}
+
+TEST(TextReader, LimitCountsUtf8CharactersAndNeverSplitsOne) {
+  std::string euro = "\xE2\x82\xAC";
+  std::string line;
+  for (int i = 0; i < 90; ++i) line += euro;
+  for (size_t piece : {1, 2, 4, 1 << 20}) {
+    Lines lines = ReadAll(line + "\r\nz", 81, piece);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].size(), 81 * euro.size()) << "pieces of " << piece;
+    EXPECT_EQ(lines[1], "z");
+  }
+  // A byte that starts no well-formed sequence counts alone, as in a Windows-1252 store.
+  Lines ansi = ReadAll(std::string(90, '\xE9'), 81);
+  EXPECT_EQ(ansi[0], std::string(81, '\xE9'));
+  // A sequence cut at the very end of the file is single bytes.
+  EXPECT_EQ(ReadAll("ab\xE2\x82", 3), Lines{"ab\xE2"});
+}
+
+TEST(TextReader, LineLongerThanTheBufferIsReadInConstantMemory) {
+  std::string huge(300 * 1024, 'q');
+  Lines lines = ReadAll(huge + "\r\n;\r\n", 81);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], std::string(81, 'q'));
+  EXPECT_EQ(lines[1], ";");
+}
+
+TEST(TextReader, TellAndSeekReturnToALine) {
+  PendingResult result;
+  TextReader reader(std::make_unique<PieceFile>("one\r\ntwo\r\nthree\r\n", 3), &result);
+  std::string line;
+  reader.ReadLine(81, &line);
+  uint64_t second = reader.Tell();
+  reader.ReadLine(81, &line);
+  reader.ReadLine(81, &line);
+  EXPECT_TRUE(reader.AtEnd());
+  reader.Seek(second);
+  reader.ReadLine(81, &line);
+  EXPECT_EQ(line, "two");
+}
+
+TEST(TextReader, ReadFailureEndsTheTextAndIsPending) {
+  FakePlatform platform;
+  platform.files["f"] = "first\r\nsecond\r\n";
+  platform.read_failures_after["f"] = 9;
+  PendingResult result;
+  int code = 0;
+  TextReader reader(platform.OpenForReading("f", &code), &result);
+  std::string line;
+  reader.ReadLine(81, &line);
+  EXPECT_EQ(line, "first");
+  reader.ReadLine(81, &line);
+  EXPECT_EQ(line, "se");
+  EXPECT_TRUE(reader.AtEnd());
+  EXPECT_EQ(result.Examine(), 100);
+}
+
+TEST(TextReader, NoFileIsAnEmptyText) {
+  PendingResult result;
+  TextReader reader(nullptr, &result);
+  EXPECT_TRUE(reader.AtEnd());
+  std::string line = "old";
+  reader.ReadLine(81, &line);
+  EXPECT_EQ(line, "");
+  reader.Close();
+  EXPECT_EQ(result.Examine(), 0);
+}
+
+}  // namespace
+}  // namespace plumo

@@ -1,0 +1,38 @@
+#ifndef PLUMO_STORE_TEXT_WRITER_H_
+#define PLUMO_STORE_TEXT_WRITER_H_
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+#include "store/pending_result.h"
+
+namespace plumo {
+
+// Writes text lines, each followed by CR LF. Failures go to the pending result;
+// after the first one nothing more is written.
+class TextWriter {
+ public:
+  TextWriter() = default;
+  // `file` may be null (its creation failed): then nothing is written.
+  TextWriter(std::unique_ptr<File> file, PendingResult* result);
+  ~TextWriter();
+  TextWriter(TextWriter&& other) noexcept;
+  TextWriter& operator=(TextWriter&& other) noexcept;
+
+  void WriteLine(std::string_view line);
+  // Writes what is buffered and closes the file.
+  void Close();
+
+ private:
+  void Flush();
+
+  std::unique_ptr<File> file_;
+  PendingResult* result_ = nullptr;
+  std::string buffer_;
+};
+
+}  // namespace plumo
+
+#endif  // PLUMO_STORE_TEXT_WRITER_H_

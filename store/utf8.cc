@@ -1,0 +1,71 @@
+#include "store/utf8.h"
+
+namespace plumo {
+
+namespace {
+
+bool IsContinuation(unsigned char byte, unsigned char low = 0x80, unsigned char high = 0xBF) {
+  return byte >= low && byte <= high;
+}
+
+// For a lead byte: the sequence length and the range its second byte must fall in
+// (which rules out overlong forms, surrogates and code points above U+10FFFF).
+struct LeadRule {
+  size_t length;
+  unsigned char low;
+  unsigned char high;
+};
+
+LeadRule RuleFor(unsigned char lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return {2, 0x80, 0xBF};
+  if (lead == 0xE0) return {3, 0xA0, 0xBF};
+  if (lead == 0xED) return {3, 0x80, 0x9F};
+  if (lead >= 0xE1 && lead <= 0xEF) return {3, 0x80, 0xBF};
+  if (lead == 0xF0) return {4, 0x90, 0xBF};
+  if (lead >= 0xF1 && lead <= 0xF3) return {4, 0x80, 0xBF};
+  if (lead == 0xF4) return {4, 0x80, 0x8F};
+  return {1, 0, 0};
+}
+
+// How many bytes of `text`, from its start, agree with a multibyte sequence (at most its length).
+size_t MatchingBytes(std::string_view text, const LeadRule& rule) {
+  size_t matched = 1;
+  while (matched < rule.length && matched < text.size()) {
+    auto byte = static_cast<unsigned char>(text[matched]);
+    bool ok = matched == 1 ? IsContinuation(byte, rule.low, rule.high) : IsContinuation(byte);
+    if (!ok) break;
+    ++matched;
+  }
+  return matched;
+}
+
+}  // namespace
+
+size_t CharacterLength(std::string_view text) {
+  if (text.empty()) return 1;
+  LeadRule rule = RuleFor(static_cast<unsigned char>(text[0]));
+  if (rule.length == 1) return 1;
+  return MatchingBytes(text, rule) == rule.length ? rule.length : 1;
+}
+
+size_t CutSequenceTail(std::string_view text) {
+  for (size_t tail = 1; tail <= 3 && tail <= text.size(); ++tail) {
+    std::string_view start = text.substr(text.size() - tail);
+    LeadRule rule = RuleFor(static_cast<unsigned char>(start[0]));
+    if (rule.length > tail && MatchingBytes(start, rule) == tail) return tail;
+  }
+  return 0;
+}
+
+size_t PrefixLength(std::string_view text, size_t max_characters, size_t* characters) {
+  size_t bytes = 0;
+  size_t count = 0;
+  while (bytes < text.size() && count < max_characters) {
+    bytes += CharacterLength(text.substr(bytes));
+    ++count;
+  }
+  if (characters) *characters = count;
+  return bytes;
+}
+
+}  // namespace plumo

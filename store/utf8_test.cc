@@ -1,0 +1,50 @@
+#include "store/utf8.h"
+
+#include <gtest/gtest.h>
+
+namespace plumo {
+namespace {
+
+TEST(Utf8, WellFormedSequencesAreOneCharacter) {
+  struct Case {
+    std::string text;
+    size_t length;
+  } cases[] = {
+      {"a", 1},
+      {"\xC3\xA9", 2},          // é
+      {"\xE2\x82\xAC", 3},      // €
+      {"\xF0\x9F\x98\x80", 4},  // 😀
+      {"\xC3", 1},              // lead byte alone
+      {"\xC3" "a", 1},          // lead byte before ASCII
+      {"\xC0\xAF", 1},          // overlong form
+      {"\xE0\x80\x80", 1},      // overlong form
+      {"\xED\xA0\x80", 1},      // surrogate
+      {"\xF4\x90\x80\x80", 1},  // above U+10FFFF
+      {"\x80", 1},              // continuation byte alone
+      {"\xE9", 1},              // é in Windows-1252
+  };
+  for (const Case& c : cases) EXPECT_EQ(CharacterLength(c.text), c.length) << c.text;
+}
+
+TEST(Utf8, PrefixNeverSplitsASequence) {
+  std::string text = "ab\xE2\x82\xAC" "cd";
+  size_t characters = 0;
+  EXPECT_EQ(PrefixLength(text, 2, &characters), 2u);
+  EXPECT_EQ(PrefixLength(text, 3, &characters), 5u);
+  EXPECT_EQ(characters, 3u);
+  EXPECT_EQ(PrefixLength(text, 100, &characters), text.size());
+  EXPECT_EQ(characters, 5u);
+}
+
+TEST(Utf8, CutSequenceTailFindsOnlyPossibleSequences) {
+  EXPECT_EQ(CutSequenceTail("ab\xE2\x82"), 2u);
+  EXPECT_EQ(CutSequenceTail("ab\xF0\x9F\x98"), 3u);
+  EXPECT_EQ(CutSequenceTail("ab\xC3"), 1u);
+  EXPECT_EQ(CutSequenceTail("ab\xE2\x82\xAC"), 0u);  // complete
+  EXPECT_EQ(CutSequenceTail("ab\xE2" "a"), 0u);      // broken already
+  EXPECT_EQ(CutSequenceTail("ab"), 0u);
+  EXPECT_EQ(CutSequenceTail(""), 0u);
+}
+
+}  // namespace
+}  // namespace plumo
