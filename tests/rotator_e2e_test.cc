@@ -1,0 +1,198 @@
+// The built plumo, run in a scratch directory with real files, as a user runs it.
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "tests/program_runner.h"
+#include "tests/scratch_directory.h"
+
+namespace plumo {
+namespace {
+
+std::string Lines(std::initializer_list<std::string> lines) {
+  std::string text;
+  for (const std::string& line : lines) text.append(line).append("\r\n");
+  return text;
+}
+
+const std::string kHeaderAndBody = Lines({"Sigs=3", " ", "[Header]", "-- ", "Ada Lovelace", ";",
+                                          "", "[Body]", ";", "Grüße aus Wien", ";",
+                                          "The Analytical Engine weaves", "algebraic patterns", ";",
+                                          "That brain of mine is more than merely mortal", ";"});
+
+const std::set<std::string> kEntries = {
+    Lines({"Grüße aus Wien"}), Lines({"The Analytical Engine weaves", "algebraic patterns"}),
+    Lines({"That brain of mine is more than merely mortal"})};
+const std::string kHeader = Lines({"-- ", "Ada Lovelace"});
+
+bool IsSignature(const std::string& text) {
+  return text.starts_with(kHeader) && kEntries.count(text.substr(kHeader.size()));
+}
+
+const std::string kStoreMissing = "Plumo.ini was not found!\nSee Plumo Help!\n";
+const std::string kWriteFailure = "Could not write signature file!\nSee Plumo Help!\n";
+
+std::string IoError(int code) {
+  return "An I/O error occured.  Error#: " + std::to_string(code) +
+         "\nPlease report this to help@plumo.example.\n";
+}
+
+class RotatorEndToEnd : public ::testing::Test {
+ protected:
+  // A store whose mail client records its start; `keys` are further [Files] lines.
+  void WriteStore(const std::string& keys, const std::string& rest = kHeaderAndBody) {
+    dir.Write("Plumo.ini",
+              "[Files]\r\nMailClient=" + std::string(RECORDING_CLIENT_EXE) + "\r\n" + keys + rest);
+  }
+  ProgramRun Run(bool close_standard_output = false) {
+    RunOptions options;
+    options.working_directory = dir.path().string();
+    options.environment = {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}};
+    options.close_standard_output = close_standard_output;
+    return RunProgram(PLUMO_EXE, options);
+  }
+  bool ClientStarted() { return WaitForFile(dir / "mail-client.log", 10); }
+  // The client is started last, before plumo ends: after a failed run it has no trace.
+  bool ClientNeverStarted() {
+    return !dir.Exists("mail-client.log") && !dir.Exists("mail-client.log.part");
+  }
+  void ExpectFailure(const ProgramRun& run, const std::string& text) {
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_TRUE(run.standard_error.starts_with("Plumo 2.1 ")) << run.standard_error;
+    EXPECT_TRUE(run.standard_error.ends_with("\n" + text)) << run.standard_error;
+    EXPECT_TRUE(ClientNeverStarted());
+  }
+
+  ScratchDirectory dir;
+};
+
+TEST_F(RotatorEndToEnd, RotatesBothSignatureFilesAndStartsTheMailClient) {
+  dir.Write("sig.txt", std::string(5000, 'o'));
+  WriteStore(Lines({"SigFile=sig.txt", "Sig2File=" + (dir / "second.txt")}));
+  ProgramRun run = Run();
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.standard_error, "");
+  EXPECT_EQ(run.standard_output, "");
+  EXPECT_TRUE(IsSignature(dir.Read("sig.txt"))) << dir.Read("sig.txt");
+  EXPECT_TRUE(IsSignature(dir.Read("second.txt")));
+  ASSERT_TRUE(ClientStarted());
+  std::string log = dir.Read("mail-client.log");
+  EXPECT_NE(log.find("argc=1\nargv[0]=" + std::string(RECORDING_CLIENT_EXE) + "\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("stdin=empty"), std::string::npos);
+  EXPECT_FALSE(dir.Exists("Plumo.tmp"));
+}
+
+TEST_F(RotatorEndToEnd, EveryEntryIsReachable) {
+  WriteStore(Lines({"SigFile=sig.txt", "Sig2File=sig.txt"}));
+  std::set<std::string> seen;
+  for (int run = 0; run < 200 && seen.size() < kEntries.size(); ++run) {
+    ASSERT_EQ(Run().exit_code, 0);
+    std::string signature = dir.Read("sig.txt");
+    ASSERT_TRUE(IsSignature(signature)) << signature;
+    seen.insert(signature);
+  }
+  EXPECT_EQ(seen.size(), kEntries.size());
+}
+
+TEST_F(RotatorEndToEnd, SecondPassGoesToStandardOutputWhenNotNamed) {
+  WriteStore(Lines({"SigFile=sig.txt"}));
+  ProgramRun run = Run();
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_TRUE(IsSignature(run.standard_output)) << run.standard_output;
+  EXPECT_TRUE(ClientStarted());
+}
+
+TEST_F(RotatorEndToEnd, ClosedStandardOutputNeverReachesTheStore) {
+  WriteStore(Lines({"SigFile=sig.txt"}));
+  std::string store = dir.Read("Plumo.ini");
+  ProgramRun run = Run(/*close_standard_output=*/true);
+  EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+  EXPECT_EQ(dir.Read("Plumo.ini"), store);
+  EXPECT_TRUE(ClientStarted());
+}
+
+TEST_F(RotatorEndToEnd, RevPutsTheEntryFirstAndLeavesTheTemporaryFile) {
+  WriteStore(Lines({"SigFile=sig.txt", "Rev=1"}));
+  ProgramRun run = Run();
+  EXPECT_EQ(run.exit_code, 0);
+  std::string signature = dir.Read("sig.txt");
+  EXPECT_TRUE(signature.ends_with(kHeader));
+  EXPECT_TRUE(kEntries.count(signature.substr(0, signature.size() - kHeader.size()))) << signature;
+  EXPECT_EQ(dir.Read("Plumo.tmp"), kHeader);
+  EXPECT_TRUE(run.standard_output.ends_with(kHeader));
+}
+
+TEST_F(RotatorEndToEnd, MissingStore) {
+  ExpectFailure(Run(), kStoreMissing);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST_F(RotatorEndToEnd, StoreThatIsADirectoryIsMissing) {
+  std::filesystem::create_directory(dir / "Plumo.ini");
+  ExpectFailure(Run(), kStoreMissing);
+}
+
+TEST_F(RotatorEndToEnd, SignatureFileInAMissingDirectory) {
+  WriteStore(Lines({"SigFile=no/such/dir/sig.txt"}));
+  ExpectFailure(Run(), kWriteFailure);
+}
+
+TEST_F(RotatorEndToEnd, SignatureFileThatIsADirectory) {
+  std::filesystem::create_directory(dir / "sig.txt");
+  WriteStore(Lines({"SigFile=sig.txt"}));
+  ExpectFailure(Run(), IoError(5));
+}
+
+TEST_F(RotatorEndToEnd, FullDiskIsReportedForEitherFile) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  WriteStore(Lines({"SigFile=/dev/full", "Sig2File=sig2.txt"}));
+  ExpectFailure(Run(), IoError(101));
+  WriteStore(Lines({"SigFile=sig.txt", "Sig2File=/dev/full"}));
+  ExpectFailure(Run(), IoError(101));
+  EXPECT_TRUE(IsSignature(dir.Read("sig.txt")));
+}
+
+TEST_F(RotatorEndToEnd, MailClientThatCannotStart) {
+  dir.Write("Plumo.ini", "[Files]\r\nMailClient=" + (dir / "no-such-client") +
+                             "\r\nSigFile=sig.txt\r\n" + kHeaderAndBody);
+  ExpectFailure(Run(), "Could not start the mail client!\nSee Plumo Help!\n");
+  EXPECT_TRUE(IsSignature(dir.Read("sig.txt")));
+}
+
+TEST_F(RotatorEndToEnd, BrokenStoresNeverHang) {
+  const std::string big_line(8 << 20, 'x');
+  struct Case {
+    const char* name;
+    std::string rest;
+    bool succeeds;
+  } cases[] = {
+      {"no body", Lines({"[Header]", "h", ";"}), false},
+      {"LF line ends", "[Header]\nh\n;\n[Body]\n;\ne\n;\n", false},
+      {"header never closed", Lines({"[Header]", "h", "[Body]", "e"}), false},
+      {"long line without end", "[Header]\r\n" + big_line, false},
+      {"NUL bytes", std::string(100000, '\0'), false},
+      {"end of text first", "\x1A" + kHeaderAndBody, false},
+      {"no separator in body", Lines({"[Body]", "e"}), true},
+      {"Sigs too large", Lines({"Sigs=30000", "[Body]", ";", "e", ";"}), true},
+      {"Sigs negative", Lines({"Sigs=-7", "[Body]", ";", "e", ";"}), true},
+      {"long line in body", Lines({"[Body]", ";"}) + big_line + "\r\n;\r\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir / "mail-client.log");
+    WriteStore(Lines({"SigFile=sig.txt", "Sig2File=sig.txt"}), c.rest);
+    ProgramRun run = Run();
+    EXPECT_EQ(run.exit_code, c.succeeds ? 0 : 1) << run.standard_error;
+    if (c.succeeds) {
+      EXPECT_TRUE(ClientStarted());
+    } else {
+      EXPECT_TRUE(ClientNeverStarted());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace plumo
