@@ -46,7 +46,7 @@ std::optional<int32_t> ParseDecimal(std::string_view digits, bool negative) {
 int32_t ParseProfileInteger(std::string_view text, int32_t fallback) {
   std::string owned;
   if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    owned = "$" + std::string(text.substr(2));
+    owned.assign("$").append(text.substr(2));
     text = owned;
   }
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);

@@ -71,7 +71,11 @@ int CopyWithKey(File* in, Output& out, std::string_view section, std::string_vie
   }
   if (place != Place::kDone) {
     out.StartLine();
-    if (place == Place::kBeforeSection) out.Append("[" + std::string(section) + "]\r\n");
+    if (place == Place::kBeforeSection) {
+      out.Append("[");
+      out.Append(section);
+      out.Append("]\r\n");
+    }
     out.Append(key_line);
   }
   return failure;

@@ -75,6 +75,13 @@ void TextReader::ReadLine(size_t limit, std::string* line) {
     const char* stop = FindLineEnd(chunk, end);
     bool line_end_seen = stop != end;
     std::string_view candidate(chunk, stop - chunk);
+    if (line_end_seen && candidate.size() <= limit - kept) {
+      // No more bytes than characters allowed: the whole line fits.
+      line->append(candidate);
+      begin_ += candidate.size();
+      ConsumeLineEnd();
+      return;
+    }
     // A multibyte sequence at the end of what was read may go on in what was not.
     if (!line_end_seen && !file_ended_) candidate.remove_suffix(CutSequenceTail(candidate));
     size_t characters = 0;
