@@ -11,17 +11,18 @@ namespace {
 
 class ReadingFile : public File {
  public:
-  ReadingFile(std::string content, size_t fail_after)
-      : content_(std::move(content)), fail_after_(fail_after) {}
+  ReadingFile(std::string content, size_t fail_after, FakePlatform* platform)
+      : content_(std::move(content)), fail_after_(fail_after), platform_(platform) {}
   std::ptrdiff_t Read(char* data, size_t size, int* code) override {
     if (position_ >= fail_after_) {
       *code = result_code::kDiskRead;
       return -1;
     }
     size_t count = std::min({size, content_.size() - std::min(position_, content_.size()),
-                             fail_after_ - position_});
+                             fail_after_ - position_, platform_->read_piece_size});
     if (count > 0) std::memcpy(data, content_.data() + position_, count);
     position_ += count;
+    platform_->bytes_read += count;
     return static_cast<std::ptrdiff_t>(count);
   }
   int Write(std::string_view) override { return result_code::kAccessDenied; }
@@ -34,6 +35,7 @@ class ReadingFile : public File {
  private:
   std::string content_;
   size_t fail_after_;
+  FakePlatform* platform_;
   size_t position_ = 0;
 };
 
@@ -96,7 +98,7 @@ std::unique_ptr<File> FakePlatform::OpenForReading(const std::string& path, int*
   }
   auto limit = read_failures_after.find(path);
   size_t fail_after = limit == read_failures_after.end() ? SIZE_MAX : limit->second;
-  return std::make_unique<ReadingFile>(it->second, fail_after);
+  return std::make_unique<ReadingFile>(it->second, fail_after, this);
 }
 
 std::unique_ptr<File> FakePlatform::Create(const std::string& path, int* code) {

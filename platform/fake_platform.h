@@ -1,6 +1,7 @@
 #ifndef PLUMO_PLATFORM_FAKE_PLATFORM_H_
 #define PLUMO_PLATFORM_FAKE_PLATFORM_H_
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <set>
@@ -31,6 +32,9 @@ class FakePlatform : public Platform {
   std::map<std::string, int> replace_failures;
   // After this many bytes of a path have been read, reads fail with code 100.
   std::map<std::string, size_t> read_failures_after;
+  // The most one read returns, to cross every buffer boundary.
+  size_t read_piece_size = SIZE_MAX;
+  size_t bytes_read = 0;  // by every file, in all
 
   // Called with each path before it is opened for reading, to change the files meanwhile.
   std::function<void(const std::string&)> before_open;

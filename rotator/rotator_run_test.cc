@@ -6,15 +6,10 @@
 
 #include "platform/fake_platform.h"
 #include "rotator/failure.h"
+#include "tests/text_lines.h"
 
 namespace plumo {
 namespace {
-
-std::string Lines(std::initializer_list<std::string_view> lines) {
-  std::string text;
-  for (std::string_view line : lines) text.append(line).append("\r\n");
-  return text;
-}
 
 const std::string kStorePath = "/w/Plumo.ini";
 

@@ -5,15 +5,10 @@
 #include <set>
 
 #include "platform/fake_platform.h"
+#include "tests/text_lines.h"
 
 namespace plumo {
 namespace {
-
-std::string Lines(std::initializer_list<std::string_view> lines) {
-  std::string text;
-  for (std::string_view line : lines) text.append(line).append("\r\n");
-  return text;
-}
 
 const std::string kStore = Lines({"[Files]", "Sigs=3", "[Header]", "head 1", "head 2", ";", "",
                                   "[Body]", "before first separator", ";", "one a", "one b", ";",

@@ -71,30 +71,12 @@ TEST(ProfileReader, ReadsSeveralKeysInOnePass) {
   EXPECT_EQ(values[2], std::nullopt);
 }
 
-// Counts the bytes it serves.
-class CountingFile : public File {
- public:
-  explicit CountingFile(std::string content) : content_(std::move(content)) {}
-  std::ptrdiff_t Read(char* data, size_t size, int*) override {
-    size_t count = std::min(size, content_.size() - served);
-    content_.copy(data, count, served);
-    served += count;
-    return static_cast<std::ptrdiff_t>(count);
-  }
-  int Write(std::string_view) override { return 5; }
-  int Seek(uint64_t) override { return 5; }
-  int Close() override { return 0; }
-  size_t served = 0;
-
- private:
-  std::string content_;
-};
-
 TEST(ProfileReader, ReadsNoFurtherThanTheSectionEnd) {
-  CountingFile file("[Files]\r\nSigs=2\r\n[Header]\r\n" + std::string(8 << 20, 'x'));
-  auto values = ReadProfileStrings(&file, "Files", {"Sigs", "Missing"});
+  FakePlatform platform;
+  platform.files["p.ini"] = "[Files]\r\nSigs=2\r\n[Header]\r\n" + std::string(8 << 20, 'x');
+  auto values = ReadProfileStrings(platform, "p.ini", "Files", {"Sigs", "Missing"});
   EXPECT_EQ(values[0], "2");
-  EXPECT_LT(file.served, size_t{1} << 20);
+  EXPECT_LT(platform.bytes_read, size_t{1} << 20);
 }
 
 TEST(ProfileReader, MissingFileGivesNoValues) {

@@ -8,32 +8,17 @@
 namespace plumo {
 namespace {
 
-// Serves its content in pieces of a fixed size, to cross every buffer boundary.
-class PieceFile : public File {
- public:
-  PieceFile(std::string content, size_t piece) : content_(std::move(content)), piece_(piece) {}
-  std::ptrdiff_t Read(char* data, size_t size, int*) override {
-    size_t count = std::min({size, piece_, content_.size() - position_});
-    content_.copy(data, count, position_);
-    position_ += count;
-    return static_cast<std::ptrdiff_t>(count);
-  }
-  int Write(std::string_view) override { return 5; }
-  int Seek(uint64_t offset) override {
-    position_ = offset;
-    return 0;
-  }
-  int Close() override { return 0; }
-
- private:
-  std::string content_;
-  size_t piece_;
-  size_t position_ = 0;
-};
+std::unique_ptr<File> Open(const std::string& content, size_t piece) {
+  static FakePlatform platform;
+  platform.files["f"] = content;
+  platform.read_piece_size = piece;
+  int code = 0;
+  return platform.OpenForReading("f", &code);
+}
 
 std::vector<std::string> ReadAll(const std::string& content, size_t limit, size_t piece = 1 << 20) {
   PendingResult result;
-  TextReader reader(std::make_unique<PieceFile>(content, piece), &result);
+  TextReader reader(Open(content, piece), &result);
   std::vector<std::string> lines;
   std::string line;
   while (!reader.AtEnd()) {
@@ -116,7 +101,7 @@ TEST(TextReader, LineLongerThanTheBufferIsReadInConstantMemory) {
 
 TEST(TextReader, TellAndSeekReturnToALine) {
   PendingResult result;
-  TextReader reader(std::make_unique<PieceFile>("one\r\ntwo\r\nthree\r\n", 3), &result);
+  TextReader reader(Open("one\r\ntwo\r\nthree\r\n", 3), &result);
   std::string line;
   reader.ReadLine(81, &line);
   uint64_t second = reader.Tell();

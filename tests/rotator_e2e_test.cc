@@ -6,15 +6,10 @@
 
 #include "tests/program_runner.h"
 #include "tests/scratch_directory.h"
+#include "tests/text_lines.h"
 
 namespace plumo {
 namespace {
-
-std::string Lines(std::initializer_list<std::string> lines) {
-  std::string text;
-  for (const std::string& line : lines) text.append(line).append("\r\n");
-  return text;
-}
 
 const std::string kHeaderAndBody = Lines({"Sigs=3", " ", "[Header]", "-- ", "Ada Lovelace", ";",
                                           "", "[Body]", ";", "Grüße aus Wien", ";",

@@ -1,0 +1,19 @@
+#ifndef PLUMO_TESTS_TEXT_LINES_H_
+#define PLUMO_TESTS_TEXT_LINES_H_
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace plumo {
+
+// The lines, each followed by CR LF, as the programs write them.
+inline std::string Lines(std::initializer_list<std::string_view> lines) {
+  std::string text;
+  for (std::string_view line : lines) text.append(line).append("\r\n");
+  return text;
+}
+
+}  // namespace plumo
+
+#endif  // PLUMO_TESTS_TEXT_LINES_H_
