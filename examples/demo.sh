@@ -1,20 +1,39 @@
 #!/bin/sh
-# Runs plumo ($PLUMO) three times on a scratch copy of the example store.
+# Runs plumo ($PLUMO) three times on a scratch copy of the example store, then
+# converts the example version 1 data file with plumo1_2 ($PLUMO1_2) and rotates once
+# over the store it wrote.
 set -eu
 examples=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp "$examples/Plumo.ini" "$examples/mail-client.sh" "$work/"
-chmod +x "$work/mail-client.sh"
-cd "$work"
-for run in 1 2 3; do
-  rm -f .mail-client-done
-  printf '\n=== plumo, start %s\n' "$run"
-  "$PLUMO"
+
+wait_for_mail_client() {
   # plumo does not wait for the mail client; wait here so its output stays in order.
   waited=0
   while [ ! -e .mail-client-done ] && [ "$waited" -lt 100 ]; do
     sleep 0.1
     waited=$((waited + 1))
   done
+  rm -f .mail-client-done
+}
+
+mkdir "$work/rotate" "$work/convert"
+cp "$examples/Plumo.ini" "$examples/mail-client.sh" "$work/rotate/"
+cp "$examples/Plumo.dat" "$examples/mail-client.sh" "$work/convert/"
+chmod +x "$work/rotate/mail-client.sh" "$work/convert/mail-client.sh"
+
+cd "$work/rotate"
+for run in 1 2 3; do
+  printf '\n=== plumo, start %s\n' "$run"
+  "$PLUMO"
+  wait_for_mail_client
 done
+
+cd "$work/convert"
+printf '\n=== plumo1_2 converts Plumo.dat; its message:\n'
+"$PLUMO1_2"
+printf '\n--- the new Plumo.ini:\n'
+tr -d '\r' < Plumo.ini
+printf '\n=== plumo on the converted store\n'
+"$PLUMO"
+wait_for_mail_client

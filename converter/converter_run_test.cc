@@ -1,0 +1,124 @@
+#include "converter/converter_run.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/fake_platform.h"
+#include "tests/text_lines.h"
+
+namespace plumo {
+namespace {
+
+const std::string kStorePath = "/w/Plumo.ini";
+const std::string kCompletion =
+    "Conversion complete!\rTime Interval setting was not copied.\rUse Plumo Editor for modifications.";
+
+const std::string kDataFile =
+    Lines({"[Files]", "C:\\INTERNET\\EUDORA.EXE", "C:\\INTERNET\\SIGNATUR.PCE", "[Header]",
+           "first header line", "second header line", ";", "[Body]", "entry one, first line",
+           "entry one, second line", ";", "entry two", ";"});
+
+// The store that the data file above gives, byte for byte.
+const std::string kStore =
+    Lines({"[Files]", "MailClient=C:\\INTERNET\\EUDORA.EXE", "SigFile=C:\\INTERNET\\SIGNATUR.PCE",
+           "Time=30", "Auto=1", "Sigs=2", " ", "[Header]", "first header line",
+           "second header line", ";", "", "[Body]", ";", "entry one, first line",
+           "entry one, second line", ";", "entry two", ";"});
+
+struct Fixture {
+  FakePlatform platform;
+  Fixture() {
+    platform.working_directory = "/w";
+    platform.files["Plumo.dat"] = kDataFile;
+  }
+};
+
+TEST(ConverterRun, WritesTheStoreWithItsEntryCountAndReportsCompletion) {
+  Fixture f;
+  f.platform.files[kStorePath] = "an older store, replaced entirely";
+  EXPECT_EQ(RunConverter(f.platform), 0);
+  EXPECT_EQ(f.platform.files[kStorePath], kStore);
+  EXPECT_EQ(f.platform.files.size(), 2u) << "nothing is left beside the store";
+  ASSERT_EQ(f.platform.messages.size(), 1u);
+  EXPECT_EQ(f.platform.messages[0].caption, ConverterCaption());
+  EXPECT_EQ(f.platform.messages[0].text, kCompletion);
+  EXPECT_EQ(f.platform.messages[0].style, MessageStyle::kWarning);
+  EXPECT_TRUE(f.platform.started.empty());
+}
+
+TEST(ConverterRun, StorePathIsNotDoubledAtTheRoot) {
+  Fixture f;
+  f.platform.working_directory = "/";
+  EXPECT_EQ(RunConverter(f.platform), 0);
+  EXPECT_EQ(f.platform.files["/Plumo.ini"], kStore);
+}
+
+TEST(ConverterRun, FailuresLeaveTheOldStoreAsItWas) {
+  const std::string unchanged = "\rPlumo.ini was left unchanged.";
+  struct Case {
+    const char* name;
+    void (*arrange)(FakePlatform&);
+    std::string text;
+  } cases[] = {
+      {"data file missing", [](FakePlatform& p) { p.files.erase("Plumo.dat"); },
+       "Plumo.dat was not found!" + unchanged},
+      {"data file unreadable", [](FakePlatform& p) { p.open_failures["Plumo.dat"] = 5; },
+       "Plumo.dat was not found!" + unchanged},
+      {"no body", [](FakePlatform& p) { p.files["Plumo.dat"] = Lines({"[Header]", "h", ";"}); },
+       "Plumo.dat has no [Body] section!" + unchanged},
+      {"store not creatable", [](FakePlatform& p) { p.create_failures[kStorePath] = 5; },
+       "An I/O error occured.  Error#: 5" + unchanged},
+      {"disk full", [](FakePlatform& p) { p.write_failures[kStorePath] = 101; },
+       "An I/O error occured.  Error#: 101" + unchanged},
+      {"data file read fails", [](FakePlatform& p) { p.read_failures_after["Plumo.dat"] = 40; },
+       "An I/O error occured.  Error#: 100" + unchanged},
+      {"store not replaceable", [](FakePlatform& p) { p.replace_failures[kStorePath] = 5; },
+       "An I/O error occured.  Error#: 5" + unchanged},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.platform.files[kStorePath] = "the old store";
+    c.arrange(f.platform);
+    const auto files_before = f.platform.files;
+    EXPECT_EQ(RunConverter(f.platform), 1) << c.name;
+    EXPECT_EQ(f.platform.files, files_before) << c.name;
+    ASSERT_EQ(f.platform.messages.size(), 1u) << c.name;
+    EXPECT_EQ(f.platform.messages[0].text, c.text) << c.name;
+    EXPECT_EQ(f.platform.messages[0].caption, ConverterCaption()) << c.name;
+  }
+}
+
+TEST(ConverterRun, NoStoreIsCreatedWhenTheDataFileIsMissing) {
+  Fixture f;
+  f.platform.files.clear();
+  EXPECT_EQ(RunConverter(f.platform), 1);
+  EXPECT_TRUE(f.platform.files.empty());
+}
+
+TEST(ConverterRun, FailedCountWriteIsAnApplicationErrorAndKeepsTheConvertedStore) {
+  Fixture f;
+  // The converted store is in place; the second replacement, for Sigs, fails.
+  int replacements = 0;
+  f.platform.before_open = [&f, &replacements](const std::string& path) {
+    if (path == kStorePath && ++replacements == 1) f.platform.replace_failures[kStorePath] = 5;
+  };
+  EXPECT_EQ(RunConverter(f.platform), 1);
+  ASSERT_EQ(f.platform.messages.size(), 1u);
+  EXPECT_EQ(f.platform.messages[0].caption, "Application Error");
+  EXPECT_EQ(f.platform.messages[0].text, "Unable to write to /w/Plumo.ini");
+  EXPECT_EQ(f.platform.messages[0].style, MessageStyle::kSystemError);
+  std::string with_zero = kStore;
+  with_zero.replace(with_zero.find("Sigs=2"), 6, "Sigs=0");
+  EXPECT_EQ(f.platform.files[kStorePath], with_zero);
+}
+
+TEST(ConverterRun, CountIsTheNumberOfClosedEntries) {
+  Fixture f;
+  std::string data = Lines({"[Body]"});
+  for (int i = 0; i < 40000; ++i) data += Lines({"entry", ";"});
+  f.platform.files["Plumo.dat"] = data + Lines({"not closed"});
+  EXPECT_EQ(RunConverter(f.platform), 0);
+  EXPECT_NE(f.platform.files[kStorePath].find("\r\nSigs=40000\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace plumo

@@ -1,0 +1,113 @@
+// The built plumo1_2, run in a scratch directory with real files; then plumo on what it wrote.
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "tests/program_runner.h"
+#include "tests/scratch_directory.h"
+#include "tests/text_lines.h"
+#include "tests/unwritable_directory.h"
+
+namespace plumo {
+namespace {
+
+const std::string kOldStore = Lines({"[Files]", "Sigs=1", "[Body]", ";", "my only signature", ";"});
+const std::string kUnchanged = "\nPlumo.ini was left unchanged.\n";
+
+class ConverterEndToEnd : public ::testing::Test {
+ protected:
+  ProgramRun Run(const std::string& program = PLUMO1_2_EXE) {
+    RunOptions options;
+    options.working_directory = dir.path().string();
+    options.environment = {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}};
+    return RunProgram(program, options);
+  }
+  void ExpectUnchanged(const ProgramRun& run, const std::string& first_line) {
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_TRUE(run.standard_error.starts_with("Plumo95 1.x to 2.0 ")) << run.standard_error;
+    EXPECT_TRUE(run.standard_error.ends_with("\n" + first_line + kUnchanged)) << run.standard_error;
+    EXPECT_EQ(dir.Read("Plumo.ini"), kOldStore);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              files_before);
+  }
+  void WriteOldStore() {
+    dir.Write("Plumo.ini", kOldStore);
+    files_before = std::distance(std::filesystem::directory_iterator(dir.path()),
+                                 std::filesystem::directory_iterator());
+  }
+
+  ScratchDirectory dir;
+  std::ptrdiff_t files_before = 0;
+};
+
+TEST_F(ConverterEndToEnd, ConvertsAndThenPlumoRotatesOverEveryCountedEntry) {
+  dir.Write("Plumo.dat",
+            Lines({"[Files]", "; version 1 settings", RECORDING_CLIENT_EXE, "sig.txt", "[Header]",
+                   "-- ", "Ada", ";", "[Body]", "; the signatures", "one", ";", "two", "lines", ";",
+                   "three", ";", "never counted"}));
+  dir.Write("Plumo.ini", std::string(3000, 'o'));
+  ProgramRun run = Run();
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_TRUE(run.standard_error.ends_with(
+      "\nConversion complete!\nTime Interval setting was not copied.\n"
+      "Use Plumo Editor for modifications.\n"))
+      << run.standard_error;
+  EXPECT_EQ(dir.Read("Plumo.ini"),
+            Lines({"[Files]", "MailClient=" RECORDING_CLIENT_EXE, "SigFile=sig.txt", "Time=30",
+                   "Auto=1", "Sigs=3", " ", "[Header]", "-- ", "Ada", ";", "", "[Body]", ";", "one",
+                   ";", "two", "lines", ";", "three", ";", "never counted"}));
+
+  const std::set<std::string> entries = {Lines({"-- ", "Ada", "one"}),
+                                         Lines({"-- ", "Ada", "two", "lines"}),
+                                         Lines({"-- ", "Ada", "three"})};
+  std::set<std::string> seen;
+  for (int i = 0; i < 200 && seen.size() < entries.size(); ++i) {
+    std::filesystem::remove(dir / "mail-client.log");
+    ProgramRun rotation = Run(PLUMO_EXE);
+    ASSERT_EQ(rotation.exit_code, 0) << rotation.standard_error;
+    ASSERT_TRUE(entries.count(dir.Read("sig.txt"))) << dir.Read("sig.txt");
+    seen.insert(dir.Read("sig.txt"));
+    ASSERT_TRUE(WaitForFile(dir / "mail-client.log", 10));
+  }
+  EXPECT_EQ(seen, entries);
+}
+
+TEST_F(ConverterEndToEnd, SecondRunReplacesTheStoreEntirely) {
+  dir.Write("Plumo.dat", Lines({"[Files]", "m1", "s1", "[Header]", "h", ";", "[Body]", "a", ";",
+                                 "b", ";", "c", ";"}));
+  ASSERT_EQ(Run().exit_code, 0);
+  dir.Write("Plumo.dat", Lines({"[Files]", "m2", "s2", "[Body]", "d", ";"}));
+  ASSERT_EQ(Run().exit_code, 0);
+  EXPECT_EQ(dir.Read("Plumo.ini"), Lines({"[Files]", "MailClient=m2", "SigFile=s2", "Time=30",
+                                          "Auto=1", "Sigs=1", " ", "[Body]", ";", "d", ";"}));
+}
+
+TEST_F(ConverterEndToEnd, MissingDataFileLeavesTheStore) {
+  WriteOldStore();
+  ExpectUnchanged(Run(), "Plumo.dat was not found!");
+}
+
+TEST_F(ConverterEndToEnd, DataFileWithoutBodyLeavesTheStore) {
+  dir.Write("Plumo.dat", Lines({"[Files]", "m", "s", "[Header]", "h", ";"}));
+  WriteOldStore();
+  ExpectUnchanged(Run(), "Plumo.dat has no [Body] section!");
+}
+
+TEST_F(ConverterEndToEnd, UnwritableDirectoryLeavesTheStore) {
+  dir.Write("Plumo.dat", Lines({"[Body]", "a", ";"}));
+  WriteOldStore();
+  UnwritableDirectory lock(dir.path().string());
+  if (!lock.active()) GTEST_SKIP() << "this file system cannot make a directory unwritable";
+  ExpectUnchanged(Run(), "An I/O error occured.  Error#: 5");
+}
+
+TEST_F(ConverterEndToEnd, NoStoreIsCreatedWhenTheDataFileIsMissing) {
+  ProgramRun run = Run();
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+}  // namespace
+}  // namespace plumo
