@@ -89,7 +89,7 @@ int CodeForReadError(int error) {
   }
 }
 
-class PosixFile : public File {
+class PosixFile final : public File {
  public:
   enum class Ownership { kOwned, kOwnedSynced, kBorrowed };
   PosixFile(int fd, Ownership ownership) : fd_(fd), ownership_(ownership) {}
