@@ -44,7 +44,8 @@ class ConverterEndToEnd : public ::testing::Test {
 
 TEST_F(ConverterEndToEnd, ConvertsAndThenPlumoRotatesOverEveryCountedEntry) {
   dir.Write("Plumo.dat",
-            Lines({"[Files]", "; version 1 settings", RECORDING_CLIENT_EXE, "sig.txt", "[Header]",
+            Lines({"[Files]", "; version 1 settings", NativePath(RECORDING_CLIENT_EXE), "sig.txt",
+                   "[Header]",
                    "-- ", "Ada", ";", "[Body]", "; the signatures", "one", ";", "two", "lines", ";",
                    "three", ";", "never counted"}));
   dir.Write("Plumo.ini", std::string(3000, 'o'));
@@ -55,7 +56,8 @@ TEST_F(ConverterEndToEnd, ConvertsAndThenPlumoRotatesOverEveryCountedEntry) {
       "Use Plumo Editor for modifications.\n"))
       << run.standard_error;
   EXPECT_EQ(dir.Read("Plumo.ini"),
-            Lines({"[Files]", "MailClient=" RECORDING_CLIENT_EXE, "SigFile=sig.txt", "Time=30",
+            Lines({"[Files]", "MailClient=" + NativePath(RECORDING_CLIENT_EXE), "SigFile=sig.txt",
+                   "Time=30",
                    "Auto=1", "Sigs=3", " ", "[Header]", "-- ", "Ada", ";", "", "[Body]", ";", "one",
                    ";", "two", "lines", ";", "three", ";", "never counted"}));
 

@@ -1,16 +1,19 @@
 #ifndef PLUMO_TESTS_PROGRAM_RUNNER_H_
 #define PLUMO_TESTS_PROGRAM_RUNNER_H_
 
+#include <chrono>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace plumo {
 
 struct ProgramRun {
   int exit_code = -1;  // -1: it did not end in time and was killed
   std::string standard_output;
-  std::string standard_error;
+  std::string standard_error;  // its line ends as '\n' on every system
 };
 
 struct RunOptions {
@@ -24,8 +27,18 @@ struct RunOptions {
 // Runs `program` without arguments, as a user would start it, and waits for its end.
 ProgramRun RunProgram(const std::string& program, const RunOptions& options);
 
+// The path of a program that the build made, as the programs under test name files.
+std::string NativePath(const std::string& built_path);
+
 // Waits up to `seconds` for `path` to exist; true when it does.
-bool WaitForFile(const std::string& path, int seconds);
+inline bool WaitForFile(const std::string& path, int seconds) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!std::filesystem::exists(path)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
 
 }  // namespace plumo
 

@@ -3,12 +3,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "tests/program_runner.h"
 
@@ -73,13 +71,6 @@ ProgramRun RunProgram(const std::string& program, const RunOptions& options) {
   return run;
 }
 
-bool WaitForFile(const std::string& path, int seconds) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!std::filesystem::exists(path)) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
+std::string NativePath(const std::string& built_path) { return built_path; }
 
 }  // namespace plumo

@@ -1,0 +1,16 @@
+#!/bin/sh
+# Runs a Windows program under Wine for the build and the tests.
+#
+# The first Wine program starts the Wine server and its services, which inherit that
+# program's output and keep it open after it ends, so a test runner waiting for the
+# output would wait too. Start them once, away from anyone's output, and keep them
+# for half a minute after the last program.
+export WINEDEBUG=-all
+(
+  flock 9
+  if ! pgrep -f 'winedevice.exe' >/dev/null 2>&1; then
+    wineserver -p30 </dev/null >/dev/null 2>&1
+    wine wineboot </dev/null >/dev/null 2>&1
+  fi
+) 9>"${TMPDIR:-/tmp}/plumo-wine.lock"
+exec wine "$@"

@@ -1,0 +1,118 @@
+#include <windows.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "tests/program_runner.h"
+
+namespace plumo {
+
+namespace {
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The current environment with `changes` made, as CreateProcess takes it.
+std::string EnvironmentBlock(const std::map<std::string, std::optional<std::string>>& changes) {
+  std::map<std::string, std::string> variables;  // by upper-case name: names ignore case
+  char* strings = GetEnvironmentStringsA();
+  for (const char* entry = strings; *entry; entry += std::strlen(entry) + 1) {
+    std::string text(entry);
+    size_t equals = text.find('=', 1);
+    if (equals != std::string::npos) variables[Upper(text.substr(0, equals))] = text;
+  }
+  FreeEnvironmentStringsA(strings);
+  for (const auto& [name, value] : changes) {
+    if (value) {
+      variables[Upper(name)] = name + "=" + *value;
+    } else {
+      variables.erase(Upper(name));
+    }
+  }
+  std::string block;
+  for (const auto& [name, entry] : variables) block.append(entry).push_back('\0');
+  block.push_back('\0');
+  return block;
+}
+
+HANDLE Inheritable(const std::string& path, DWORD access, DWORD disposition) {
+  SECURITY_ATTRIBUTES security{sizeof security, nullptr, TRUE};
+  return CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     &security, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+std::string WithLineFeeds(const std::string& text) {
+  std::string result;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    result += text[i];
+  }
+  return result;
+}
+
+}  // namespace
+
+ProgramRun RunProgram(const std::string& program, const RunOptions& options) {
+  std::string base = (std::filesystem::temp_directory_path() /
+                      ("plumo-run-" + std::to_string(GetCurrentProcessId())))
+                         .string();
+  HANDLE input = Inheritable("NUL", GENERIC_READ, OPEN_EXISTING);
+  HANDLE output = Inheritable(base + ".out", GENERIC_WRITE, CREATE_ALWAYS);
+  HANDLE error = Inheritable(base + ".err", GENERIC_WRITE, CREATE_ALWAYS);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = input;
+  startup.hStdOutput = options.close_standard_output ? nullptr : output;
+  startup.hStdError = error;
+  std::string command = "\"" + NativePath(program) + "\"";
+  std::string environment = EnvironmentBlock(options.environment);
+  PROCESS_INFORMATION process{};
+  ProgramRun run;
+  if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, environment.data(),
+                     options.working_directory.empty() ? nullptr
+                                                       : options.working_directory.c_str(),
+                     &startup, &process)) {
+    if (WaitForSingleObject(process.hProcess, options.time_limit_seconds * 1000) ==
+        WAIT_OBJECT_0) {
+      DWORD code = 0;
+      GetExitCodeProcess(process.hProcess, &code);
+      run.exit_code = static_cast<int>(code);
+    } else {
+      TerminateProcess(process.hProcess, 1);
+      WaitForSingleObject(process.hProcess, INFINITE);
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+  CloseHandle(input);
+  CloseHandle(output);
+  CloseHandle(error);
+  run.standard_output = Slurp(base + ".out");
+  run.standard_error = WithLineFeeds(Slurp(base + ".err"));
+  DeleteFileA((base + ".out").c_str());
+  DeleteFileA((base + ".err").c_str());
+  return run;
+}
+
+// The build runs on Linux and names its files there; Wine shows the root as drive Z:.
+std::string NativePath(const std::string& built_path) {
+  if (built_path.empty() || built_path[0] != '/') return built_path;
+  std::string path = "Z:" + built_path;
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
+}
+
+}  // namespace plumo
