@@ -21,17 +21,22 @@ std::string IoErrorText(int code) {
   return "An I/O error occured.  Error#: " + std::to_string(code);
 }
 
-// Writes the new store beside the old one and moves it into place only when it is
-// complete. Returns the entry count, or nullopt after showing why it failed.
-std::optional<int64_t> WriteStore(Platform& platform, const std::string& store_path) {
+// The converted store, written beside the old one, and what it found.
+struct Converted {
+  std::string temp_path;
+  int64_t entries = 0;
+};
+
+// Returns nullopt after showing why the conversion failed; nothing is left behind.
+std::optional<Converted> Convert(Platform& platform, const std::string& store_path) {
   int code = 0;
   std::unique_ptr<File> data_file = platform.OpenForReading(std::string(kDataFileName), &code);
   if (!data_file) {
     ShowFailure(platform, "Plumo.dat was not found!");
     return std::nullopt;
   }
-  std::string temp_path;
-  std::unique_ptr<File> store_file = platform.CreateBeside(store_path, &temp_path, &code);
+  Converted converted;
+  std::unique_ptr<File> store_file = platform.CreateBeside(store_path, &converted.temp_path, &code);
   if (!store_file) {
     ShowFailure(platform, IoErrorText(code));
     return std::nullopt;
@@ -47,15 +52,14 @@ std::optional<int64_t> WriteStore(Platform& platform, const std::string& store_p
     failure = IoErrorText(code);
   } else if (!conversion.found_body) {
     failure = "Plumo.dat has no [Body] section!";
-  } else if ((code = platform.Replace(temp_path, store_path)) != 0) {
-    failure = IoErrorText(code);
   }
   if (failure) {
-    platform.Remove(temp_path);
+    platform.Remove(converted.temp_path);
     ShowFailure(platform, *failure);
     return std::nullopt;
   }
-  return conversion.entries;
+  converted.entries = conversion.entries;
+  return converted;
 }
 
 }  // namespace
@@ -69,10 +73,18 @@ int RunConverter(Platform& platform) {
     return 1;
   }
   const std::string store_path = JoinPath(*directory, kStoreName, platform.PathSeparator());
-  std::optional<int64_t> entries = WriteStore(platform, store_path);
-  if (!entries) return 1;
-  if (WriteProfileString(platform, store_path, kFilesSection, kSigsKey,
-                         std::to_string(*entries)) != 0) {
+  std::optional<Converted> converted = Convert(platform, store_path);
+  if (!converted) return 1;
+  // Sigs is set before the new store takes the old one's place, so that the store
+  // changes from the old to the finished one in one step.
+  int sigs_code = WriteProfileString(platform, converted->temp_path, kFilesSection, kSigsKey,
+                                     std::to_string(converted->entries));
+  if (int code = platform.Replace(converted->temp_path, store_path)) {
+    platform.Remove(converted->temp_path);
+    ShowFailure(platform, IoErrorText(code));
+    return 1;
+  }
+  if (sigs_code != 0) {
     platform.ShowMessage("Application Error", "Unable to write to " + store_path,
                          MessageStyle::kSystemError);
     return 1;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "platform/fake_platform.h"
 #include "tests/text_lines.h"
 
@@ -96,10 +98,9 @@ TEST(ConverterRun, NoStoreIsCreatedWhenTheDataFileIsMissing) {
 
 TEST(ConverterRun, FailedCountWriteIsAnApplicationErrorAndKeepsTheConvertedStore) {
   Fixture f;
-  // The converted store is in place; the second replacement, for Sigs, fails.
-  int replacements = 0;
-  f.platform.before_open = [&f, &replacements](const std::string& path) {
-    if (path == kStorePath && ++replacements == 1) f.platform.replace_failures[kStorePath] = 5;
+  // The converted store is written beside the old one first; setting its Sigs fails.
+  f.platform.before_open = [&f](const std::string& path) {
+    if (path.starts_with(kStorePath + ".new")) f.platform.create_failures[path] = 5;
   };
   EXPECT_EQ(RunConverter(f.platform), 1);
   ASSERT_EQ(f.platform.messages.size(), 1u);
@@ -109,6 +110,18 @@ TEST(ConverterRun, FailedCountWriteIsAnApplicationErrorAndKeepsTheConvertedStore
   std::string with_zero = kStore;
   with_zero.replace(with_zero.find("Sigs=2"), 6, "Sigs=0");
   EXPECT_EQ(f.platform.files[kStorePath], with_zero);
+  EXPECT_EQ(f.platform.files.size(), 2u);
+}
+
+TEST(ConverterRun, StoreChangesFromOldToFinishedInOneStep) {
+  Fixture f;
+  f.platform.files[kStorePath] = "old";
+  // Whenever a file is opened, the store is either the old one or the finished one.
+  std::set<std::string> seen;
+  f.platform.before_open = [&f, &seen](const std::string&) { seen.insert(f.platform.files[kStorePath]); };
+  EXPECT_EQ(RunConverter(f.platform), 0);
+  seen.insert(f.platform.files[kStorePath]);
+  EXPECT_EQ(seen, (std::set<std::string>{"old", kStore}));
 }
 
 TEST(ConverterRun, CountIsTheNumberOfClosedEntries) {
