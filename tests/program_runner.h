@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@ struct ProgramRun {
   int exit_code = -1;  // -1: it did not end in time and was killed
   std::string standard_output;
   std::string standard_error;  // its line ends as '\n' on every system
+  long peak_memory_kib = -1;    // where the system tells it
 };
 
 struct RunOptions {
@@ -22,6 +24,8 @@ struct RunOptions {
   std::map<std::string, std::optional<std::string>> environment;
   bool close_standard_output = false;
   int time_limit_seconds = 60;
+  // Called once the program has started, while it runs; `pid` is its process id.
+  std::function<void(long pid)> while_running;
 };
 
 // Runs `program` without arguments, as a user would start it, and waits for its end.

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,11 +51,14 @@ ProgramRun RunProgram(const std::string& program, const RunOptions& options) {
     _exit(127);
   }
   ProgramRun run;
+  if (options.while_running) options.while_running(pid);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.time_limit_seconds);
   int status = 0;
   for (;;) {
-    if (waitpid(pid, &status, WNOHANG) == pid) {
+    rusage usage{};
+    if (wait4(pid, &status, WNOHANG, &usage) == pid) {
       run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      run.peak_memory_kib = usage.ru_maxrss;
       break;
     }
     if (std::chrono::steady_clock::now() > deadline) {

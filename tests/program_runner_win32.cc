@@ -83,6 +83,7 @@ ProgramRun RunProgram(const std::string& program, const RunOptions& options) {
                      options.working_directory.empty() ? nullptr
                                                        : options.working_directory.c_str(),
                      &startup, &process)) {
+    if (options.while_running) options.while_running(static_cast<long>(process.dwProcessId));
     if (WaitForSingleObject(process.hProcess, options.time_limit_seconds * 1000) ==
         WAIT_OBJECT_0) {
       DWORD code = 0;
