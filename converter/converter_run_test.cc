@@ -5,6 +5,7 @@
 #include <set>
 
 #include "platform/fake_platform.h"
+#include "rotator/rotator_run.h"
 #include "tests/text_lines.h"
 
 namespace plumo {
@@ -122,6 +123,20 @@ TEST(ConverterRun, StoreChangesFromOldToFinishedInOneStep) {
   EXPECT_EQ(RunConverter(f.platform), 0);
   seen.insert(f.platform.files[kStorePath]);
   EXPECT_EQ(seen, (std::set<std::string>{"old", kStore}));
+}
+
+TEST(ConverterRun, LineFeedsInDataLinesKeepTheStoreReadable) {
+  // The profile functions end a line at LF, the text lines do not: the signature file
+  // line below looks like "[Header]" to the first and is no section line to the second.
+  // Setting Sigs must not turn it into one.
+  Fixture f;
+  f.platform.files["Plumo.dat"] =
+      Lines({"[Files]", "mail", "sig.txt\n[Header]", "[Body]", "one", ";", "two", ";"});
+  ASSERT_EQ(RunConverter(f.platform), 0);
+  f.platform.messages.clear();
+  EXPECT_EQ(RunRotator(f.platform), 0);
+  EXPECT_TRUE(f.platform.messages.empty()) << f.platform.messages[0].text;
+  EXPECT_EQ(f.platform.started, std::vector<std::string>{"mail"});
 }
 
 TEST(ConverterRun, CountIsTheNumberOfClosedEntries) {

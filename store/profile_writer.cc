@@ -18,9 +18,9 @@ class Output {
     if (!bytes.empty()) ends_line_ = bytes.back() == '\n' || bytes.back() == '\r';
     if (buffer_.size() >= 64 * 1024) Flush();
   }
-  // Starts a new line unless the output is empty or already at one.
-  void StartLine() {
-    if (!ends_line_) Append("\r\n");
+  // Ends the last line with `line_end` unless the output is empty or already ends one.
+  void StartLine(std::string_view line_end) {
+    if (!ends_line_) Append(line_end);
   }
   int Finish() {
     Flush();
@@ -41,9 +41,14 @@ class Output {
 enum class Place { kBeforeSection, kInSection, kDone };
 
 // Copies `in` to `out` with the key set; returns the first read failure.
+//
+// Lines that are added end as the line before them does. The store is read as text
+// lines too, which end at CR alone: a CR after an LF-only line would split that text
+// line and could make a new section line of its second half.
 int CopyWithKey(File* in, Output& out, std::string_view section, std::string_view key,
                 std::string_view value) {
-  std::string key_line = std::string(key) + "=" + std::string(value) + "\r\n";
+  const std::string key_text = std::string(key) + "=" + std::string(value);
+  std::string line_end = "\r\n";
   int failure = 0;
   ProfileScanner scanner(in, &failure);
   Place place = Place::kBeforeSection;
@@ -52,14 +57,16 @@ int CopyWithKey(File* in, Output& out, std::string_view section, std::string_vie
     ProfileLine line = ClassifyProfileLine(scanner.head(), scanner.complete());
     bool is_section = line.kind == ProfileLine::Kind::kSection;
     if (place == Place::kInSection && is_section) {
-      out.StartLine();
-      out.Append(key_line);
+      out.Append(key_text);
+      out.Append(line_end);
       place = Place::kDone;
     } else if (place == Place::kInSection && line.kind == ProfileLine::Kind::kKey &&
                EqualsIgnoringCase(line.name, key)) {
       out.Append(std::string_view(scanner.head()).substr(0, line.value_start));
       out.Append(value);
-      out.Append(scanner.FinishLine().line_end);
+      std::string_view end = scanner.FinishLine().line_end;
+      out.Append(end);
+      if (!end.empty()) line_end = end;
       place = Place::kDone;
       continue;
     } else if (place == Place::kBeforeSection && is_section &&
@@ -67,16 +74,19 @@ int CopyWithKey(File* in, Output& out, std::string_view section, std::string_vie
       place = Place::kInSection;
     }
     out.Append(scanner.head());
-    scanner.FinishLine(copy);
+    std::string_view end = scanner.FinishLine(copy).line_end;
+    if (!end.empty()) line_end = end;
   }
   if (place != Place::kDone) {
-    out.StartLine();
+    out.StartLine(line_end);
     if (place == Place::kBeforeSection) {
       out.Append("[");
       out.Append(section);
-      out.Append("]\r\n");
+      out.Append("]");
+      out.Append(line_end);
     }
-    out.Append(key_line);
+    out.Append(key_text);
+    out.Append(line_end);
   }
   return failure;
 }

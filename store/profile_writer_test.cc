@@ -37,6 +37,10 @@ TEST(ProfileWriter, ReplacesTheValueInPlaceAndKeepsEveryOtherByte) {
       {"section appended", "[Body]\r\n;\r\n", "[Body]\r\n;\r\n[Files]\r\nSigs=2\r\n"},
       {"section appended after no line end", "x", "x\r\n[Files]\r\nSigs=2\r\n"},
       {"empty file", "", "[Files]\r\nSigs=2\r\n"},
+      // Added lines end as the line before them, so that no CR splits a text line.
+      {"added after an LF line", "[Files]\r\nA=b\n[Header]\r\n", "[Files]\r\nA=b\nSigs=2\n[Header]\r\n"},
+      {"appended after LF lines", "[Body]\n;\n", "[Body]\n;\n[Files]\nSigs=2\n"},
+      {"appended after CR lines", "x\r", "x\r[Files]\rSigs=2\r"},
       {"odd bytes kept", std::string("\x1A\0\xE9\n[Files]\r\nSigs=0\r\n", 20),
        std::string("\x1A\0\xE9\n[Files]\r\nSigs=2\r\n", 20)},
   };
