@@ -1,0 +1,32 @@
+// Over any data file bytes the conversion ends, and a store it reports as converted
+// is one the rotator reads and rotates over.
+
+#include <cstdint>
+
+#include "converter/converter_run.h"
+#include "fuzz/fuzz_support.h"
+#include "platform/fake_platform.h"
+#include "rotator/rotator_run.h"
+#include "store/files_settings.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace plumo;
+  FakePlatform platform;
+  platform.working_directory = "/w";
+  platform.files["Plumo.dat"] = std::string(reinterpret_cast<const char*>(data), size);
+  const int converted = RunConverter(platform);
+  FUZZ_CHECK(platform.messages.size() == 1);
+  if (converted != 0) {
+    FUZZ_CHECK(platform.files.count("/w/Plumo.ini") == 0);
+    return 0;
+  }
+  const std::string store = platform.files["/w/Plumo.ini"];
+  FilesSettings settings = ReadFilesSettings(platform, "/w/Plumo.ini");
+  // A signature file that names the store itself overwrites it; that is the user's call.
+  if (settings.sig_file == "/w/Plumo.ini" || settings.sig2_file == "/w/Plumo.ini") return 0;
+  platform.messages.clear();
+  FUZZ_CHECK(RunRotator(platform) == 0);
+  FUZZ_CHECK(platform.messages.empty());
+  FUZZ_CHECK(platform.started.size() == 1);
+  return 0;
+}

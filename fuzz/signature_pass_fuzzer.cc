@@ -1,0 +1,42 @@
+// Over any store bytes, with any Rev and Sigs, the pass ends, and every line it writes
+// is a line of the store cut to 81 characters.
+
+#include <cstdint>
+#include <set>
+
+#include "fuzz/fuzz_support.h"
+#include "platform/fake_platform.h"
+#include "rotator/signature_pass.h"
+#include "store/line_rules.h"
+#include "store/utf8.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace plumo;
+  if (size < 4) return 0;
+  PassSettings settings;
+  settings.rev = data[0] & 1;
+  settings.sigs = static_cast<int16_t>(static_cast<uint16_t>(data[1] | data[2] << 8));
+  if (data[0] & 2) settings.sigs = static_cast<int16_t>(settings.sigs % 8);  // small ones often
+  ClockReading clock{data[3] % 24, data[3] % 60, 0, data[3] % 100};
+  const std::string store(reinterpret_cast<const char*>(data) + 4, size - 4);
+
+  FakePlatform platform;
+  platform.files["Plumo.ini"] = store;
+  PendingResult result;
+  int code = 0;
+  TextReader reader(platform.OpenForReading("Plumo.ini", &code), &result);
+  std::optional<Failure> failure =
+      RunSignaturePass(platform, reader, "sig.txt", settings, clock, result);
+
+  std::set<std::string> allowed;
+  for (const std::string& line : ReferenceLines(store)) {
+    allowed.insert(line.substr(0, PrefixLength(line, kSignatureLineLimit)));
+  }
+  for (const char* name : {"sig.txt", "Plumo.tmp"}) {
+    std::vector<std::string> written;
+    FUZZ_CHECK(SplitWrittenLines(platform.files[name], &written));
+    for (const std::string& line : written) FUZZ_CHECK(allowed.count(line) == 1);
+  }
+  if (failure) FUZZ_CHECK(failure->kind == Failure::Kind::kNoBody);
+  return 0;
+}

@@ -1,0 +1,41 @@
+// Every line the reader returns is the reference line cut to its limit at a character
+// boundary, and reading always reaches the end.
+
+#include <cstdint>
+
+#include "fuzz/fuzz_support.h"
+#include "platform/fake_platform.h"
+#include "store/text_reader.h"
+#include "store/utf8.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace plumo;
+  if (size < 2) return 0;
+  const size_t limits[] = {10, 81, 120, data[0] % 8u};
+  const size_t limit = limits[data[0] % 4];
+  FakePlatform platform;
+  platform.read_piece_size = data[1] % 2 ? SIZE_MAX : 1 + data[1] % 16;
+  const std::string content(reinterpret_cast<const char*>(data) + 2, size - 2);
+  platform.files["f"] = content;
+
+  PendingResult result;
+  int code = 0;
+  TextReader reader(platform.OpenForReading("f", &code), &result);
+  std::vector<std::string> lines;
+  std::string line;
+  while (!reader.AtEnd()) {
+    FUZZ_CHECK(lines.size() <= content.size());  // each line consumes at least one byte
+    reader.ReadLine(limit, &line);
+    lines.push_back(line);
+  }
+  std::vector<std::string> expected = ReferenceLines(content);
+  FUZZ_CHECK(lines.size() == expected.size());
+  for (size_t i = 0; i < lines.size(); ++i) {
+    size_t characters = 0;
+    size_t kept = PrefixLength(expected[i], limit, &characters);
+    FUZZ_CHECK(characters <= limit);
+    FUZZ_CHECK(lines[i] == expected[i].substr(0, kept));
+  }
+  FUZZ_CHECK(result.Examine() == 0);
+  return 0;
+}
