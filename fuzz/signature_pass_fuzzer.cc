@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PassSettings settings;
   settings.rev = data[0] & 1;
   settings.sigs = static_cast<int16_t>(static_cast<uint16_t>(data[1] | data[2] << 8));
-  if (data[0] & 2) settings.sigs = static_cast<int16_t>(settings.sigs % 8);  // small ones often
+  if (data[0] & 2) settings.sigs %= 8;  // small ones often
   ClockReading clock{data[3] % 24, data[3] % 60, 0, data[3] % 100};
   const std::string store(reinterpret_cast<const char*>(data) + 4, size - 4);
 

@@ -37,5 +37,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(lines[i] == expected[i].substr(0, kept));
   }
   FUZZ_CHECK(result.Examine() == 0);
+
+  // Skipping past separator lines lands where reading line by line does.
+  const int64_t skip = data[1] % 6;
+  TextReader skipper(platform.OpenForReading("f", &code), &result);
+  int64_t passed = skipper.SkipPastLinesBeginningWith(';', skip);
+  size_t next = 0;
+  for (int64_t seen = 0; next < expected.size() && seen < skip; ++next) {
+    if (!expected[next].empty() && expected[next][0] == ';') ++seen;
+  }
+  int64_t expected_passed = 0;
+  for (size_t i = 0; i < next; ++i) expected_passed += !expected[i].empty() && expected[i][0] == ';';
+  FUZZ_CHECK(passed == expected_passed);
+  skipper.ReadLine(limit, &line);
+  FUZZ_CHECK(line == (next < expected.size() ? expected[next].substr(0, PrefixLength(expected[next], limit)) : ""));
   return 0;
 }

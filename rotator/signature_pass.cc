@@ -17,15 +17,13 @@ TextWriter CreateOutput(Platform& platform, const std::string& name, PendingResu
 }
 
 // Copies lines up to the next separator line, which is consumed, or up to the end.
-// Returns true when a separator closed them.
-bool CopyUntilSeparator(TextReader& in, TextWriter* out) {
+void CopyUntilSeparator(TextReader& in, TextWriter& out) {
   std::string line;
   while (!in.AtEnd()) {
     in.ReadLine(kSignatureLineLimit, &line);
-    if (IsSeparator(line)) return true;
-    if (out) out->WriteLine(line);
+    if (IsSeparator(line)) return;
+    out.WriteLine(line);
   }
-  return false;
 }
 
 // Passes over the lines before "[Body]", copying every header block met on the way.
@@ -34,7 +32,7 @@ bool ScanToBody(TextReader& store, TextWriter& out) {
   std::string line;
   while (!store.AtEnd()) {
     store.ReadLine(kSectionScanLimit, &line);
-    if (BeginsWith(line, kHeaderLine)) CopyUntilSeparator(store, &out);
+    if (BeginsWith(line, kHeaderLine)) CopyUntilSeparator(store, out);
     if (BeginsWith(line, kBodyLine)) return true;
   }
   return false;
@@ -42,13 +40,7 @@ bool ScanToBody(TextReader& store, TextWriter& out) {
 
 // Reads past up to `count` separator lines; returns how many there were.
 int64_t SkipSeparators(TextReader& store, int64_t count) {
-  std::string line;
-  int64_t passed = 0;
-  while (passed < count && !store.AtEnd()) {
-    store.ReadLine(kSignatureLineLimit, &line);
-    if (IsSeparator(line)) ++passed;
-  }
-  return passed;
+  return store.SkipPastLinesBeginningWith(kSeparator, count);
 }
 
 // Entry i lies between the i-th and the (i+1)-th separator line after "[Body]".
@@ -60,13 +52,13 @@ int64_t CountClosedEntries(TextReader& store) {
 // Leaves the store at the first line of the entry to copy. Sigs is trusted while the
 // entry it leads to is closed; otherwise the draw is made among the entries the body
 // really closes, and a body that closes none gives entry 1, up to the end.
-void GoToChosenEntry(TextReader& store, int16_t sigs, const ClockReading& clock) {
+void GoToChosenEntry(TextReader& store, int32_t sigs, const ClockReading& clock) {
   const uint64_t body = store.Tell();
   if (sigs >= 0) {
     int64_t entry = sigs == 0 ? 1 : int64_t{DrawBelow(clock, static_cast<uint32_t>(sigs))} + 1;
     if (SkipSeparators(store, entry) == entry) {
       const uint64_t start = store.Tell();
-      if (CopyUntilSeparator(store, nullptr)) {
+      if (SkipSeparators(store, 1) == 1) {
         store.Seek(start);
         return;
       }
@@ -102,7 +94,7 @@ std::optional<Failure> RunSignaturePass(Platform& platform, TextReader& store,
     if (auto failure = CheckOutputOpen(result)) return failure;
   }
   GoToChosenEntry(store, settings.sigs, clock);
-  CopyUntilSeparator(store, &out);
+  CopyUntilSeparator(store, out);
   store.Close();
   if (settings.rev) {
     int code = 0;

@@ -16,7 +16,7 @@ namespace plumo {
 inline constexpr std::string_view kTemporaryName = "Plumo.tmp";
 
 struct PassSettings {
-  int16_t sigs = -1;
+  int32_t sigs = -1;
   bool rev = false;
 };
 

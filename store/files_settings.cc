@@ -12,11 +12,7 @@ FilesSettings ReadFilesSettings(Platform& platform, const std::string& store_pat
   if (values[0]) settings.mail_client = *values[0];
   if (values[1]) settings.sig_file = *values[1];
   if (values[2]) settings.sig2_file = *values[2];
-  if (values[3]) {
-    // Only the low 16 bits count, as a signed number.
-    int32_t sigs = ParseProfileInteger(*values[3], settings.sigs);
-    settings.sigs = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(sigs)));
-  }
+  if (values[3]) settings.sigs = ParseProfileInteger(*values[3], settings.sigs);
   if (values[4]) settings.rev = ParseProfileBoolean(*values[4], settings.rev);
   return settings;
 }

@@ -16,7 +16,7 @@ struct FilesSettings {
   std::string mail_client = "C:\\Internet\\Eudora.exe";
   std::string sig_file = "C:\\Internet\\Signatur.pce";
   std::string sig2_file;  // empty: the second pass goes to standard output
-  int16_t sigs = -1;      // number of entries in [Body]
+  int32_t sigs = -1;      // number of entries in [Body]
   bool rev = false;       // the entry goes above the header
 };
 

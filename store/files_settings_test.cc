@@ -33,12 +33,13 @@ TEST(FilesSettings, ReadsEveryKey) {
   EXPECT_TRUE(settings.rev);
 }
 
-TEST(FilesSettings, SigsKeepsItsLow16BitsSigned) {
+TEST(FilesSettings, SigsIsA32BitNumber) {
+  // Counts past 32 767 reach every entry; the 16-bit originals wrote none such.
   struct Case {
     const char* text;
-    int16_t sigs;
-  } cases[] = {{"65537", 1}, {"65535", -1}, {"32768", -32768}, {"$FFFFFFFF", -1},
-               {"abc", -1},  {"-0x10", -1}, {" 16", 16},       {"+16", 16}};
+    int32_t sigs;
+  } cases[] = {{"65537", 65537},   {"1000000", 1000000}, {"-31072", -31072}, {"$FFFFFFFF", -1},
+               {"abc", -1},        {"-0x10", -1},        {" 16", 16},        {"+16", 16}};
   for (const Case& c : cases) {
     EXPECT_EQ(Read(std::string("[Files]\r\nSigs=") + c.text + "\r\n").sigs, c.sigs) << c.text;
   }

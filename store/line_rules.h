@@ -21,7 +21,8 @@ inline bool BeginsWith(std::string_view line, std::string_view prefix) {
 }
 
 // A separator line closes a header block or an entry; whatever follows the ';' is ignored.
-inline bool IsSeparator(std::string_view line) { return BeginsWith(line, ";"); }
+inline constexpr char kSeparator = ';';
+inline bool IsSeparator(std::string_view line) { return !line.empty() && line[0] == kSeparator; }
 
 }  // namespace plumo
 

@@ -1,5 +1,6 @@
 #include "store/text_reader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -24,7 +25,7 @@ const char* FindLineEnd(const char* begin, const char* end) {
 }  // namespace
 
 TextReader::TextReader(std::unique_ptr<File> file, PendingResult* result)
-    : file_(std::move(file)), result_(result), buffer_(kBufferSize) {
+    : file_(std::move(file)), result_(result), buffer_(new char[kBufferSize]) {
   file_ended_ = file_ == nullptr;
 }
 
@@ -40,14 +41,14 @@ void TextReader::Close() {
 bool TextReader::ReadMore() {
   if (file_ended_) return false;
   if (begin_ > 0) {
-    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
     buffer_offset_ += begin_;
     end_ -= begin_;
     begin_ = 0;
   }
-  if (end_ == buffer_.size()) return false;
+  if (end_ == kBufferSize) return false;
   int code = 0;
-  std::ptrdiff_t got = file_->Read(buffer_.data() + end_, buffer_.size() - end_, &code);
+  std::ptrdiff_t got = file_->Read(buffer_.get() + end_, kBufferSize - end_, &code);
   if (got <= 0) {
     if (got < 0) result_->Record(code ? code : result_code::kDiskRead);
     file_ended_ = true;
@@ -70,8 +71,8 @@ void TextReader::ReadLine(size_t limit, std::string* line) {
   if (text_ended_) return;
   size_t kept = 0;
   while (kept < limit && Fill()) {
-    const char* chunk = buffer_.data() + begin_;
-    const char* end = buffer_.data() + end_;
+    const char* chunk = buffer_.get() + begin_;
+    const char* end = buffer_.get() + end_;
     const char* stop = FindLineEnd(chunk, end);
     bool line_end_seen = stop != end;
     std::string_view candidate(chunk, stop - chunk);
@@ -100,12 +101,73 @@ void TextReader::ReadLine(size_t limit, std::string* line) {
   SkipRestOfLine();
 }
 
+int64_t TextReader::SkipPastLinesBeginningWith(char first, int64_t count) {
+  int64_t passed = 0;
+  // What precedes the unread bytes: the start of a line, or the last two bytes read.
+  bool at_line_start = true;
+  char before1 = 0;
+  char before2 = 0;
+  // Where a 0x1A ends the text, searched for once in each byte read.
+  uint64_t searched_to = 0;
+  uint64_t end_of_text = UINT64_MAX;
+  while (passed < count && !text_ended_ && Fill()) {
+    const char* chunk = buffer_.get() + begin_;
+    const char* end = buffer_.get() + end_;
+    if (end_of_text == UINT64_MAX && searched_to < buffer_offset_ + end_) {
+      const char* from = std::max(chunk, end - (buffer_offset_ + end_ - searched_to));
+      if (const void* eot = std::memchr(from, kEndOfText, end - from)) {
+        end_of_text = buffer_offset_ + (static_cast<const char*>(eot) - buffer_.get());
+      }
+      searched_to = buffer_offset_ + end_;
+    }
+    const bool eot = end_of_text < buffer_offset_ + end_;
+    const char* stop = eot ? buffer_.get() + (end_of_text - buffer_offset_) : end;
+    // A line starts after CR, or after the LF of a CR LF; any other LF is content.
+    auto starts_line = [&](const char* at) {
+      if (at == chunk && at_line_start) return true;
+      char previous = at > chunk ? at[-1] : before1;
+      if (previous == '\r') return true;
+      if (previous != '\n') return false;
+      if (at - 1 > chunk) return at[-2] == '\r';
+      if (at - 1 == chunk) return !at_line_start && before1 == '\r';
+      return before2 == '\r';
+    };
+    const char* found = nullptr;
+    for (const char* p = chunk; p < stop && !found;) {
+      const void* hit = std::memchr(p, first, stop - p);
+      if (!hit) break;
+      const char* at = static_cast<const char*>(hit);
+      if (starts_line(at)) found = at;
+      p = at + 1;
+    }
+    if (found) {
+      ++passed;
+      begin_ = found - buffer_.get();
+      SkipRestOfLine();
+      at_line_start = true;
+      continue;
+    }
+    if (stop - chunk >= 2) {
+      before2 = stop[-2];
+      before1 = stop[-1];
+      at_line_start = false;
+    } else if (stop > chunk) {
+      before2 = at_line_start ? 0 : before1;
+      before1 = stop[-1];
+      at_line_start = false;
+    }
+    begin_ = stop - buffer_.get();
+    if (eot) text_ended_ = true;
+  }
+  return passed;
+}
+
 void TextReader::SkipRestOfLine() {
   while (Fill()) {
-    const char* chunk = buffer_.data() + begin_;
-    const char* end = buffer_.data() + end_;
+    const char* chunk = buffer_.get() + begin_;
+    const char* end = buffer_.get() + end_;
     const char* stop = FindLineEnd(chunk, end);
-    begin_ = stop - buffer_.data();
+    begin_ = stop - buffer_.get();
     if (stop != end) {
       ConsumeLineEnd();
       return;

@@ -29,6 +29,11 @@ class TextReader {
   // the rest of that line. At the end of the text *line is empty.
   void ReadLine(size_t limit, std::string* line);
 
+  // Passes over lines, without keeping them, up to and including the `count`-th line
+  // that begins with `first`. Returns how many such lines it passed: fewer when the
+  // text ends first. Much faster than reading the lines one by one.
+  int64_t SkipPastLinesBeginningWith(char first, int64_t count);
+
   // Byte position of the next line, for Seek.
   uint64_t Tell() const { return buffer_offset_ + begin_; }
   void Seek(uint64_t offset);
@@ -44,7 +49,7 @@ class TextReader {
 
   std::unique_ptr<File> file_;
   PendingResult* result_;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;  // not cleared: only what was read is used
   size_t begin_ = 0;  // first unread byte
   size_t end_ = 0;    // end of the bytes read
   uint64_t buffer_offset_ = 0;  // file position of buffer_[0]

@@ -99,6 +99,35 @@ TEST(TextReader, LineLongerThanTheBufferIsReadInConstantMemory) {
   EXPECT_EQ(lines[1], ";");
 }
 
+TEST(TextReader, SkipsPastLinesThatBeginWithACharacter) {
+  struct Case {
+    std::string content;
+    int64_t count;
+    int64_t passed;
+    std::string next_line;
+  } cases[] = {
+      {";\r\na\r\n;\r\nb", 2, 2, "b"},
+      {"a;\r\n;x\r\nc", 1, 1, "c"},          // only a ';' that starts a line counts
+      {"a\n;\r\n;\rc", 1, 1, "c"},            // an LF alone starts no line
+      {"a\r;\r\r\n;\r\nd", 2, 2, "d"},       // CR alone, CR CR LF
+      {";a\r\n;b\r\n", 5, 2, ""},
+      {"x\r\n;\x1A\r\n;\r\n;", 3, 1, ""},   // 0x1A ends the text
+      {"x\r\n\x1A;\r\n;", 1, 0, ""},
+      {"", 1, 0, ""},
+      {std::string(300000, 'a') + "\r\n;" + std::string(300000, ';') + "\r\nz", 1, 1, "z"},
+  };
+  for (const Case& c : cases) {
+    for (size_t piece : {1, 2, 3, 1 << 20}) {
+      PendingResult result;
+      TextReader reader(Open(c.content, piece), &result);
+      EXPECT_EQ(reader.SkipPastLinesBeginningWith(';', c.count), c.passed) << c.content.substr(0, 30);
+      std::string line;
+      reader.ReadLine(81, &line);
+      EXPECT_EQ(line, c.next_line) << c.content.substr(0, 30) << " in pieces of " << piece;
+    }
+  }
+}
+
 TEST(TextReader, TellAndSeekReturnToALine) {
   PendingResult result;
   TextReader reader(Open("one\r\ntwo\r\nthree\r\n", 3), &result);
