@@ -114,7 +114,7 @@ int64_t TextReader::SkipPastLinesBeginningWith(char first, int64_t count) {
     const char* chunk = buffer_.get() + begin_;
     const char* end = buffer_.get() + end_;
     if (end_of_text == UINT64_MAX && searched_to < buffer_offset_ + end_) {
-      const char* from = std::max(chunk, end - (buffer_offset_ + end_ - searched_to));
+      const char* from = buffer_.get() + (std::max(buffer_offset_ + begin_, searched_to) - buffer_offset_);
       if (const void* eot = std::memchr(from, kEndOfText, end - from)) {
         end_of_text = buffer_offset_ + (static_cast<const char*>(eot) - buffer_.get());
       }

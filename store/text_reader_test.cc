@@ -128,6 +128,16 @@ TEST(TextReader, SkipsPastLinesThatBeginWithACharacter) {
   }
 }
 
+TEST(TextReader, SkipsFromFarIntoTheFileToAnEndOfText) {
+  std::string lines;
+  for (int i = 0; i < 1000000; ++i) lines += "x\r\n";
+  PendingResult result;
+  TextReader reader(Open(lines + ";\r\n\x1A;\r\n", 1 << 20), &result);
+  reader.Seek(2400000);
+  EXPECT_EQ(reader.SkipPastLinesBeginningWith(';', 2), 1);
+  EXPECT_TRUE(reader.AtEnd());
+}
+
 TEST(TextReader, TellAndSeekReturnToALine) {
   PendingResult result;
   TextReader reader(Open("one\r\ntwo\r\nthree\r\n", 3), &result);
