@@ -161,19 +161,38 @@ std::vector<char*> ArgumentVector(std::vector<std::string>& arguments) {
   return argv;
 }
 
-// Runs a program to its end, with standard input from /dev/null.
-void RunAndWait(const std::string& program, std::vector<std::string> arguments) {
+// Starts a program with standard input from /dev/null and the default action for
+// SIGPIPE, which this process ignores. Returns its process id, or -1.
+pid_t StartProgram(const std::string& program, std::vector<std::string> arguments,
+                   bool own_session) {
   std::vector<char*> argv = ArgumentVector(arguments);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  pid_t pid;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-    int status;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  short flags = POSIX_SPAWN_SETSIGDEF;
+  if (own_session) flags |= POSIX_SPAWN_SETSID;
+  posix_spawnattr_setflags(&attributes, flags);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ) != 0) {
+    pid = -1;
   }
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// Runs a program to its end.
+void RunAndWait(const std::string& program, std::vector<std::string> arguments) {
+  pid_t pid = StartProgram(program, std::move(arguments), false);
+  int status;
+  while (pid > 0 && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
 }
 
 void ShowDialog(std::string_view caption, const std::string& text, MessageStyle style) {
@@ -245,49 +264,6 @@ std::optional<Launch> PlanLaunch(const std::string& name) {
   return std::nullopt;
 }
 
-// Starts the program in a session of its own and does not wait for it. A grandchild
-// is started, so no zombie is left behind; a pipe that exec closes tells whether
-// the program could be run.
-bool Spawn(Launch launch) {
-  std::vector<char*> argv = ArgumentVector(launch.arguments);
-  int pipe_fds[2];
-  if (pipe2(pipe_fds, O_CLOEXEC) != 0) return false;
-  pid_t child = fork();
-  if (child < 0) {
-    close(pipe_fds[0]);
-    close(pipe_fds[1]);
-    return false;
-  }
-  if (child == 0) {
-    close(pipe_fds[0]);
-    pid_t grandchild = fork();
-    if (grandchild != 0) {
-      int error = errno;
-      if (grandchild < 0) (void)!write(pipe_fds[1], &error, sizeof error);
-      _exit(0);
-    }
-    setsid();
-    int null_fd = open("/dev/null", O_RDONLY);
-    if (null_fd >= 0) dup2(null_fd, 0);
-    signal(SIGPIPE, SIG_DFL);
-    execv(launch.program.c_str(), argv.data());
-    int error = errno;
-    (void)!write(pipe_fds[1], &error, sizeof error);
-    _exit(127);
-  }
-  close(pipe_fds[1]);
-  int status;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  int error = 0;
-  ssize_t got;
-  do {
-    got = read(pipe_fds[0], &error, sizeof error);
-  } while (got < 0 && errno == EINTR);
-  close(pipe_fds[0]);
-  return got == 0;
-}
-
 class PosixPlatform : public Platform {
  public:
   std::optional<std::string> WorkingDirectory() override {
@@ -325,8 +301,9 @@ class PosixPlatform : public Platform {
   }
 
   bool StartMailClient(const std::string& mail_client) override {
+    // Not waited for: the rotator ends right after, and leaves the mail client to init.
     std::optional<Launch> launch = PlanLaunch(mail_client);
-    return launch && Spawn(std::move(*launch));
+    return launch && StartProgram(launch->program, launch->arguments, true) > 0;
   }
 
   std::unique_ptr<File> OpenForReading(const std::string& path, int* code) override {

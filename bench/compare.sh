@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# plumo side by side with fortune, which people use for random signatures too, and with
+# grep reading the same store. Installs its peers with apt-get, builds plumo, prints a
+# table and writes it to build/bench/compare.md.
+#
+#   bench/compare.sh            # 1 000, 100 000 and 1 000 000 entries
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+peers=(hyperfine fortune-mod time python3)
+missing=()
+for package in "${peers[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+    missing+=("$package")
+done
+if ((${#missing[@]} > 0)); then
+  sudo=""
+  [ "$(id -u)" = 0 ] || sudo=sudo
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+fortune=$(command -v fortune || echo /usr/games/fortune)
+
+cmake --preset bench >/dev/null
+cmake --build build/bench --target plumo plumo1_2 >/dev/null
+plumo=$root/build/bench/plumo
+plumo1_2=$root/build/bench/plumo1_2
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The same entries three ways: a store, a fortune file with its strfile index, and a
+# version 1 data file for the converter.
+generate() {
+  local entries=$1 dir=$2
+  mkdir -p "$dir"
+  python3 - "$entries" "$dir" <<'PY'
+import sys
+n, d = int(sys.argv[1]), sys.argv[2]
+def entry(i):
+    return [b"Signature entry number %d, with a first line of some ordinary length" % i,
+            b"and a second line that ends it, as most signatures do."]
+with open(d + "/Plumo.ini", "wb") as store, open(d + "/sigs", "wb") as fortunes, \
+     open(d + "/Plumo.dat", "wb") as data:
+    store.write(b"[Files]\r\nMailClient=true\r\nSigFile=sig.txt\r\nSig2File=sig2.txt\r\n"
+                b"Sigs=%d\r\n \r\n[Header]\r\n-- \r\nA. Lovelace\r\n;\r\n\r\n[Body]\r\n;\r\n" % n)
+    data.write(b"[Files]\r\ntrue\r\nsig.txt\r\n[Header]\r\n-- \r\nA. Lovelace\r\n;\r\n[Body]\r\n")
+    for i in range(1, n + 1):
+        lines = entry(i)
+        store.write(b"\r\n".join(lines) + b"\r\n;\r\n")
+        data.write(b"\r\n".join(lines) + b"\r\n;\r\n")
+        fortunes.write(b"\n".join(lines) + b"\n%\n")
+PY
+  strfile -s "$dir/sigs" "$dir/sigs.dat"
+}
+
+# Peak resident memory in KiB, the largest of five runs.
+peak_kib() {
+  local dir=$1; shift
+  local peak=0 kib
+  for _ in 1 2 3 4 5; do
+    kib=$(cd "$dir" && /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1)
+    ((kib > peak)) && peak=$kib
+  done
+  echo "$peak"
+}
+
+median_ms() {
+  python3 -c 'import json,sys; r=json.load(open(sys.argv[1]))["results"]; print("%.2f" % (r[int(sys.argv[2])]["median"]*1000))' "$@"
+}
+
+sizes=(1000 100000 1000000)
+declare -A plumo_ms fortune_ms plumo_kib fortune_kib store_mb
+for n in "${sizes[@]}"; do
+  dir=$work/$n
+  generate "$n" "$dir"
+  store_mb[$n]=$(python3 -c "import os; print('%.1f' % (os.path.getsize('$dir/Plumo.ini') / 1e6))")
+  commands=("$plumo" "$fortune $dir/sigs")
+  [ "$n" = 1000000 ] && commands+=("grep -c ^; Plumo.ini")
+  # grep stops at its first match when its output is /dev/null: give it a pipe.
+  (cd "$dir" && hyperfine -N --output=pipe --warmup 3 --min-runs 30 \
+      --export-json "$work/$n.json" "${commands[@]}" >/dev/null)
+  plumo_ms[$n]=$(median_ms "$work/$n.json" 0)
+  fortune_ms[$n]=$(median_ms "$work/$n.json" 1)
+  [ "$n" = 1000000 ] && grep_ms=$(median_ms "$work/$n.json" 2)
+  plumo_kib[$n]=$(peak_kib "$dir" "$plumo")
+  fortune_kib[$n]=$(peak_kib "$dir" "$fortune" "$dir/sigs")
+done
+
+big=$work/1000000
+(cd "$big" && hyperfine -N --warmup 1 --min-runs 5 --export-json "$work/convert.json" \
+    "$plumo1_2" >/dev/null 2>&1)
+convert_ms=$(median_ms "$work/convert.json" 0)
+data_mb=$(python3 -c "import os; print('%.1f' % (os.path.getsize('$big/Plumo.dat') / 1e6))")
+
+ratio() { python3 -c "print('%.2f' % ($1 / $2))"; }
+verdict() { python3 -c "print('met' if $1 else 'missed')"; }
+
+report=$root/build/bench/compare.md
+{
+  echo "| entries | store MB | plumo median ms | fortune median ms | plumo / fortune | plumo peak KiB | fortune peak KiB |"
+  echo "|---|---|---|---|---|---|---|"
+  for n in "${sizes[@]}"; do
+    echo "| $n | ${store_mb[$n]} | ${plumo_ms[$n]} | ${fortune_ms[$n]} | $(ratio "${plumo_ms[$n]}" "${fortune_ms[$n]}") | ${plumo_kib[$n]} | ${fortune_kib[$n]} |"
+  done
+  echo
+  echo "grep -c '^;' over the 1 000 000-entry store: $grep_ms ms median; plumo / grep: $(ratio "${plumo_ms[1000000]}" "$grep_ms")"
+  echo
+  echo "plumo1_2 on the 1 000 000-entry data file ($data_mb MB): $convert_ms ms median, $(python3 -c "print('%.0f' % ($data_mb / ($convert_ms / 1000)))") MB/s"
+  echo
+  echo "Goals:"
+  echo "- 1 000 entries, plumo at most half of fortune: $(verdict "${plumo_ms[1000]} <= 0.5 * ${fortune_ms[1000]}")"
+  echo "- 100 000 entries, plumo no more than fortune: $(verdict "${plumo_ms[100000]} <= ${fortune_ms[100000]}")"
+  echo "- 1 000 000 entries, plumo at most half of grep: $(verdict "${plumo_ms[1000000]} <= 0.5 * $grep_ms")"
+  echo "- peak memory the same at 1 000 and 1 000 000 entries (10%): $(verdict "abs(${plumo_kib[1000000]} - ${plumo_kib[1000]}) <= 0.1 * ${plumo_kib[1000]}")"
+  echo "- time growing no faster than the store, 100 000 to 1 000 000 entries: $(verdict "(${plumo_ms[1000000]} / ${plumo_ms[100000]}) <= (${store_mb[1000000]} / ${store_mb[100000]})")"
+} | tee "$report"
