@@ -54,15 +54,13 @@ PY
   strfile -s "$dir/sigs" "$dir/sigs.dat"
 }
 
-# Peak resident memory in KiB, the largest of five runs.
+# Peak resident memory in KiB, the median of eleven runs: the kernel counts a
+# process's pages in batches, so one run may be off by up to 256 KiB.
 peak_kib() {
   local dir=$1; shift
-  local peak=0 kib
-  for _ in 1 2 3 4 5; do
-    kib=$(cd "$dir" && /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1)
-    ((kib > peak)) && peak=$kib
-  done
-  echo "$peak"
+  for _ in $(seq 11); do
+    (cd "$dir" && /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1)
+  done | sort -n | sed -n 6p
 }
 
 median_ms() {
@@ -78,7 +76,7 @@ for n in "${sizes[@]}"; do
   commands=("$plumo" "$fortune $dir/sigs")
   [ "$n" = 1000000 ] && commands+=("grep -c ^; Plumo.ini")
   # grep stops at its first match when its output is /dev/null: give it a pipe.
-  (cd "$dir" && hyperfine -N --output=pipe --warmup 3 --min-runs 30 \
+  (cd "$dir" && hyperfine -N --output=pipe --warmup 3 --min-runs 100 \
       --export-json "$work/$n.json" "${commands[@]}" >/dev/null)
   plumo_ms[$n]=$(median_ms "$work/$n.json" 0)
   fortune_ms[$n]=$(median_ms "$work/$n.json" 1)
@@ -98,6 +96,8 @@ verdict() { python3 -c "print('met' if $1 else 'missed')"; }
 
 report=$root/build/bench/compare.md
 {
+  echo "Measured $(date -u +%Y-%m-%d) on $(nproc) cores of $(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -n 1), $(uname -sr)."
+  echo
   echo "| entries | store MB | plumo median ms | fortune median ms | plumo / fortune | plumo peak KiB | fortune peak KiB |"
   echo "|---|---|---|---|---|---|---|"
   for n in "${sizes[@]}"; do

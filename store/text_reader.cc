@@ -132,20 +132,21 @@ int64_t TextReader::SkipPastLinesBeginningWith(char first, int64_t count) {
       if (at - 1 == chunk) return !at_line_start && before1 == '\r';
       return before2 == '\r';
     };
-    const char* found = nullptr;
-    for (const char* p = chunk; p < stop && !found;) {
+    const char* last = nullptr;
+    for (const char* p = chunk; p < stop;) {
       const void* hit = std::memchr(p, first, stop - p);
       if (!hit) break;
       const char* at = static_cast<const char*>(hit);
-      if (starts_line(at)) found = at;
+      if (starts_line(at) && ++passed == count) {
+        last = at;
+        break;
+      }
       p = at + 1;
     }
-    if (found) {
-      ++passed;
-      begin_ = found - buffer_.get();
+    if (last) {
+      begin_ = last - buffer_.get();
       SkipRestOfLine();
-      at_line_start = true;
-      continue;
+      break;
     }
     if (stop - chunk >= 2) {
       before2 = stop[-2];
