@@ -62,7 +62,9 @@ class FaultInjection : public RotatorEndToEnd {
   }
   // Memory must not grow with the input: a run stays within a few MiB of a small one.
   static void ExpectConstantMemory(const ProgramRun& run, long baseline) {
-    if (PLUMO_MEMORY_MEASURED) EXPECT_LT(run.peak_memory_kib, baseline + 4096);
+    if (PLUMO_MEMORY_MEASURED) {
+      EXPECT_LT(run.peak_memory_kib, baseline + 4096);
+    }
   }
 };
 
