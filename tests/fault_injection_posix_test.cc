@@ -48,6 +48,7 @@ class FaultInjection : public RotatorEndToEnd {
     RunOptions options;
     options.working_directory = dir.path().string();
     options.environment = {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}};
+    options.measure_memory = true;
     return RunProgram(program, options);
   }
   // Peak memory of a run on the small example store, to compare large runs with.
@@ -56,8 +57,10 @@ class FaultInjection : public RotatorEndToEnd {
     small.Write("Plumo.ini", "[Files]\r\nMailClient=true\r\nSigFile=sig.txt\r\n" + kHeaderAndBody);
     RunOptions options;
     options.working_directory = small.path().string();
+    options.measure_memory = true;
     ProgramRun run = RunProgram(PLUMO_EXE, options);
     EXPECT_EQ(run.exit_code, 0);
+    EXPECT_GT(run.peak_memory_kib, 0) << "no /usr/bin/time to measure with";
     return run.peak_memory_kib;
   }
   // Memory must not grow with the input: a run stays within a few MiB of a small one.
@@ -149,54 +152,39 @@ TEST_F(FaultInjection, HugeLineWithoutLineEndTakesConstantMemory) {
             Lines({"[Body]", ";", std::string(120, 'y'), ";", "[Files]", "Sigs=1"}));
 }
 
-TEST_F(FaultInjection, HostileStoresEndInConstantMemory) {
+TEST_F(FaultInjection, HostileInputsEndInConstantMemory) {
   long baseline = BaselineMemory();
   const std::string files = "[Files]\r\nMailClient=true\r\nSigFile=sig.txt\r\n";
+  const std::string store = "Plumo.ini";
+  const std::string data = "Plumo.dat";
   struct Case {
     const char* name;
+    const std::string& input;  // the file written; the other program's is removed
     std::string head, unit;
     int64_t repeat;
     std::string tail;
     int exit_code;
   } cases[] = {
-      {"NUL bytes", "", std::string(1, '\0'), 50 << 20, "", 1},
-      {"NUL bytes after the keys", files, std::string(1, '\0'), 50 << 20, "", 1},
-      {"a million header sections", files, Lines({"[Header]", "h", ";"}), 1000000,
+      {"store of NUL bytes", store, "", std::string(1, '\0'), 50 << 20, "", 1},
+      {"NUL bytes after the keys", store, files, std::string(1, '\0'), 50 << 20, "", 1},
+      {"a million header sections", store, files, Lines({"[Header]", "h", ";"}), 1000000,
        Lines({"[Body]", ";", "e", ";"}), 0},
-      {"a million [Files] sections", "", files + Lines({"Sigs=1"}), 1000000,
+      {"a million [Files] sections", store, "", files + Lines({"Sigs=1"}), 1000000,
        Lines({"[Body]", ";", "e", ";"}), 0},
-      {"a million empty entries, Sigs missing", files + Lines({"[Body]", ";"}), Lines({";"}),
-       1000000, "", 0},
-      {"LF line ends", files, "line\n", 5000000, "", 1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    WriteRepeated(dir / "Plumo.ini", c.head, c.unit, c.repeat, c.tail);
-    ProgramRun run = RunIn(PLUMO_EXE);
-    EXPECT_EQ(run.exit_code, c.exit_code) << run.standard_error;
-    ExpectConstantMemory(run, baseline);
-  }
-}
-
-TEST_F(FaultInjection, HostileDataFilesEndInConstantMemory) {
-  long baseline = BaselineMemory();
-  struct Case {
-    const char* name;
-    std::string head, unit;
-    int64_t repeat;
-    std::string tail;
-    int exit_code;
-  } cases[] = {
-      {"NUL bytes", "", std::string(1, '\0'), 50 << 20, "", 1},
-      {"a million header sections", "", Lines({"[Header]", "h", ";"}), 1000000,
+      {"a million empty entries, Sigs missing", store, files + Lines({"[Body]", ";"}),
+       Lines({";"}), 1000000, "", 0},
+      {"LF line ends", store, files, "line\n", 5000000, "", 1},
+      {"data file of NUL bytes", data, "", std::string(1, '\0'), 50 << 20, "", 1},
+      {"a million data header sections", data, "", Lines({"[Header]", "h", ";"}), 1000000,
        Lines({"[Body]", "e", ";"}), 0},
-      {"comments only after [Body]", "[Body]\r\n", Lines({"; comment"}), 1000000, "", 0},
+      {"comments only after [Body]", data, "[Body]\r\n", Lines({"; comment"}), 1000000, "", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove(dir / "Plumo.ini");
-    WriteRepeated(dir / "Plumo.dat", c.head, c.unit, c.repeat, c.tail);
-    ProgramRun run = RunIn(PLUMO1_2_EXE);
+    fs::remove(dir / store);
+    fs::remove(dir / data);
+    WriteRepeated(dir / c.input, c.head, c.unit, c.repeat, c.tail);
+    ProgramRun run = RunIn(&c.input == &store ? PLUMO_EXE : PLUMO1_2_EXE);
     EXPECT_EQ(run.exit_code, c.exit_code) << run.standard_error;
     ExpectConstantMemory(run, baseline);
   }

@@ -15,7 +15,7 @@ struct ProgramRun {
   int exit_code = -1;  // -1: it did not end in time and was killed
   std::string standard_output;
   std::string standard_error;  // its line ends as '\n' on every system
-  long peak_memory_kib = -1;    // where the system tells it
+  long peak_memory_kib = -1;    // with RunOptions::measure_memory, where the system tells it
 };
 
 struct RunOptions {
@@ -26,6 +26,8 @@ struct RunOptions {
   int time_limit_seconds = 60;
   // Called once the program has started, while it runs; `pid` is its process id.
   std::function<void(long pid)> while_running;
+  // Measures the program's peak memory (not together with while_running).
+  bool measure_memory = false;
 };
 
 // Runs `program` without arguments, as a user would start it, and waits for its end.

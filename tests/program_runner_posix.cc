@@ -1,6 +1,5 @@
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,24 +9,15 @@
 #include <sstream>
 
 #include "tests/program_runner.h"
+#include "tests/scratch_directory.h"
 
 namespace plumo {
-
-namespace {
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-}  // namespace
 
 ProgramRun RunProgram(const std::string& program, const RunOptions& options) {
   std::string out_path = std::filesystem::temp_directory_path() /
                          ("plumo-run-" + std::to_string(getpid()) + ".out");
   std::string err_path = out_path.substr(0, out_path.size() - 4) + ".err";
+  std::string memory_path = out_path.substr(0, out_path.size() - 4) + ".memory";
   pid_t pid = fork();
   if (pid == 0) {
     if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0) {
@@ -47,6 +37,12 @@ ProgramRun RunProgram(const std::string& program, const RunOptions& options) {
     dup2(out, 1);
     dup2(err, 2);
     if (options.close_standard_output) close(1);
+    if (options.measure_memory) {
+      // A process keeps the peak memory of what it was before exec, here a copy of the
+      // test; time(1) is small, and reports the program's own peak.
+      execl("/usr/bin/time", "time", "-f", "%M", "-o", memory_path.c_str(), program.c_str(),
+            static_cast<char*>(nullptr));
+    }
     execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -55,10 +51,8 @@ ProgramRun RunProgram(const std::string& program, const RunOptions& options) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.time_limit_seconds);
   int status = 0;
   for (;;) {
-    rusage usage{};
-    if (wait4(pid, &status, WNOHANG, &usage) == pid) {
+    if (waitpid(pid, &status, WNOHANG) == pid) {
       run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      run.peak_memory_kib = usage.ru_maxrss;
       break;
     }
     if (std::chrono::steady_clock::now() > deadline) {
@@ -68,8 +62,14 @@ ProgramRun RunProgram(const std::string& program, const RunOptions& options) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  run.standard_output = Slurp(out_path);
-  run.standard_error = Slurp(err_path);
+  if (options.measure_memory) {
+    std::string memory = ReadWholeFile(memory_path);
+    size_t last_line = memory.find_last_of('\n', memory.size() >= 2 ? memory.size() - 2 : 0);
+    run.peak_memory_kib = std::atol(memory.c_str() + (last_line == std::string::npos ? 0 : last_line + 1));
+    std::filesystem::remove(memory_path);
+  }
+  run.standard_output = ReadWholeFile(out_path);
+  run.standard_error = ReadWholeFile(err_path);
   std::filesystem::remove(out_path);
   std::filesystem::remove(err_path);
   return run;

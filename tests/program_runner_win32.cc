@@ -5,17 +5,11 @@
 #include <sstream>
 
 #include "tests/program_runner.h"
+#include "tests/scratch_directory.h"
 
 namespace plumo {
 
 namespace {
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
 
 std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -99,8 +93,8 @@ ProgramRun RunProgram(const std::string& program, const RunOptions& options) {
   CloseHandle(input);
   CloseHandle(output);
   CloseHandle(error);
-  run.standard_output = Slurp(base + ".out");
-  run.standard_error = WithLineFeeds(Slurp(base + ".err"));
+  run.standard_output = ReadWholeFile(base + ".out");
+  run.standard_error = WithLineFeeds(ReadWholeFile(base + ".err"));
   DeleteFileA((base + ".out").c_str());
   DeleteFileA((base + ".err").c_str());
   return run;
