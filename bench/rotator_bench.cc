@@ -3,17 +3,19 @@
 //   cmake --workflow --preset bench && build/bench/rotator_bench
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "bench/run_program.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+using plumo::PeakMemoryKib;
+using plumo::RunIn;
 
 // A store as the converter writes it, with `entries` two-line entries (about 130 bytes
 // each). Sigs holds 16 bits: past 32767 entries it no longer counts them all, and
@@ -30,36 +32,19 @@ void WriteStore(const fs::path& path, int64_t entries, bool with_sigs) {
   }
 }
 
-// Runs plumo in `directory`; returns its peak resident memory in KiB.
-long RunPlumo(const fs::path& directory) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(directory.c_str()) != 0) _exit(126);
-    execl(PLUMO_EXE, PLUMO_EXE, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return usage.ru_maxrss;
-}
-
 void BM_Rotate(benchmark::State& state) {
   const int64_t entries = state.range(0);
   const bool with_sigs = state.range(1) != 0;
   fs::path directory = fs::temp_directory_path() / ("plumo-bench-" + std::to_string(getpid()));
   fs::create_directories(directory);
   WriteStore(directory / "Plumo.ini", entries, with_sigs);
-  long peak_kib = 0;
   for (auto _ : state) {
-    long kib = RunPlumo(directory);
-    if (kib < 0) {
+    if (RunIn(directory, PLUMO_EXE) != 0) {
       state.SkipWithError("plumo failed");
       break;
     }
-    peak_kib = std::max(peak_kib, kib);
   }
+  const long peak_kib = PeakMemoryKib(directory, PLUMO_EXE);
   state.counters["store_MB"] = static_cast<double>(fs::file_size(directory / "Plumo.ini")) / 1e6;
   state.counters["peak_RSS_KiB"] = static_cast<double>(peak_kib);
   fs::remove_all(directory);
