@@ -1,6 +1,5 @@
 #include "store/text_reader.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -107,21 +106,13 @@ int64_t TextReader::SkipPastLinesBeginningWith(char first, int64_t count) {
   bool at_line_start = true;
   char before1 = 0;
   char before2 = 0;
-  // Where a 0x1A ends the text, searched for once in each byte read.
-  uint64_t searched_to = 0;
-  uint64_t end_of_text = UINT64_MAX;
+  // Each pass of the loop takes bytes not looked at before: all of them, or up to the
+  // line that ends the skip.
   while (passed < count && !text_ended_ && Fill()) {
     const char* chunk = buffer_.get() + begin_;
     const char* end = buffer_.get() + end_;
-    if (end_of_text == UINT64_MAX && searched_to < buffer_offset_ + end_) {
-      const char* from = buffer_.get() + (std::max(buffer_offset_ + begin_, searched_to) - buffer_offset_);
-      if (const void* eot = std::memchr(from, kEndOfText, end - from)) {
-        end_of_text = buffer_offset_ + (static_cast<const char*>(eot) - buffer_.get());
-      }
-      searched_to = buffer_offset_ + end_;
-    }
-    const bool eot = end_of_text < buffer_offset_ + end_;
-    const char* stop = eot ? buffer_.get() + (end_of_text - buffer_offset_) : end;
+    const void* eot = std::memchr(chunk, kEndOfText, end - chunk);
+    const char* stop = eot ? static_cast<const char*>(eot) : end;
     // A line starts after CR, or after the LF of a CR LF; any other LF is content.
     auto starts_line = [&](const char* at) {
       if (at == chunk && at_line_start) return true;
