@@ -91,7 +91,7 @@ int CodeForReadError(int error) {
 
 class PosixFile final : public File {
  public:
-  enum class Ownership { kOwned, kOwnedTruncated, kOwnedSynced, kBorrowed };
+  enum class Ownership { kOwned, kOwnedSynced, kBorrowed };
   PosixFile(int fd, Ownership ownership) : fd_(fd), ownership_(ownership) {}
   ~PosixFile() override { Close(); }
 
@@ -123,10 +123,6 @@ class PosixFile final : public File {
   int Close() override {
     if (fd_ < 0) return 0;
     int code = 0;
-    if (ownership_ == Ownership::kOwnedTruncated) {
-      off_t written = lseek(fd_, 0, SEEK_CUR);
-      if (written < 0 || ftruncate(fd_, written) != 0) code = CodeForWriteError(errno);
-    }
     if (ownership_ == Ownership::kOwnedSynced && fsync(fd_) != 0) code = CodeForWriteError(errno);
     if (ownership_ != Ownership::kBorrowed && close(fd_) != 0 && code == 0) {
       code = CodeForWriteError(errno);
@@ -325,20 +321,13 @@ class PosixPlatform : public Platform {
     return std::make_unique<PosixFile>(fd, PosixFile::Ownership::kOwned);
   }
 
-  // A regular file is cut to what was written when it is closed, not emptied first:
-  // emptying a file frees its blocks, and the new signature would take new ones, which
-  // costs a third of the rotator's time on ext4.
   std::unique_ptr<File> Create(const std::string& path, int* code) override {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
       *code = CodeForOpenError(errno, path, true);
       return nullptr;
     }
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-      return std::make_unique<PosixFile>(fd, PosixFile::Ownership::kOwned);
-    }
-    return std::make_unique<PosixFile>(fd, PosixFile::Ownership::kOwnedTruncated);
+    return std::make_unique<PosixFile>(fd, PosixFile::Ownership::kOwned);
   }
 
   std::unique_ptr<File> StandardOutput() override {

@@ -39,7 +39,7 @@ bool IsAttached(HANDLE handle) {
 
 class Win32File final : public File {
  public:
-  enum class Ownership { kOwned, kOwnedFlushed, kBorrowed, kDiscarding };
+  enum class Ownership { kOwned, kOwnedSynced, kBorrowed, kDiscarding };
   Win32File(HANDLE handle, Ownership ownership) : handle_(handle), ownership_(ownership) {}
   ~Win32File() override { Close(); }
 
@@ -76,8 +76,8 @@ class Win32File final : public File {
     if (closed_) return 0;
     closed_ = true;
     int code = 0;
-    if (ownership_ == Ownership::kOwnedFlushed && !FlushFileBuffers(handle_)) code = LastCode();
-    if ((ownership_ == Ownership::kOwned || ownership_ == Ownership::kOwnedFlushed) &&
+    if (ownership_ == Ownership::kOwnedSynced && !FlushFileBuffers(handle_)) code = LastCode();
+    if ((ownership_ == Ownership::kOwned || ownership_ == Ownership::kOwnedSynced) &&
         !CloseHandle(handle_) && code == 0) {
       code = LastCode();
     }
@@ -169,7 +169,7 @@ class Win32Platform : public Platform {
     for (unsigned attempt = 0;; ++attempt) {
       std::string name = path + "." + std::to_string(GetCurrentProcessId()) + "-" +
                          std::to_string(attempt) + ".new";
-      auto file = OpenHandle(name, GENERIC_WRITE, CREATE_NEW, Win32File::Ownership::kOwnedFlushed,
+      auto file = OpenHandle(name, GENERIC_WRITE, CREATE_NEW, Win32File::Ownership::kOwnedSynced,
                              code);
       if (file || *code != ERROR_FILE_EXISTS || attempt > 100) {
         if (file) *temp_path = name;

@@ -8,10 +8,10 @@ namespace plumo {
 
 namespace {
 
-TextWriter CreateOutput(Platform& platform, const std::string& name, PendingResult& result) {
-  if (name.empty()) return TextWriter(platform.StandardOutput(), &result);
+TextWriter CreateOutput(FileSystem& files, const std::string& name, PendingResult& result) {
+  if (name.empty()) return TextWriter(files.StandardOutput(), &result);
   int code = 0;
-  std::unique_ptr<File> file = platform.Create(name, &code);
+  std::unique_ptr<File> file = files.Create(name, &code);
   result.Record(code);
   return TextWriter(std::move(file), &result);
 }
@@ -81,16 +81,16 @@ void CopyAll(TextReader& in, TextWriter& out) {
 
 }  // namespace
 
-std::optional<Failure> RunSignaturePass(Platform& platform, TextReader& store,
+std::optional<Failure> RunSignaturePass(FileSystem& files, TextReader& store,
                                         const std::string& target, const PassSettings& settings,
                                         const ClockReading& clock, PendingResult& result) {
   TextWriter out =
-      CreateOutput(platform, settings.rev ? std::string(kTemporaryName) : target, result);
+      CreateOutput(files, settings.rev ? std::string(kTemporaryName) : target, result);
   if (auto failure = CheckOutputOpen(result)) return failure;
   if (!ScanToBody(store, out)) return Failure{Failure::Kind::kNoBody};
   if (settings.rev) {
     out.Close();
-    out = CreateOutput(platform, target, result);
+    out = CreateOutput(files, target, result);
     if (auto failure = CheckOutputOpen(result)) return failure;
   }
   GoToChosenEntry(store, settings.sigs, clock);
@@ -98,7 +98,7 @@ std::optional<Failure> RunSignaturePass(Platform& platform, TextReader& store,
   store.Close();
   if (settings.rev) {
     int code = 0;
-    TextReader header(platform.OpenForReading(std::string(kTemporaryName), &code), &result);
+    TextReader header(files.OpenForReading(std::string(kTemporaryName), &code), &result);
     result.Record(code);
     CopyAll(header, out);
   }

@@ -23,7 +23,7 @@ struct PassSettings {
 // Writes the store's header block and one randomly chosen entry (the entry first with
 // Rev on) to `target`, or to standard output when `target` is empty. `store` stands at
 // its first line and is closed here. The draw is seeded from `clock`.
-std::optional<Failure> RunSignaturePass(Platform& platform, TextReader& store,
+std::optional<Failure> RunSignaturePass(FileSystem& files, TextReader& store,
                                         const std::string& target, const PassSettings& settings,
                                         const ClockReading& clock, PendingResult& result);
 

@@ -5,9 +5,9 @@
 
 namespace plumo {
 
-FilesSettings ReadFilesSettings(Platform& platform, const std::string& store_path) {
+FilesSettings ReadFilesSettings(FileSystem& files, const std::string& store_path) {
   FilesSettings settings;
-  auto values = ReadProfileStrings(platform, store_path, kFilesSection,
+  auto values = ReadProfileStrings(files, store_path, kFilesSection,
                                    {"MailClient", "SigFile", "Sig2File", kSigsKey, "Rev"});
   if (values[0]) settings.mail_client = *values[0];
   if (values[1]) settings.sig_file = *values[1];

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/file_system.h"
 
 namespace plumo {
 
@@ -20,7 +20,7 @@ struct FilesSettings {
   bool rev = false;       // the entry goes above the header
 };
 
-FilesSettings ReadFilesSettings(Platform& platform, const std::string& store_path);
+FilesSettings ReadFilesSettings(FileSystem& files, const std::string& store_path);
 
 }  // namespace plumo
 

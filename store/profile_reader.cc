@@ -52,10 +52,10 @@ std::vector<std::optional<std::string>> ReadProfileStrings(
 }
 
 std::vector<std::optional<std::string>> ReadProfileStrings(
-    Platform& platform, const std::string& path, std::string_view section,
+    FileSystem& files, const std::string& path, std::string_view section,
     const std::vector<std::string_view>& keys) {
   int code = 0;
-  std::unique_ptr<File> file = platform.OpenForReading(path, &code);
+  std::unique_ptr<File> file = files.OpenForReading(path, &code);
   auto values = ReadProfileStrings(file.get(), section, keys);
   if (file) file->Close();
   return values;

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/file_system.h"
 
 namespace plumo {
 
@@ -22,7 +22,7 @@ std::vector<std::optional<std::string>> ReadProfileStrings(
     File* file, std::string_view section, const std::vector<std::string_view>& keys);
 
 std::vector<std::optional<std::string>> ReadProfileStrings(
-    Platform& platform, const std::string& path, std::string_view section,
+    FileSystem& files, const std::string& path, std::string_view section,
     const std::vector<std::string_view>& keys);
 
 }  // namespace plumo

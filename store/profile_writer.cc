@@ -93,13 +93,13 @@ int CopyWithKey(File* in, Output& out, std::string_view section, std::string_vie
 
 }  // namespace
 
-int WriteProfileString(Platform& platform, const std::string& path, std::string_view section,
+int WriteProfileString(FileSystem& files, const std::string& path, std::string_view section,
                        std::string_view key, std::string_view value) {
   int code = 0;
-  std::unique_ptr<File> in = platform.OpenForReading(path, &code);
+  std::unique_ptr<File> in = files.OpenForReading(path, &code);
   if (!in && code != result_code::kFileNotFound) return code;
   std::string temp_path;
-  std::unique_ptr<File> out = platform.CreateBeside(path, &temp_path, &code);
+  std::unique_ptr<File> out = files.CreateBeside(path, &temp_path, &code);
   if (!out) return code;
   Output output(out.get());
   code = CopyWithKey(in.get(), output, section, key, value);
@@ -108,8 +108,8 @@ int WriteProfileString(Platform& platform, const std::string& path, std::string_
   int close_code = out->Close();
   if (code == 0) code = close_code;
   if (in) in->Close();
-  if (code == 0) code = platform.Replace(temp_path, path);
-  if (code != 0) platform.Remove(temp_path);
+  if (code == 0) code = files.Replace(temp_path, path);
+  if (code != 0) files.Remove(temp_path);
   return code;
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "platform/file_system.h"
 
 namespace plumo {
 
@@ -13,7 +13,7 @@ namespace plumo {
 // section, a missing section at the end of the file, a missing file is created.
 // Every other byte of the file stays as it was. The file is replaced in one step, so
 // a failure leaves it whole. Returns 0 or a result code.
-int WriteProfileString(Platform& platform, const std::string& path, std::string_view section,
+int WriteProfileString(FileSystem& files, const std::string& path, std::string_view section,
                        std::string_view key, std::string_view value);
 
 }  // namespace plumo

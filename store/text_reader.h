@@ -6,7 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/file_system.h"
+#include "store/line_ends.h"
 #include "store/pending_result.h"
 
 namespace plumo {
@@ -24,6 +25,8 @@ class TextReader {
   TextReader& operator=(const TextReader&) = delete;
 
   bool AtEnd();
+  // The file's convention, known once its first line end has been read; CR LF until then.
+  LineEnds line_ends() const { return line_ends_; }
   // Puts the first `limit` characters of the next line into *line and consumes
   // the rest of that line. At the end of the text *line is empty.
   void ReadLine(size_t limit, std::string* line);
@@ -54,6 +57,7 @@ class TextReader {
   uint64_t buffer_offset_ = 0;  // file position of buffer_[0]
   bool file_ended_ = false;
   bool text_ended_ = false;  // a 0x1A byte was met
+  LineEnds line_ends_ = LineEnds::kCrLf;
 };
 
 }  // namespace plumo

@@ -14,7 +14,10 @@ TextWriter::TextWriter(std::unique_ptr<File> file, PendingResult* result)
 TextWriter::~TextWriter() { Close(); }
 
 TextWriter::TextWriter(TextWriter&& other) noexcept
-    : file_(std::move(other.file_)), result_(other.result_), buffer_(std::move(other.buffer_)) {}
+    : file_(std::move(other.file_)),
+      result_(other.result_),
+      buffer_(std::move(other.buffer_)),
+      line_end_(other.line_end_) {}
 
 TextWriter& TextWriter::operator=(TextWriter&& other) noexcept {
   if (this != &other) {
@@ -22,6 +25,7 @@ TextWriter& TextWriter::operator=(TextWriter&& other) noexcept {
     file_ = std::move(other.file_);
     result_ = other.result_;
     buffer_ = std::move(other.buffer_);
+    line_end_ = other.line_end_;
   }
   return *this;
 }
@@ -29,7 +33,7 @@ TextWriter& TextWriter::operator=(TextWriter&& other) noexcept {
 void TextWriter::WriteLine(std::string_view line) {
   if (!file_) return;
   buffer_.append(line);
-  buffer_.append("\r\n");
+  buffer_.append(line_end_);
   if (buffer_.size() >= kFlushSize) Flush();
 }
 

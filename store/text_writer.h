@@ -5,12 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "platform/file_system.h"
+#include "store/line_ends.h"
 #include "store/pending_result.h"
 
 namespace plumo {
 
-// Writes text lines, each followed by CR LF. Failures go to the pending result;
+// Writes text lines, each followed by the line end of its convention (CR LF unless told). Failures go to the pending result;
 // after the first one nothing more is written.
 class TextWriter {
  public:
@@ -21,6 +22,7 @@ class TextWriter {
   TextWriter(TextWriter&& other) noexcept;
   TextWriter& operator=(TextWriter&& other) noexcept;
 
+  void set_line_ends(LineEnds ends) { line_end_ = LineEndText(ends); }
   void WriteLine(std::string_view line);
   // Writes what is buffered and closes the file.
   void Close();
@@ -31,6 +33,7 @@ class TextWriter {
   std::unique_ptr<File> file_;
   PendingResult* result_ = nullptr;
   std::string buffer_;
+  std::string_view line_end_ = LineEndText(LineEnds::kCrLf);
 };
 
 }  // namespace plumo
