@@ -1,10 +1,9 @@
-// The platform on Linux and other POSIX systems.
+// The platform on Linux and other POSIX systems: files and their result codes. Starting
+// programs and dialogs are in launch_posix.cc.
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,10 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/launch_posix.h"
 #include "platform/platform.h"
 #include "platform/result_codes.h"
-
-extern char** environ;
 
 namespace plumo {
 
@@ -136,134 +134,6 @@ class PosixFile final : public File {
   Ownership ownership_;
 };
 
-std::optional<std::string> FindOnPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string directories = path ? path : "/usr/bin:/bin";
-  size_t start = 0;
-  for (;;) {
-    size_t colon = directories.find(':', start);
-    std::string directory = directories.substr(start, colon - start);
-    std::string candidate = (directory.empty() ? "." : directory) + "/" + name;
-    struct stat info;
-    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-        access(candidate.c_str(), X_OK) == 0) {
-      return candidate;
-    }
-    if (colon == std::string::npos) return std::nullopt;
-    start = colon + 1;
-  }
-}
-
-std::vector<char*> ArgumentVector(std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  return argv;
-}
-
-// Starts a program with standard input from /dev/null and the default action for
-// SIGPIPE, which this process ignores. Returns its process id, or -1.
-pid_t StartProgram(const std::string& program, std::vector<std::string> arguments,
-                   bool own_session) {
-  std::vector<char*> argv = ArgumentVector(arguments);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  short flags = POSIX_SPAWN_SETSIGDEF;
-  if (own_session) flags |= POSIX_SPAWN_SETSID;
-  posix_spawnattr_setflags(&attributes, flags);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ) != 0) {
-    pid = -1;
-  }
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
-// Runs a program to its end.
-void RunAndWait(const std::string& program, std::vector<std::string> arguments) {
-  pid_t pid = StartProgram(program, std::move(arguments), false);
-  int status;
-  while (pid > 0 && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-}
-
-void ShowDialog(std::string_view caption, const std::string& text, MessageStyle style) {
-  bool error = style == MessageStyle::kSystemError;
-  std::string title(caption);
-  if (auto zenity = FindOnPath("zenity")) {
-    RunAndWait(*zenity, {"zenity", error ? "--error" : "--warning", "--no-markup",
-                         "--title=" + title, "--text=" + text});
-  } else if (auto kdialog = FindOnPath("kdialog")) {
-    RunAndWait(*kdialog, {"kdialog", "--title", title, error ? "--error" : "--sorry", text});
-  } else if (auto xmessage = FindOnPath("xmessage")) {
-    RunAndWait(*xmessage, {"xmessage", "-center", "-title", title, "-buttons", "OK", text});
-  }
-}
-
-bool HasGraphicalSession() {
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-    const char* value = std::getenv(name);
-    if (value && *value) return true;
-  }
-  return false;
-}
-
-// A URL's scheme: a letter, then letters, digits, '+', '-' or '.', then ':'. One letter
-// alone is a drive, not a scheme.
-bool IsUrl(const std::string& name) {
-  size_t colon = name.find(':');
-  if (colon == std::string::npos || colon < 2 || !std::isalpha(static_cast<unsigned char>(name[0]))) {
-    return false;
-  }
-  for (size_t i = 1; i < colon; ++i) {
-    unsigned char c = static_cast<unsigned char>(name[i]);
-    if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
-  }
-  return true;
-}
-
-std::optional<std::string> FindOpener() {
-#ifdef __APPLE__
-  return FindOnPath("open");
-#else
-  return FindOnPath("xdg-open");
-#endif
-}
-
-struct Launch {
-  std::string program;
-  std::vector<std::string> arguments;
-};
-
-// How to start `name` the way a desktop would: a program is run, a document or URL
-// is handed to the desktop's opener.
-std::optional<Launch> PlanLaunch(const std::string& name) {
-  auto open_with_opener = [&name]() -> std::optional<Launch> {
-    std::optional<std::string> opener = FindOpener();
-    if (!opener) return std::nullopt;
-    return Launch{*opener, {*opener, name}};
-  };
-  if (name.empty()) return std::nullopt;
-  if (name.find('/') == std::string::npos) {
-    if (auto program = FindOnPath(name)) return Launch{*program, {name}};
-  }
-  struct stat info;
-  if (stat(name.c_str(), &info) == 0) {
-    if (S_ISREG(info.st_mode) && access(name.c_str(), X_OK) == 0) return Launch{name, {name}};
-    return open_with_opener();
-  }
-  if (IsUrl(name)) return open_with_opener();
-  return std::nullopt;
-}
-
 class PosixPlatform : public Platform {
  public:
   std::optional<std::string> WorkingDirectory() override {
@@ -297,13 +167,11 @@ class PosixPlatform : public Platform {
     }
     std::string report = std::string(caption) + "\n" + lines + "\n";
     PosixFile(2, PosixFile::Ownership::kBorrowed).Write(report);
-    if (HasGraphicalSession()) ShowDialog(caption, lines, style);
+    ShowDialog(caption, lines, style);
   }
 
   bool StartMailClient(const std::string& mail_client) override {
-    // Not waited for: the rotator ends right after, and leaves the mail client to init.
-    std::optional<Launch> launch = PlanLaunch(mail_client);
-    return launch && StartProgram(launch->program, launch->arguments, true) > 0;
+    return StartDetached(mail_client);
   }
 
   std::unique_ptr<File> OpenForReading(const std::string& path, int* code) override {

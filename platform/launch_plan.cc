@@ -1,0 +1,53 @@
+#include "platform/launch_plan.h"
+
+#include <cctype>
+
+namespace plumo {
+
+bool IsUrl(std::string_view name) {
+  size_t colon = name.find(':');
+  if (colon == std::string_view::npos || colon < 2 ||
+      !std::isalpha(static_cast<unsigned char>(name[0]))) {
+    return false;
+  }
+  for (size_t i = 1; i < colon; ++i) {
+    unsigned char c = static_cast<unsigned char>(name[i]);
+    if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
+  }
+  return true;
+}
+
+std::optional<std::string> FindOnPath(std::string_view name, std::string_view path_variable,
+                                      const LaunchProbe& probe) {
+  size_t start = 0;
+  for (;;) {
+    size_t colon = path_variable.find(':', start);
+    std::string_view directory = path_variable.substr(start, colon - start);
+    std::string candidate = std::string(directory.empty() ? "." : directory) + "/";
+    candidate.append(name);
+    if (probe.is_executable_file(candidate)) return candidate;
+    if (colon == std::string_view::npos) return std::nullopt;
+    start = colon + 1;
+  }
+}
+
+std::optional<Launch> PlanLaunch(const std::string& name, std::string_view path_variable,
+                                 const std::optional<std::string>& opener,
+                                 const LaunchProbe& probe) {
+  auto with_opener = [&]() -> std::optional<Launch> {
+    if (!opener) return std::nullopt;
+    return Launch{*opener, {*opener, name}};
+  };
+  if (name.empty()) return std::nullopt;
+  if (name.find('/') == std::string::npos) {
+    if (auto program = FindOnPath(name, path_variable, probe)) return Launch{*program, {name}};
+  }
+  if (probe.exists(name)) {
+    if (probe.is_executable_file(name)) return Launch{name, {name}};
+    return with_opener();
+  }
+  if (IsUrl(name)) return with_opener();
+  return std::nullopt;
+}
+
+}  // namespace plumo

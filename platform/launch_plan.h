@@ -1,0 +1,44 @@
+#ifndef PLUMO_PLATFORM_LAUNCH_PLAN_H_
+#define PLUMO_PLATFORM_LAUNCH_PLAN_H_
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plumo {
+
+// A program to run and its argument vector (argv[0] first). Never a command line.
+struct Launch {
+  std::string program;
+  std::vector<std::string> arguments;
+
+  bool operator==(const Launch&) const = default;
+};
+
+// What a plan needs to know of the files it names.
+struct LaunchProbe {
+  std::function<bool(const std::string&)> is_executable_file;  // a regular file we may run
+  std::function<bool(const std::string&)> exists;
+};
+
+// A URL's scheme: a letter, then letters, digits, '+', '-' or '.', then ':'. One letter
+// alone is a drive ("C:"), not a scheme.
+bool IsUrl(std::string_view name);
+
+// The first executable file called `name` in the ':'-separated directories of
+// `path_variable`; an empty entry is the working directory.
+std::optional<std::string> FindOnPath(std::string_view name, std::string_view path_variable,
+                                      const LaunchProbe& probe);
+
+// How to start `name` the way a desktop would: a program (by path, or by a bare name
+// found on PATH) is run; an existing document or a URL is handed to `opener` (the
+// desktop's opener, when there is one). nullopt when nothing fits.
+std::optional<Launch> PlanLaunch(const std::string& name, std::string_view path_variable,
+                                 const std::optional<std::string>& opener,
+                                 const LaunchProbe& probe);
+
+}  // namespace plumo
+
+#endif  // PLUMO_PLATFORM_LAUNCH_PLAN_H_

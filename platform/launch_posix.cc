@@ -1,0 +1,126 @@
+// Starting programs on Linux and other POSIX systems: the mail client, and the dialog
+// programs that show messages.
+
+#include "platform/launch_posix.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+#include "platform/launch_plan.h"
+
+extern char** environ;
+
+namespace plumo {
+
+namespace {
+
+LaunchProbe SystemProbe() {
+  return {[](const std::string& path) {
+            struct stat info;
+            return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+                   access(path.c_str(), X_OK) == 0;
+          },
+          [](const std::string& path) {
+            struct stat info;
+            return stat(path.c_str(), &info) == 0;
+          }};
+}
+
+std::string PathVariable() {
+  const char* path = std::getenv("PATH");
+  return path ? path : "/usr/bin:/bin";
+}
+
+std::optional<std::string> FindProgram(std::string_view name) {
+  return FindOnPath(name, PathVariable(), SystemProbe());
+}
+
+std::optional<std::string> FindOpener() {
+#ifdef __APPLE__
+  return FindProgram("open");
+#else
+  return FindProgram("xdg-open");
+#endif
+}
+
+std::vector<char*> ArgumentVector(std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
+// Starts a program with standard input from /dev/null and the default action for
+// SIGPIPE, which this process ignores. Returns its process id, or -1.
+pid_t StartProgram(const std::string& program, std::vector<std::string> arguments,
+                   bool own_session) {
+  std::vector<char*> argv = ArgumentVector(arguments);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  short flags = POSIX_SPAWN_SETSIGDEF;
+  if (own_session) flags |= POSIX_SPAWN_SETSID;
+  posix_spawnattr_setflags(&attributes, flags);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ) != 0) {
+    pid = -1;
+  }
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// Runs a program to its end.
+void RunAndWait(const std::string& program, std::vector<std::string> arguments) {
+  pid_t pid = StartProgram(program, std::move(arguments), false);
+  int status;
+  while (pid > 0 && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+bool HasGraphicalSession() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool StartDetached(const std::string& name) {
+  // Not waited for: the rotator ends right after, and leaves the mail client to init.
+  std::optional<Launch> launch = PlanLaunch(name, PathVariable(), FindOpener(), SystemProbe());
+  return launch && StartProgram(launch->program, launch->arguments, true) > 0;
+}
+
+void ShowDialog(std::string_view caption, const std::string& text, MessageStyle style) {
+  if (!HasGraphicalSession()) return;
+  bool error = style == MessageStyle::kSystemError;
+  std::string title(caption);
+  if (auto zenity = FindProgram("zenity")) {
+    RunAndWait(*zenity, {"zenity", error ? "--error" : "--warning", "--no-markup",
+                         "--title=" + title, "--text=" + text});
+  } else if (auto kdialog = FindProgram("kdialog")) {
+    RunAndWait(*kdialog, {"kdialog", "--title", title, error ? "--error" : "--sorry", text});
+  } else if (auto xmessage = FindProgram("xmessage")) {
+    RunAndWait(*xmessage, {"xmessage", "-center", "-title", title, "-buttons", "OK", text});
+  }
+}
+
+}  // namespace plumo
