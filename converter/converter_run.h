@@ -1,13 +1,9 @@
 #ifndef PLUMO_CONVERTER_CONVERTER_RUN_H_
 #define PLUMO_CONVERTER_CONVERTER_RUN_H_
 
-#include <string>
-
 #include "platform/platform.h"
 
 namespace plumo {
-
-std::string ConverterCaption();
 
 // Converts Plumo.dat in the working directory into the store Plumo.ini beside it and
 // shows the completion message. A failure shows one message and leaves an existing

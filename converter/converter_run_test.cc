@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "converter/conversion_failure.h"
 #include "platform/fake_platform.h"
 #include "rotator/rotator_run.h"
 #include "tests/text_lines.h"

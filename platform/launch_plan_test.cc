@@ -42,9 +42,8 @@ TEST(LaunchPlan, PathSearchTakesTheFirstExecutable) {
 }
 
 TEST(LaunchPlan, WhichPlanStartsEachMailClient) {
-  LaunchProbe probe =
-      ProbeOf({"/usr/bin/thunderbird", "/home/ada/bin/mail", "/usr/bin/xdg-open"},
-              {"/home/ada/letter.txt", "/home/ada/bin"});
+  LaunchProbe probe = ProbeOf({"/usr/bin/thunderbird", "/home/ada/bin/mail", "/usr/bin/xdg-open"},
+                              {"/home/ada/letter.txt", "/home/ada/bin"});
   const std::optional<std::string> opener = "/usr/bin/xdg-open";
   struct Case {
     std::string name;
@@ -56,7 +55,8 @@ TEST(LaunchPlan, WhichPlanStartsEachMailClient) {
       {"/home/ada/bin/mail", opener, Launch{"/home/ada/bin/mail", {"/home/ada/bin/mail"}}},
       {"/home/ada/letter.txt", opener,
        Launch{"/usr/bin/xdg-open", {"/usr/bin/xdg-open", "/home/ada/letter.txt"}}},
-      {"/home/ada/bin", opener, Launch{"/usr/bin/xdg-open", {"/usr/bin/xdg-open", "/home/ada/bin"}}},
+      {"/home/ada/bin", opener,
+       Launch{"/usr/bin/xdg-open", {"/usr/bin/xdg-open", "/home/ada/bin"}}},
       {"mailto:ada@example.org", opener,
        Launch{"/usr/bin/xdg-open", {"/usr/bin/xdg-open", "mailto:ada@example.org"}}},
       {"mailto:ada@example.org", std::nullopt, std::nullopt},

@@ -32,8 +32,7 @@ class Platform : public FileSystem {
   // Shows `text` to the user, whose lines are separated by a single CR, and returns
   // once the user has seen it (a modal box, or a line on standard error where no
   // desktop is there to show one). Never fails.
-  virtual void ShowMessage(std::string_view caption, std::string_view text,
-                           MessageStyle style) = 0;
+  virtual void ShowMessage(std::string_view caption, std::string_view text, MessageStyle style) = 0;
   // Starts the program or opens the document or URL `mail_client` the way the desktop
   // would, without a shell and without waiting for it. Returns false when nothing
   // could be started.

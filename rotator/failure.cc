@@ -1,6 +1,7 @@
 #include "rotator/failure.h"
 
 #include "platform/result_codes.h"
+#include "store/messages.h"
 #include "store/product.h"
 
 namespace plumo {
@@ -19,8 +20,8 @@ std::string MessageText(const Failure& failure) {
     case Failure::Kind::kStoreMissing:
       return "Plumo.ini was not found!\rSee Plumo Help!";
     case Failure::Kind::kIoError:
-      return "An I/O error occured.  Error#: " + std::to_string(failure.code) +
-             "\rPlease report this to " + std::string(kSupportAddress) + ".";
+      return IoErrorText(failure.code) + "\rPlease report this to " + std::string(kSupportAddress) +
+             ".";
     case Failure::Kind::kWriteFailure:
       return "Could not write signature file!\rSee Plumo Help!";
     case Failure::Kind::kNoBody:

@@ -29,17 +29,17 @@ std::optional<Failure> CheckStoreOpen(PendingResult& result) {
 }
 
 std::optional<Failure> Rotate(Platform& platform) {
-  std::optional<std::string> directory = platform.WorkingDirectory();
-  if (!directory) return Failure{Failure::Kind::kStoreMissing};
-  const std::string store_path = JoinPath(*directory, kStoreName, platform.PathSeparator());
-  if (!platform.IsOrdinaryFile(store_path)) return Failure{Failure::Kind::kStoreMissing};
+  const std::optional<std::string> store_path = StorePathInWorkingDirectory(platform);
+  if (!store_path || !platform.IsOrdinaryFile(*store_path)) {
+    return Failure{Failure::Kind::kStoreMissing};
+  }
 
-  const FilesSettings settings = ReadFilesSettings(platform, store_path);
+  const FilesSettings settings = ReadFilesSettings(platform, *store_path);
   const PassSettings pass{settings.sigs, settings.rev};
   PendingResult result;
 
   ClockReading clock = platform.TimeOfDay();
-  TextReader first(OpenStore(platform, store_path, result), &result);
+  TextReader first(OpenStore(platform, *store_path, result), &result);
   if (auto failure = CheckStoreOpen(result)) return failure;
   if (auto failure = RunSignaturePass(platform, first, settings.sig_file, pass, clock, result)) {
     return failure;
@@ -47,7 +47,7 @@ std::optional<Failure> Rotate(Platform& platform) {
 
   // A failure to open the store again is reported when the pass creates its output.
   clock = platform.TimeOfDay();
-  TextReader second(OpenStore(platform, store_path, result), &result);
+  TextReader second(OpenStore(platform, *store_path, result), &result);
   if (auto failure = RunSignaturePass(platform, second, settings.sig2_file, pass, clock, result)) {
     return failure;
   }

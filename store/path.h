@@ -1,8 +1,11 @@
 #ifndef PLUMO_STORE_PATH_H_
 #define PLUMO_STORE_PATH_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/file_system.h"
 
 namespace plumo {
 
@@ -15,6 +18,13 @@ inline std::string JoinPath(std::string_view directory, std::string_view name, c
   if (path.empty() || path.back() != separator) path += separator;
   path.append(name);
   return path;
+}
+
+// Plumo.ini in the working directory; nullopt when the working directory is unknown.
+inline std::optional<std::string> StorePathInWorkingDirectory(FileSystem& files) {
+  std::optional<std::string> directory = files.WorkingDirectory();
+  if (!directory) return std::nullopt;
+  return JoinPath(*directory, kStoreName, files.PathSeparator());
 }
 
 }  // namespace plumo

@@ -30,8 +30,11 @@ std::vector<std::optional<std::string>> ReadProfileStrings(
     File* file, std::string_view section, const std::vector<std::string_view>& keys) {
   std::vector<std::optional<std::string>> values(keys.size());
   size_t missing = keys.size();
-  int failure = 0;
-  ProfileScanner scanner(file, &failure);
+  // A file that cannot be read gives what was read before the failure, and defaults
+  // for the rest, as the Windows functions do. The failure is not lost: every caller
+  // reads the same file as text next, and that read reports it.
+  int ignored_failure = 0;
+  ProfileScanner scanner(file, &ignored_failure);
   bool in_section = false;
   while (missing > 0 && scanner.NextLine()) {
     ProfileLine line = ClassifyProfileLine(scanner.head(), scanner.complete());

@@ -23,7 +23,7 @@ std::string_view TrimBlanks(std::string_view text) {
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The first CR or LF in [begin, end), or end.
-const char* FindLineEnd(const char* begin, const char* end) {
+const char* FindProfileLineEnd(const char* begin, const char* end) {
   const void* cr = std::memchr(begin, '\r', end - begin);
   const char* limit = cr ? static_cast<const char*>(cr) : end;
   const void* lf = std::memchr(begin, '\n', limit - begin);
@@ -116,7 +116,7 @@ bool ProfileScanner::NextLine() {
   finished_ = false;
   while (head_.size() < kProfileHeadBytes && Fill()) {
     const char* chunk = buffer_.data() + begin_;
-    const char* stop = FindLineEnd(chunk, buffer_.data() + end_);
+    const char* stop = FindProfileLineEnd(chunk, buffer_.data() + end_);
     size_t take = std::min<size_t>(stop - chunk, kProfileHeadBytes - head_.size());
     head_.append(chunk, take);
     begin_ += take;
@@ -139,7 +139,7 @@ LineRest ProfileScanner::FinishLine(const std::function<void(std::string_view)>&
   while (Fill()) {
     const char* chunk = buffer_.data() + begin_;
     const char* end = buffer_.data() + end_;
-    const char* stop = FindLineEnd(chunk, end);
+    const char* stop = FindProfileLineEnd(chunk, end);
     std::string_view piece(chunk, stop - chunk);
     Track(piece, length_);
     length_ += piece.size();

@@ -40,7 +40,8 @@ struct LineRest {
 // Reads a profile file one line at a time, in constant memory.
 class ProfileScanner {
  public:
-  // Read failures go to *failure and end the file.
+  // A read failure goes to *failure and ends the file, so there is only ever one; a
+  // plain int keeps it, since there is no later failure that could hide it.
   ProfileScanner(File* file, int* failure);
 
   // Reads the next line's head; false at the end of the file.

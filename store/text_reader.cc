@@ -14,7 +14,7 @@ constexpr size_t kBufferSize = 64 * 1024;
 constexpr char kEndOfText = 0x1A;
 
 // The first CR or 0x1A in [begin, end), or end.
-const char* FindLineEnd(const char* begin, const char* end) {
+const char* FindTextLineEnd(const char* begin, const char* end) {
   const void* cr = std::memchr(begin, '\r', end - begin);
   const char* limit = cr ? static_cast<const char*>(cr) : end;
   const void* eot = std::memchr(begin, kEndOfText, limit - begin);
@@ -72,7 +72,7 @@ void TextReader::ReadLine(size_t limit, std::string* line) {
   while (kept < limit && Fill()) {
     const char* chunk = buffer_.get() + begin_;
     const char* end = buffer_.get() + end_;
-    const char* stop = FindLineEnd(chunk, end);
+    const char* stop = FindTextLineEnd(chunk, end);
     bool line_end_seen = stop != end;
     std::string_view candidate(chunk, stop - chunk);
     if (line_end_seen && candidate.size() <= limit - kept) {
@@ -158,7 +158,7 @@ void TextReader::SkipRestOfLine() {
   while (Fill()) {
     const char* chunk = buffer_.get() + begin_;
     const char* end = buffer_.get() + end_;
-    const char* stop = FindLineEnd(chunk, end);
+    const char* stop = FindTextLineEnd(chunk, end);
     begin_ = stop - buffer_.get();
     if (stop != end) {
       ConsumeLineEnd();

@@ -52,9 +52,9 @@ class TextReader {
   std::unique_ptr<File> file_;
   PendingResult* result_;
   std::unique_ptr<char[]> buffer_;  // not cleared: only what was read is used
-  size_t begin_ = 0;  // first unread byte
-  size_t end_ = 0;    // end of the bytes read
-  uint64_t buffer_offset_ = 0;  // file position of buffer_[0]
+  size_t begin_ = 0;                // first unread byte
+  size_t end_ = 0;                  // end of the bytes read
+  uint64_t buffer_offset_ = 0;      // file position of buffer_[0]
   bool file_ended_ = false;
   bool text_ended_ = false;  // a 0x1A byte was met
   LineEnds line_ends_ = LineEnds::kCrLf;

@@ -11,8 +11,8 @@
 
 namespace plumo {
 
-// Writes text lines, each followed by the line end of its convention (CR LF unless told). Failures go to the pending result;
-// after the first one nothing more is written.
+// Writes text lines, each followed by the line end of its convention (CR LF unless told). Failures
+// go to the pending result; after the first one nothing more is written.
 class TextWriter {
  public:
   TextWriter() = default;

@@ -1,0 +1,35 @@
+#include "converter/conversion_failure.h"
+
+#include "store/messages.h"
+#include "store/product.h"
+
+namespace plumo {
+
+std::string ConverterCaption() { return "Plumo95 1.x to 2.0 " + std::string(kCopyrightNotice); }
+
+std::string MessageText(const ConversionFailure& failure) {
+  std::string text;
+  switch (failure.kind) {
+    case ConversionFailure::Kind::kDataFileMissing:
+      text = "Plumo.dat was not found!";
+      break;
+    case ConversionFailure::Kind::kIoError:
+      text = IoErrorText(failure.code);
+      break;
+    case ConversionFailure::Kind::kNoBody:
+      text = "Plumo.dat has no [Body] section!";
+      break;
+  }
+  return text + "\rPlumo.ini was left unchanged.";
+}
+
+std::string CompletionText() {
+  return "Conversion complete!\rTime Interval setting was not copied.\r"
+         "Use Plumo Editor for modifications.";
+}
+
+std::string CountNotWrittenText(const std::string& store_path) {
+  return "Unable to write to " + store_path;
+}
+
+}  // namespace plumo

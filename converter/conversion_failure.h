@@ -1,0 +1,32 @@
+#ifndef PLUMO_CONVERTER_CONVERSION_FAILURE_H_
+#define PLUMO_CONVERTER_CONVERSION_FAILURE_H_
+
+#include <string>
+
+namespace plumo {
+
+// What ends a conversion early, with the message it shows.
+struct ConversionFailure {
+  enum class Kind {
+    kDataFileMissing,
+    kIoError,
+    kNoBody,
+  };
+  Kind kind;
+  int code = 0;  // for kIoError
+
+  bool operator==(const ConversionFailure&) const = default;
+};
+
+std::string ConverterCaption();
+// Lines are separated by a single CR. Each failure's text says the store was left as it was.
+std::string MessageText(const ConversionFailure& failure);
+std::string CompletionText();
+
+// The platform's own report when the entry count cannot be written into the new store.
+inline constexpr std::string_view kApplicationErrorCaption = "Application Error";
+std::string CountNotWrittenText(const std::string& store_path);
+
+}  // namespace plumo
+
+#endif  // PLUMO_CONVERTER_CONVERSION_FAILURE_H_
