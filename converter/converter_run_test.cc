@@ -63,12 +63,8 @@ TEST(ConverterRun, FailuresLeaveTheOldStoreAsItWas) {
     void (*arrange)(FakePlatform&);
     std::string text;
   } cases[] = {
-      {"data file missing", [](FakePlatform& p) { p.files.erase("Plumo.dat"); },
-       "Plumo.dat was not found!" + unchanged},
       {"data file unreadable", [](FakePlatform& p) { p.open_failures["Plumo.dat"] = 5; },
        "Plumo.dat was not found!" + unchanged},
-      {"no body", [](FakePlatform& p) { p.files["Plumo.dat"] = Lines({"[Header]", "h", ";"}); },
-       "Plumo.dat has no [Body] section!" + unchanged},
       {"store not creatable", [](FakePlatform& p) { p.create_failures[kStorePath] = 5; },
        "An I/O error occured.  Error#: 5" + unchanged},
       {"disk full", [](FakePlatform& p) { p.write_failures[kStorePath] = 101; },
@@ -89,13 +85,6 @@ TEST(ConverterRun, FailuresLeaveTheOldStoreAsItWas) {
     EXPECT_EQ(f.platform.messages[0].text, c.text) << c.name;
     EXPECT_EQ(f.platform.messages[0].caption, ConverterCaption()) << c.name;
   }
-}
-
-TEST(ConverterRun, NoStoreIsCreatedWhenTheDataFileIsMissing) {
-  Fixture f;
-  f.platform.files.clear();
-  EXPECT_EQ(RunConverter(f.platform), 1);
-  EXPECT_TRUE(f.platform.files.empty());
 }
 
 TEST(ConverterRun, FailedCountWriteIsAnApplicationErrorAndKeepsTheConvertedStore) {

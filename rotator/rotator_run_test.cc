@@ -6,12 +6,18 @@
 
 #include "platform/fake_platform.h"
 #include "rotator/failure.h"
+#include "store/product.h"
 #include "tests/text_lines.h"
 
 namespace plumo {
 namespace {
 
 const std::string kStorePath = "/w/Plumo.ini";
+
+std::string IoErrorMessage(int code) {
+  return "An I/O error occured.  Error#: " + std::to_string(code) + "\rPlease report this to " +
+         std::string(kSupportAddress) + ".";
+}
 
 std::string Store(std::string_view files_keys) {
   return "[Files]\r\n" + std::string(files_keys) +
@@ -101,19 +107,19 @@ TEST(RotatorRun, EveryFailureShowsOneMessageExitsOneAndStartsNothing) {
       {"store gone at the first open", [](FakePlatform& p) { p.open_failures[kStorePath] = 2; },
        "Plumo.ini was not found!\rSee Plumo Help!"},
       {"store unreadable", [](FakePlatform& p) { p.open_failures[kStorePath] = 5; },
-       "An I/O error occured.  Error#: 5\rPlease report this to help@plumo.example."},
+       IoErrorMessage(5)},
       {"signature directory missing", [](FakePlatform& p) { p.create_failures["/w/sig1"] = 3; },
        "Could not write signature file!\rSee Plumo Help!"},
       {"signature file read-only", [](FakePlatform& p) { p.create_failures["/w/sig1"] = 5; },
-       "An I/O error occured.  Error#: 5\rPlease report this to help@plumo.example."},
+       IoErrorMessage(5)},
       {"second signature file", [](FakePlatform& p) { p.create_failures["/w/sig2"] = 3; },
        "Could not write signature file!\rSee Plumo Help!"},
       {"first file's disk full", [](FakePlatform& p) { p.write_failures["/w/sig1"] = 101; },
-       "An I/O error occured.  Error#: 101\rPlease report this to help@plumo.example."},
+       IoErrorMessage(101)},
       {"last file's disk full", [](FakePlatform& p) { p.write_failures["/w/sig2"] = 101; },
-       "An I/O error occured.  Error#: 101\rPlease report this to help@plumo.example."},
+       IoErrorMessage(101)},
       {"store read fails", [](FakePlatform& p) { p.read_failures_after[kStorePath] = 100; },
-       "An I/O error occured.  Error#: 100\rPlease report this to help@plumo.example."},
+       IoErrorMessage(100)},
       {"no body", [](FakePlatform& p) { p.files[kStorePath] = Lines({"[Header]", "h", ";"}); },
        "Plumo.ini has no [Body] section!\rSee Plumo Help!"},
       {"mail client does not start", [](FakePlatform& p) { p.start_succeeds = false; },
@@ -151,7 +157,7 @@ TEST(RotatorRun, StoreGoneBeforeTheSecondPassIsReportedThere) {
   f.platform.files["/w/sig2"] = "old";
   EXPECT_EQ(f.Run(), 1);
   EXPECT_EQ(f.OnlyMessage(),
-            "An I/O error occured.  Error#: 2\rPlease report this to help@plumo.example.");
+            IoErrorMessage(2));
   EXPECT_TRUE(kSignatures.count(f.platform.files["/w/sig1"]));
   EXPECT_EQ(f.platform.files["/w/sig2"], "");
   EXPECT_TRUE(f.platform.started.empty());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 
 #include "tests/program_runner.h"
@@ -18,10 +19,7 @@ const std::string kUnchanged = "\nPlumo.ini was left unchanged.\n";
 class ConverterEndToEnd : public ::testing::Test {
  protected:
   ProgramRun Run(const std::string& program = PLUMO1_2_EXE) {
-    RunOptions options;
-    options.working_directory = dir.path().string();
-    options.environment = {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}};
-    return RunProgram(program, options);
+    return RunProgram(program, UserRunIn(dir.path().string()));
   }
   void ExpectUnchanged(const ProgramRun& run, const std::string& first_line) {
     EXPECT_EQ(run.exit_code, 1);
@@ -86,15 +84,24 @@ TEST_F(ConverterEndToEnd, SecondRunReplacesTheStoreEntirely) {
                                           "Auto=1", "Sigs=1", " ", "[Body]", ";", "d", ";"}));
 }
 
-TEST_F(ConverterEndToEnd, MissingDataFileLeavesTheStore) {
-  WriteOldStore();
-  ExpectUnchanged(Run(), "Plumo.dat was not found!");
-}
-
-TEST_F(ConverterEndToEnd, DataFileWithoutBodyLeavesTheStore) {
-  dir.Write("Plumo.dat", Lines({"[Files]", "m", "s", "[Header]", "h", ";"}));
-  WriteOldStore();
-  ExpectUnchanged(Run(), "Plumo.dat has no [Body] section!");
+TEST_F(ConverterEndToEnd, UnusableDataFileLeavesTheStoreAndNothingBeside) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> data_file;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"missing data file", std::nullopt, "Plumo.dat was not found!"},
+      {"data file without [Body]", Lines({"[Files]", "m", "s", "[Header]", "h", ";"}),
+       "Plumo.dat has no [Body] section!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir / "Plumo.dat");
+    if (c.data_file) dir.Write("Plumo.dat", *c.data_file);
+    WriteOldStore();
+    ExpectUnchanged(Run(), c.message);
+  }
 }
 
 TEST_F(ConverterEndToEnd, UnwritableDirectoryLeavesTheStore) {

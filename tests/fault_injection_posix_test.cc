@@ -36,8 +36,8 @@ void WriteRepeated(const std::string& path, const std::string& head, const std::
   for (int i = 0; i < 4096 && i < repeat; ++i) block += unit;
   int64_t per_block = std::min<int64_t>(4096, repeat);
   for (int64_t done = 0; done < repeat; done += per_block) {
-    out.write(block.data(), static_cast<std::streamsize>(unit.size() *
-                                                       std::min(per_block, repeat - done)));
+    out.write(block.data(),
+              static_cast<std::streamsize>(unit.size() * std::min(per_block, repeat - done)));
   }
   out << tail;
 }
@@ -45,9 +45,7 @@ void WriteRepeated(const std::string& path, const std::string& head, const std::
 class FaultInjection : public RotatorEndToEnd {
  protected:
   ProgramRun RunIn(const std::string& program) {
-    RunOptions options;
-    options.working_directory = dir.path().string();
-    options.environment = {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}};
+    RunOptions options = UserRunIn(dir.path().string());
     options.measure_memory = true;
     return RunProgram(program, options);
   }
@@ -76,9 +74,7 @@ TEST_F(FaultInjection, StoreRemovedBetweenThePassesIsReportedAtTheSecond) {
   ASSERT_EQ(mkfifo((dir / "sig.fifo").c_str(), 0600), 0);
   WriteStore(Lines({"SigFile=sig.fifo", "Sig2File=sig2.txt", "Rev=1"}));
   std::string first_signature;
-  RunOptions options;
-  options.working_directory = dir.path().string();
-  options.environment = {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}};
+  RunOptions options = UserRunIn(dir.path().string());
   options.while_running = [&](long) {
     // Plumo.tmp is created after the store is open for the first pass.
     ASSERT_TRUE(WaitForFile(dir / "Plumo.tmp", 10));
@@ -126,8 +122,8 @@ TEST_F(FaultInjection, KilledConverterLeavesTheOldStoreOrTheNewOne) {
     }
   }
   EXPECT_GT(killed, kPoints / 2);
-  std::cout << killed << " kills: " << old_kept << " left the old store, "
-            << kPoints - old_kept << " the new one\n";
+  std::cout << killed << " kills: " << old_kept << " left the old store, " << kPoints - old_kept
+            << " the new one\n";
 }
 
 TEST_F(FaultInjection, HugeLineWithoutLineEndTakesConstantMemory) {
@@ -160,31 +156,33 @@ TEST_F(FaultInjection, HostileInputsEndInConstantMemory) {
   struct Case {
     const char* name;
     const std::string& input;  // the file written; the other program's is removed
+    const char* program;
     std::string head, unit;
     int64_t repeat;
     std::string tail;
     int exit_code;
   } cases[] = {
-      {"store of NUL bytes", store, "", std::string(1, '\0'), 50 << 20, "", 1},
-      {"NUL bytes after the keys", store, files, std::string(1, '\0'), 50 << 20, "", 1},
-      {"a million header sections", store, files, Lines({"[Header]", "h", ";"}), 1000000,
+      {"store of NUL bytes", store, PLUMO_EXE, "", std::string(1, '\0'), 50 << 20, "", 1},
+      {"NUL bytes after the keys", store, PLUMO_EXE, files, std::string(1, '\0'), 50 << 20, "", 1},
+      {"a million header sections", store, PLUMO_EXE, files, Lines({"[Header]", "h", ";"}), 1000000,
        Lines({"[Body]", ";", "e", ";"}), 0},
-      {"a million [Files] sections", store, "", files + Lines({"Sigs=1"}), 1000000,
+      {"a million [Files] sections", store, PLUMO_EXE, "", files + Lines({"Sigs=1"}), 1000000,
        Lines({"[Body]", ";", "e", ";"}), 0},
-      {"a million empty entries, Sigs missing", store, files + Lines({"[Body]", ";"}),
+      {"a million empty entries, Sigs missing", store, PLUMO_EXE, files + Lines({"[Body]", ";"}),
        Lines({";"}), 1000000, "", 0},
-      {"LF line ends", store, files, "line\n", 5000000, "", 1},
-      {"data file of NUL bytes", data, "", std::string(1, '\0'), 50 << 20, "", 1},
-      {"a million data header sections", data, "", Lines({"[Header]", "h", ";"}), 1000000,
-       Lines({"[Body]", "e", ";"}), 0},
-      {"comments only after [Body]", data, "[Body]\r\n", Lines({"; comment"}), 1000000, "", 0},
+      {"LF line ends", store, PLUMO_EXE, files, "line\n", 5000000, "", 1},
+      {"data file of NUL bytes", data, PLUMO1_2_EXE, "", std::string(1, '\0'), 50 << 20, "", 1},
+      {"a million data header sections", data, PLUMO1_2_EXE, "", Lines({"[Header]", "h", ";"}),
+       1000000, Lines({"[Body]", "e", ";"}), 0},
+      {"comments only after [Body]", data, PLUMO1_2_EXE, "[Body]\r\n", Lines({"; comment"}),
+       1000000, "", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove(dir / store);
     fs::remove(dir / data);
     WriteRepeated(dir / c.input, c.head, c.unit, c.repeat, c.tail);
-    ProgramRun run = RunIn(&c.input == &store ? PLUMO_EXE : PLUMO1_2_EXE);
+    ProgramRun run = RunIn(c.program);
     EXPECT_EQ(run.exit_code, c.exit_code) << run.standard_error;
     ExpectConstantMemory(run, baseline);
   }

@@ -30,6 +30,15 @@ struct RunOptions {
   bool measure_memory = false;
 };
 
+// A run in `directory` as a user would start it there, with no desktop to show
+// dialogs on, so that messages come on standard error alone.
+inline RunOptions UserRunIn(const std::string& directory) {
+  RunOptions options;
+  options.working_directory = directory;
+  options.environment = {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}};
+  return options;
+}
+
 // Runs `program` without arguments, as a user would start it, and waits for its end.
 ProgramRun RunProgram(const std::string& program, const RunOptions& options);
 

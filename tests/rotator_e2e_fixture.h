@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "store/product.h"
 #include "tests/program_runner.h"
 #include "tests/scratch_directory.h"
 #include "tests/text_lines.h"
@@ -33,8 +34,8 @@ inline const std::string kStoreMissing = "Plumo.ini was not found!\nSee Plumo He
 inline const std::string kWriteFailure = "Could not write signature file!\nSee Plumo Help!\n";
 
 inline std::string IoError(int code) {
-  return "An I/O error occured.  Error#: " + std::to_string(code) +
-         "\nPlease report this to help@plumo.example.\n";
+  return "An I/O error occured.  Error#: " + std::to_string(code) + "\nPlease report this to " +
+         std::string(kSupportAddress) + ".\n";
 }
 
 class RotatorEndToEnd : public ::testing::Test {
@@ -45,9 +46,7 @@ class RotatorEndToEnd : public ::testing::Test {
               "[Files]\r\nMailClient=" + NativePath(RECORDING_CLIENT_EXE) + "\r\n" + keys + rest);
   }
   ProgramRun Run(bool close_standard_output = false) {
-    RunOptions options;
-    options.working_directory = dir.path().string();
-    options.environment = {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}};
+    RunOptions options = UserRunIn(dir.path().string());
     options.close_standard_output = close_standard_output;
     return RunProgram(PLUMO_EXE, options);
   }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "tests/rotator_e2e_fixture.h"
 
 namespace plumo {
@@ -63,32 +65,45 @@ TEST_F(RotatorEndToEnd, RevPutsTheEntryFirstAndLeavesTheTemporaryFile) {
   EXPECT_TRUE(run.standard_output.ends_with(kHeader));
 }
 
-TEST_F(RotatorEndToEnd, MissingStore) {
+TEST_F(RotatorEndToEnd, FailuresShowTheirMessageAndStartNothing) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"missing store", [] {}, kStoreMissing},
+      {"store that is a directory", [this] { fs::create_directory(dir / "Plumo.ini"); },
+       kStoreMissing},
+      {"signature file in a missing directory",
+       [this] { WriteStore(Lines({"SigFile=no/such/dir/sig.txt"})); }, kWriteFailure},
+      {"signature file that is a directory",
+       [this] {
+         fs::create_directory(dir / "sig.txt");
+         WriteStore(Lines({"SigFile=sig.txt"}));
+       },
+       IoError(5)},
+      {"mail client that cannot start",
+       [this] {
+         dir.Write("Plumo.ini", "[Files]\r\nMailClient=" + (dir / "no-such-client") +
+                                    "\r\nSigFile=sig.txt\r\n" + kHeaderAndBody);
+       },
+       "Could not start the mail client!\nSee Plumo Help!\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : fs::directory_iterator(dir.path())) fs::remove_all(entry.path());
+    c.arrange();
+    ExpectFailure(Run(), c.message);
+  }
+  // Only a mail client that fails to start comes after the signature files are written.
+  EXPECT_TRUE(IsSignature(dir.Read("sig.txt")));
+}
+
+TEST_F(RotatorEndToEnd, MissingStoreTouchesNothing) {
   ExpectFailure(Run(), kStoreMissing);
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
-}
-
-TEST_F(RotatorEndToEnd, StoreThatIsADirectoryIsMissing) {
-  std::filesystem::create_directory(dir / "Plumo.ini");
-  ExpectFailure(Run(), kStoreMissing);
-}
-
-TEST_F(RotatorEndToEnd, SignatureFileInAMissingDirectory) {
-  WriteStore(Lines({"SigFile=no/such/dir/sig.txt"}));
-  ExpectFailure(Run(), kWriteFailure);
-}
-
-TEST_F(RotatorEndToEnd, SignatureFileThatIsADirectory) {
-  std::filesystem::create_directory(dir / "sig.txt");
-  WriteStore(Lines({"SigFile=sig.txt"}));
-  ExpectFailure(Run(), IoError(5));
-}
-
-TEST_F(RotatorEndToEnd, MailClientThatCannotStart) {
-  dir.Write("Plumo.ini", "[Files]\r\nMailClient=" + (dir / "no-such-client") +
-                             "\r\nSigFile=sig.txt\r\n" + kHeaderAndBody);
-  ExpectFailure(Run(), "Could not start the mail client!\nSee Plumo Help!\n");
-  EXPECT_TRUE(IsSignature(dir.Read("sig.txt")));
 }
 
 TEST_F(RotatorEndToEnd, BrokenStoresNeverHang) {
