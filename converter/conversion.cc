@@ -72,6 +72,8 @@ Conversion ConvertDataFile(TextReader& data, TextWriter& store) {
   std::string current;
   while (!data.AtEnd()) {
     ReadLine(data, &current);
+    // The first line end read decides the data file's convention; the store keeps it.
+    store.set_line_ends(data.line_ends());
     if (BeginsWith(current, kFilesLine)) ConvertFiles(data, store, &current);
     if (BeginsWith(current, kHeaderLine)) ConvertHeader(data, store, &current);
     if (BeginsWith(current, kBodyLine)) return {true, ConvertBody(data, store)};

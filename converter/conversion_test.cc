@@ -108,7 +108,8 @@ TEST(Conversion, DataFilesGiveExactlyTheseStores) {
 TEST(Conversion, WithoutBodyLineItEndsAtTheEndOfTheText) {
   const std::string data_files[] = {
       "", Lines({"[Files]", "m", "s", "[Header]", "h", ";"}), Lines({"[Header]", "[Body]", "A", ";"}),
-      "[Files]\nm\ns\n[Body]\nA\n;\n", Lines({"[Files]"}), std::string(100000, '\0')};
+      LfLines({"[Files]", "m", "s", "[Header]", "h", ";"}), Lines({"[Files]"}),
+      std::string(100000, '\0')};
   for (const std::string& data : data_files) {
     std::string store;
     EXPECT_FALSE(Convert(data, &store).found_body) << data;

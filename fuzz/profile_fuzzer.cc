@@ -5,6 +5,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "platform/fake_platform.h"
+#include "store/line_ends.h"
 #include "store/profile_reader.h"
 #include "store/profile_writer.h"
 #include "store/utf8.h"
@@ -52,17 +53,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(read_back.has_value());
   FUZZ_CHECK(*read_back == AsRead(value));
 
-  // Only one line's bytes may go: what differs lies within a single line of `before`.
+  // Only one line's bytes may go: what differs lies within a single line of `before`,
+  // whose byte-order mark is not written back.
+  std::string_view kept = before;
+  if (kept.starts_with(kByteOrderMark)) kept.remove_prefix(kByteOrderMark.size());
   size_t prefix = 0;
-  while (prefix < before.size() && prefix < after.size() && before[prefix] == after[prefix]) {
+  while (prefix < kept.size() && prefix < after.size() && kept[prefix] == after[prefix]) {
     ++prefix;
   }
   size_t suffix = 0;
-  while (suffix < before.size() - prefix && suffix < after.size() - prefix &&
-         before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix]) {
+  while (suffix < kept.size() - prefix && suffix < after.size() - prefix &&
+         kept[kept.size() - 1 - suffix] == after[after.size() - 1 - suffix]) {
     ++suffix;
   }
-  std::string_view removed(before.data() + prefix, before.size() - prefix - suffix);
+  std::string_view removed(kept.data() + prefix, kept.size() - prefix - suffix);
   FUZZ_CHECK(removed.find_first_of("\r\n") == std::string_view::npos);
   return 0;
 }

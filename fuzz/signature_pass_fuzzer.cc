@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (const char* name : {"sig.txt", "Plumo.tmp"}) {
     std::vector<std::string> written;
-    FUZZ_CHECK(SplitWrittenLines(platform.files[name], &written));
+    FUZZ_CHECK(SplitWrittenLines(platform.files[name], ReferenceIsLfFile(store) ? "\n" : "\r\n",
+                                 &written));
     for (const std::string& line : written) FUZZ_CHECK(allowed.count(line) == 1);
   }
   if (failure) FUZZ_CHECK(failure->kind == Failure::Kind::kNoBody);

@@ -17,7 +17,9 @@ TextWriter CreateOutput(FileSystem& files, const std::string& name, PendingResul
 }
 
 // Copies lines up to the next separator line, which is consumed, or up to the end.
+// They end as the store's lines do; its first line end has been read by now.
 void CopyUntilSeparator(TextReader& in, TextWriter& out) {
+  out.set_line_ends(in.line_ends());
   std::string line;
   while (!in.AtEnd()) {
     in.ReadLine(kSignatureLineLimit, &line);
@@ -100,6 +102,8 @@ std::optional<Failure> RunSignaturePass(FileSystem& files, TextReader& store,
     int code = 0;
     TextReader header(files.OpenForReading(std::string(kTemporaryName), &code), &result);
     result.Record(code);
+    header.ReadAsWritten(store.line_ends());
+    out.set_line_ends(store.line_ends());
     CopyAll(header, out);
   }
   out.Close();

@@ -10,13 +10,12 @@
 namespace plumo {
 namespace {
 
-const std::string kStore = Lines({"[Files]", "Sigs=3", "[Header]", "head 1", "head 2", ";", "",
-                                  "[Body]", "before first separator", ";", "one a", "one b", ";",
-                                  "two", ";", "three", ";"});
+const std::string kStore =
+    Lines({"[Files]", "Sigs=3", "[Header]", "head 1", "head 2", ";", "", "[Body]",
+           "before first separator", ";", "one a", "one b", ";", "two", ";", "three", ";"});
 
-std::optional<Failure> Pass(FakePlatform& platform, const std::string& store,
-                            PassSettings settings, ClockReading clock = {},
-                            const std::string& target = "sig.txt") {
+std::optional<Failure> Pass(FakePlatform& platform, const std::string& store, PassSettings settings,
+                            ClockReading clock = {}, const std::string& target = "sig.txt") {
   platform.files["Plumo.ini"] = store;
   PendingResult result;
   int code = 0;
@@ -52,6 +51,34 @@ TEST(SignaturePass, RevPutsTheEntryAboveTheHeaderAndKeepsTheTemporaryFile) {
   FakePlatform platform;
   Pass(platform, kStore, {3, true});
   EXPECT_EQ(platform.files["Plumo.tmp"], Lines({"head 1", "head 2"}));
+}
+
+TEST(SignaturePass, SignatureLinesEndAsTheStoreLinesDo) {
+  const std::string lf_store =
+      LfLines({"[Files]", "Sigs=3", "[Header]", "head 1", "head 2", ";", "", "[Body]",
+               "before first separator", ";", "one a", "one b", ";", "two", ";", "three", ";"});
+  for (bool rev : {false, true}) {
+    std::set<std::string> expected = {LfLines({"head 1", "head 2", "one a", "one b"}),
+                                      LfLines({"head 1", "head 2", "two"}),
+                                      LfLines({"head 1", "head 2", "three"})};
+    if (rev) {
+      expected = {LfLines({"one a", "one b", "head 1", "head 2"}),
+                  LfLines({"two", "head 1", "head 2"}), LfLines({"three", "head 1", "head 2"})};
+    }
+    EXPECT_EQ(Outcomes(lf_store, {3, rev}), expected) << "Rev " << rev;
+  }
+  FakePlatform platform;
+  Pass(platform, lf_store, {3, true});
+  EXPECT_EQ(platform.files["Plumo.tmp"], LfLines({"head 1", "head 2"}));
+  // In a CR LF store a bare LF is part of its line, and is written as it stands.
+  EXPECT_EQ(Outcomes(Lines({"[Header]", "h", ";", "[Body]", ";", "one\ntwo", ";"}), {1, false}),
+            std::set<std::string>{Lines({"h", "one\ntwo"})});
+  // Plumo.tmp then starts with such an LF, and is still read back as CR LF lines.
+  EXPECT_EQ(Outcomes(Lines({"[Header]", "a\nb", ";", "[Body]", ";", "e", ";"}), {1, true}),
+            std::set<std::string>{Lines({"e", "a\nb"})});
+  // Nor is a header line that begins with a byte-order mark taken for one.
+  EXPECT_EQ(Outcomes(Lines({"[Header]", "\xEF\xBB\xBFh", ";", "[Body]", ";", "e", ";"}), {1, true}),
+            std::set<std::string>{Lines({"e", "\xEF\xBB\xBFh"})});
 }
 
 TEST(SignaturePass, SigsLimitsTheDraw) {
@@ -125,7 +152,7 @@ TEST(SignaturePass, StoreShapes) {
 TEST(SignaturePass, StoreWithoutBodyFails) {
   const std::string stores[] = {Lines({"[Files]", "Sigs=1", "[Header]", "h", ";"}),
                                 Lines({"[Header]", "h", "[Body]"}),  // header block never closed
-                                "[Files]\n[Header]\nh\n;\n[Body]\n;\ne\n;\n", ""};
+                                LfLines({"[Files]", "[Header]", "h", ";"}), ""};
   for (const std::string& store : stores) {
     FakePlatform platform;
     EXPECT_EQ(Pass(platform, store, {1, false}), Failure{Failure::Kind::kNoBody}) << store;

@@ -44,6 +44,8 @@ TEST(ProfileReader, LookupRules) {
       {"header and body lines", "[Header]\r\nSigs=7\r\n;\r\n[Files]\r\nSigs=2\r\n", "2"},
       {"key without =", "[Files]\r\nSigs\r\nSigs=2\r\n", "2"},
       {"0x1A is a byte", "[Files]\r\nSigs=2\x1A\r\n", "2\x1A"},
+      {"byte-order mark", "\xEF\xBB\xBF[Files]\r\nSigs=2\r\n", "2"},
+      {"byte-order mark later", "x\r\n\xEF\xBB\xBF[Files]\r\nSigs=2\r\n", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(Lookup(c.content, "Files", "Sigs"), c.value) << c.name;
 }

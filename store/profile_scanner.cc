@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/result_codes.h"
+#include "store/line_ends.h"
 
 namespace plumo {
 
@@ -73,15 +74,31 @@ bool ProfileScanner::Fill() {
   if (begin_ < end_) return true;
   if (ended_) return false;
   begin_ = end_ = 0;
+  if (!ReadInto(0)) return false;
+  if (at_file_start_) SkipByteOrderMark();
+  return begin_ < end_ || Fill();
+}
+
+bool ProfileScanner::ReadInto(size_t offset) {
   int code = 0;
-  std::ptrdiff_t got = file_->Read(buffer_.data(), buffer_.size(), &code);
+  std::ptrdiff_t got = file_->Read(buffer_.data() + offset, buffer_.size() - offset, &code);
   if (got <= 0) {
     if (got < 0 && *failure_ == 0) *failure_ = code ? code : result_code::kDiskRead;
     ended_ = true;
     return false;
   }
-  end_ = static_cast<size_t>(got);
+  end_ = offset + static_cast<size_t>(got);
   return true;
+}
+
+void ProfileScanner::SkipByteOrderMark() {
+  at_file_start_ = false;
+  while (end_ < kByteOrderMark.size() &&
+         kByteOrderMark.starts_with(std::string_view(buffer_.data(), end_)) && ReadInto(end_)) {
+  }
+  if (std::string_view(buffer_.data(), end_).starts_with(kByteOrderMark)) {
+    begin_ = kByteOrderMark.size();
+  }
 }
 
 void ProfileScanner::Track(std::string_view bytes, uint64_t offset) {

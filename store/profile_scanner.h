@@ -53,6 +53,10 @@ class ProfileScanner {
 
  private:
   bool Fill();
+  // Reads behind the first `offset` bytes of the buffer; false at the end or on failure.
+  bool ReadInto(size_t offset);
+  // Passes over a byte-order mark at the start of the file: it is no part of the text.
+  void SkipByteOrderMark();
   // Takes the line end at the read position, if there is one.
   std::string_view TakeLineEnd();
   void Track(std::string_view bytes, uint64_t offset);
@@ -63,6 +67,7 @@ class ProfileScanner {
   size_t begin_ = 0;
   size_t end_ = 0;
   bool ended_ = false;
+  bool at_file_start_ = true;
   std::string head_;
   bool complete_ = false;
   bool finished_ = true;

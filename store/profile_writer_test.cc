@@ -41,6 +41,9 @@ TEST(ProfileWriter, ReplacesTheValueInPlaceAndKeepsEveryOtherByte) {
       {"added after an LF line", "[Files]\r\nA=b\n[Header]\r\n", "[Files]\r\nA=b\nSigs=2\n[Header]\r\n"},
       {"appended after LF lines", "[Body]\n;\n", "[Body]\n;\n[Files]\nSigs=2\n"},
       {"appended after CR lines", "x\r", "x\r[Files]\rSigs=2\r"},
+      {"LF store", "[Files]\nA=1\n\n[Body]\n;\n", "[Files]\nA=1\n\nSigs=2\n[Body]\n;\n"},
+      // A byte-order mark is no part of the text, and no written file starts with one.
+      {"byte-order mark", "\xEF\xBB\xBF[Files]\r\nSigs=0\r\n", "[Files]\r\nSigs=2\r\n"},
       {"odd bytes kept", std::string("\x1A\0\xE9\n[Files]\r\nSigs=0\r\n", 20),
        std::string("\x1A\0\xE9\n[Files]\r\nSigs=2\r\n", 20)},
   };

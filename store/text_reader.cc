@@ -14,7 +14,7 @@ constexpr size_t kBufferSize = 64 * 1024;
 constexpr char kEndOfText = 0x1A;
 
 // The first CR or 0x1A in [begin, end), or end.
-const char* FindTextLineEnd(const char* begin, const char* end) {
+const char* FindCrOrEndOfText(const char* begin, const char* end) {
   const void* cr = std::memchr(begin, '\r', end - begin);
   const char* limit = cr ? static_cast<const char*>(cr) : end;
   const void* eot = std::memchr(begin, kEndOfText, limit - begin);
@@ -57,7 +57,26 @@ bool TextReader::ReadMore() {
   return true;
 }
 
-bool TextReader::Fill() { return begin_ < end_ || ReadMore(); }
+bool TextReader::Fill() {
+  if (at_file_start_) SkipByteOrderMark();
+  return begin_ < end_ || ReadMore();
+}
+
+void TextReader::SkipByteOrderMark() {
+  at_file_start_ = false;
+  while (end_ < kByteOrderMark.size() && ReadMore()) {
+  }
+  if (std::string_view(buffer_.get(), end_).starts_with(kByteOrderMark)) {
+    begin_ = kByteOrderMark.size();
+  }
+}
+
+const char* TextReader::FindLineEnd(const char* begin, const char* end) const {
+  const char* stop = FindCrOrEndOfText(begin, end);
+  if (line_ends_known_ && line_ends_ == LineEnds::kCrLf) return stop;
+  const void* lf = std::memchr(begin, '\n', stop - begin);
+  return lf ? static_cast<const char*>(lf) : stop;
+}
 
 bool TextReader::AtEnd() {
   if (text_ended_ || !Fill()) return true;
@@ -72,7 +91,7 @@ void TextReader::ReadLine(size_t limit, std::string* line) {
   while (kept < limit && Fill()) {
     const char* chunk = buffer_.get() + begin_;
     const char* end = buffer_.get() + end_;
-    const char* stop = FindTextLineEnd(chunk, end);
+    const char* stop = FindLineEnd(chunk, end);
     bool line_end_seen = stop != end;
     std::string_view candidate(chunk, stop - chunk);
     if (line_end_seen && candidate.size() <= limit - kept) {
@@ -102,6 +121,11 @@ void TextReader::ReadLine(size_t limit, std::string* line) {
 
 int64_t TextReader::SkipPastLinesBeginningWith(char first, int64_t count) {
   int64_t passed = 0;
+  // The first line is passed on its own while its end is still to decide the convention.
+  if (!line_ends_known_ && count > 0 && !AtEnd()) {
+    if (buffer_[begin_] == first) ++passed;
+    SkipRestOfLine();
+  }
   // What precedes the unread bytes: the start of a line, or the last two bytes read.
   bool at_line_start = true;
   char before1 = 0;
@@ -113,12 +137,15 @@ int64_t TextReader::SkipPastLinesBeginningWith(char first, int64_t count) {
     const char* end = buffer_.get() + end_;
     const void* eot = std::memchr(chunk, kEndOfText, end - chunk);
     const char* stop = eot ? static_cast<const char*>(eot) : end;
-    // A line starts after CR, or after the LF of a CR LF; any other LF is content.
+    // A line starts after CR, or after the LF of a CR LF; any other LF is content,
+    // unless the file ends its lines with LF.
+    const bool lf_ends_lines = line_ends_ == LineEnds::kLf;
     auto starts_line = [&](const char* at) {
       if (at == chunk && at_line_start) return true;
       char previous = at > chunk ? at[-1] : before1;
       if (previous == '\r') return true;
       if (previous != '\n') return false;
+      if (lf_ends_lines) return true;
       if (at - 1 > chunk) return at[-2] == '\r';
       if (at - 1 == chunk) return !at_line_start && before1 == '\r';
       return before2 == '\r';
@@ -158,7 +185,7 @@ void TextReader::SkipRestOfLine() {
   while (Fill()) {
     const char* chunk = buffer_.get() + begin_;
     const char* end = buffer_.get() + end_;
-    const char* stop = FindTextLineEnd(chunk, end);
+    const char* stop = FindLineEnd(chunk, end);
     begin_ = stop - buffer_.get();
     if (stop != end) {
       ConsumeLineEnd();
@@ -173,14 +200,19 @@ void TextReader::ConsumeLineEnd() {
     text_ended_ = true;
     return;
   }
-  ++begin_;  // the CR
-  if (Fill() && buffer_[begin_] == '\n') ++begin_;
+  const char end = buffer_[begin_++];
+  if (!line_ends_known_) {
+    line_ends_ = end == '\n' ? LineEnds::kLf : LineEnds::kCrLf;
+    line_ends_known_ = true;
+  }
+  if (end == '\r' && Fill() && buffer_[begin_] == '\n') ++begin_;
 }
 
 void TextReader::Seek(uint64_t offset) {
   text_ended_ = false;
   begin_ = end_ = 0;
   buffer_offset_ = offset;
+  at_file_start_ = offset == 0;
   if (!file_) return;
   int code = file_->Seek(offset);
   file_ended_ = code != 0;

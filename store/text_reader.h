@@ -13,8 +13,10 @@
 namespace plumo {
 
 // Reads a text file line by line. A line ends at CR, and an LF right after the CR
-// belongs to that line end; any other LF is an ordinary byte. A 0x1A byte ends the
-// text. Failures go to the pending result and end the text, so no loop over a
+// belongs to that line end. The file's first line end decides what a bare LF is: in a
+// file whose first line end is an LF it ends a line too; in any other it is an ordinary
+// byte. A UTF-8 byte-order mark at the start is not part of the text, and a 0x1A byte
+// ends the text. Failures go to the pending result and end the text, so no loop over a
 // reader can run forever. Memory stays the same whatever the file's size.
 class TextReader {
  public:
@@ -25,8 +27,17 @@ class TextReader {
   TextReader& operator=(const TextReader&) = delete;
 
   bool AtEnd();
-  // The file's convention, known once its first line end has been read; CR LF until then.
+  // The file's convention, known once its first line end has been read; CR LF until
+  // then, and for a file without any line end.
   LineEnds line_ends() const { return line_ends_; }
+  // For a file this program wrote with `ends`, read back before anything else: it is
+  // taken as written. Its first line end decides nothing (a bare LF inside a line may
+  // come first), and a byte-order mark at its start is text (a line may begin with one).
+  void ReadAsWritten(LineEnds ends) {
+    line_ends_ = ends;
+    line_ends_known_ = true;
+    at_file_start_ = false;
+  }
   // Puts the first `limit` characters of the next line into *line and consumes
   // the rest of that line. At the end of the text *line is empty.
   void ReadLine(size_t limit, std::string* line);
@@ -44,6 +55,11 @@ class TextReader {
  private:
   // Makes at least one unread byte available; false at the end of the file.
   bool Fill();
+  // Passes over a byte-order mark when the buffer holds the start of the file.
+  void SkipByteOrderMark();
+  // The first byte in [begin, end) that ends a line (CR, or LF by the file's
+  // convention) or the text (0x1A); end when there is none.
+  const char* FindLineEnd(const char* begin, const char* end) const;
   // Keeps the unread bytes and reads more behind them; false when nothing came.
   bool ReadMore();
   void ConsumeLineEnd();
@@ -58,6 +74,8 @@ class TextReader {
   bool file_ended_ = false;
   bool text_ended_ = false;  // a 0x1A byte was met
   LineEnds line_ends_ = LineEnds::kCrLf;
+  bool line_ends_known_ = false;
+  bool at_file_start_ = true;  // the byte-order mark is still to be looked for
 };
 
 }  // namespace plumo

@@ -16,9 +16,7 @@ std::unique_ptr<File> Open(const std::string& content, size_t piece) {
   return platform.OpenForReading("f", &code);
 }
 
-std::vector<std::string> ReadAll(const std::string& content, size_t limit, size_t piece = 1 << 20) {
-  PendingResult result;
-  TextReader reader(Open(content, piece), &result);
+std::vector<std::string> ReadAll(TextReader& reader, size_t limit) {
   std::vector<std::string> lines;
   std::string line;
   while (!reader.AtEnd()) {
@@ -28,46 +26,91 @@ std::vector<std::string> ReadAll(const std::string& content, size_t limit, size_
   return lines;
 }
 
+std::vector<std::string> ReadAll(const std::string& content, size_t limit, size_t piece = 1 << 20) {
+  PendingResult result;
+  TextReader reader(Open(content, piece), &result);
+  return ReadAll(reader, limit);
+}
+
+// The same text with LF line ends.
+std::string WithLineFeeds(std::string content) {
+  for (size_t at = content.find("\r\n"); at != std::string::npos; at = content.find("\r\n", at)) {
+    content.erase(at, 1);
+  }
+  return content;
+}
+
+// Each case of a table runs on the CR LF file and on its LF twin.
+const LineEnds kBothConventions[] = {LineEnds::kCrLf, LineEnds::kLf};
+std::string InConvention(const std::string& crlf_content, LineEnds ends) {
+  return ends == LineEnds::kLf ? WithLineFeeds(crlf_content) : crlf_content;
+}
+
 using Lines = std::vector<std::string>;
 
-TEST(TextReader, LineEndsAtCarriageReturn) {
+TEST(TextReader, FirstLineEndDecidesWhatABareLineFeedIs) {
   struct Case {
     std::string content;
     Lines lines;
+    LineEnds ends;
   } cases[] = {
-      {"", {}},
-      {"a", {"a"}},
-      {"a\r\nb\r\n", {"a", "b"}},
-      {"a\rb", {"a", "b"}},
-      {"a\r\n\r\nb", {"a", "", "b"}},
-      {"a\nb\r\n", {"a\nb"}},          // LF alone is content
-      {"a\r\r\n", {"a", ""}},
-      {"a\n\rb", {"a\n", "b"}},
-      {"a\r\n\nb", {"a", "\nb"}},      // only the LF right after CR belongs to the end
-      {std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}},
+      {"", {}, LineEnds::kCrLf},
+      {"a", {"a"}, LineEnds::kCrLf},
+      {"a\r\nb\r\n", {"a", "b"}, LineEnds::kCrLf},
+      {"a\rb", {"a", "b"}, LineEnds::kCrLf},
+      {"a\r\n\r\nb", {"a", "", "b"}, LineEnds::kCrLf},
+      {"a\r\nb\nc\r\n", {"a", "b\nc"}, LineEnds::kCrLf},  // a bare LF is content
+      {"a\r\r\n", {"a", ""}, LineEnds::kCrLf},
+      {"a\r\n\nb", {"a", "\nb"}, LineEnds::kCrLf},  // only the LF right after CR ends it
+      {std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}, LineEnds::kCrLf},
+      {"a\nb\r\n", {"a", "b"}, LineEnds::kLf},  // CR LF and CR still end lines
+      {"a\n\rb", {"a", "", "b"}, LineEnds::kLf},
+      {"a\nb\rc\r\nd\n", {"a", "b", "c", "d"}, LineEnds::kLf},
+      {"a\n\n", {"a", ""}, LineEnds::kLf},
+      {"\n", {""}, LineEnds::kLf},
+      // A byte-order mark is not text, at the start of the file only.
+      {"\xEF\xBB\xBF[Files]\r\n", {"[Files]"}, LineEnds::kCrLf},
+      {"\xEF\xBB\xBF\nb", {"", "b"}, LineEnds::kLf},
+      {"\xEF\xBB\xBF", {}, LineEnds::kCrLf},
+      {"\xEF\xBB", {"\xEF\xBB"}, LineEnds::kCrLf},
+      {"a\r\n\xEF\xBB\xBF", {"a", "\xEF\xBB\xBF"}, LineEnds::kCrLf},
   };
   for (const Case& c : cases) {
     for (size_t piece : {1, 2, 3, 1 << 20}) {
-      EXPECT_EQ(ReadAll(c.content, 81, piece), c.lines) << c.content << " in pieces of " << piece;
+      SCOPED_TRACE(testing::Message() << c.content << " in pieces of " << piece);
+      PendingResult result;
+      TextReader reader(Open(c.content, piece), &result);
+      EXPECT_EQ(ReadAll(reader, 81), c.lines);
+      EXPECT_EQ(reader.line_ends(), c.ends);
     }
   }
 }
 
 TEST(TextReader, EndOfTextByteStopsReading) {
-  EXPECT_EQ(ReadAll("a\r\nb\x1A" "c\r\nd\r\n", 81), (Lines{"a", "b"}));
-  EXPECT_EQ(ReadAll("\x1A" "a\r\n", 81), Lines{});
-  EXPECT_EQ(ReadAll("a\r\n\x1A\r\nb", 81), Lines{"a"});
+  for (LineEnds ends : kBothConventions) {
+    auto read = [ends](const std::string& crlf) { return ReadAll(InConvention(crlf, ends), 81); };
+    EXPECT_EQ(read("a\r\nb\x1A"
+                   "c\r\nd\r\n"),
+              (Lines{"a", "b"}));
+    EXPECT_EQ(read("\x1A"
+                   "a\r\n"),
+              Lines{});
+    EXPECT_EQ(read("a\r\n\x1A\r\nb"), Lines{"a"});
+  }
   EXPECT_EQ(ReadAll("a\r\x1A", 81), Lines{"a"});
+  EXPECT_EQ(ReadAll("a\n\x1A", 81), Lines{"a"});
 }
 
 TEST(TextReader, LimitKeepsFirstCharactersAndConsumesTheRest) {
   std::string long_line(200, 'x');
   for (size_t limit : {kSectionScanLimit, kSignatureLineLimit, kConverterLineLimit}) {
     for (size_t piece : {1, 7, 1 << 20}) {
-      Lines lines = ReadAll(long_line + "\r\nnext\r\n", limit, piece);
-      ASSERT_EQ(lines.size(), 2u);
-      EXPECT_EQ(lines[0], std::string(limit, 'x'));
-      EXPECT_EQ(lines[1], "next");
+      for (LineEnds ends : kBothConventions) {
+        Lines lines = ReadAll(InConvention(long_line + "\r\nnext\r\n", ends), limit, piece);
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0], std::string(limit, 'x'));
+        EXPECT_EQ(lines[1], "next");
+      }
     }
   }
   EXPECT_EQ(ReadAll(std::string(81, 'y'), 81)[0].size(), 81u);
@@ -79,10 +122,12 @@ TEST(TextReader, LimitCountsUtf8CharactersAndNeverSplitsOne) {
   std::string line;
   for (int i = 0; i < 90; ++i) line += euro;
   for (size_t piece : {1, 2, 4, 1 << 20}) {
-    Lines lines = ReadAll(line + "\r\nz", 81, piece);
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0].size(), 81 * euro.size()) << "pieces of " << piece;
-    EXPECT_EQ(lines[1], "z");
+    for (LineEnds ends : kBothConventions) {
+      Lines lines = ReadAll(InConvention(line + "\r\nz", ends), 81, piece);
+      ASSERT_EQ(lines.size(), 2u);
+      EXPECT_EQ(lines[0].size(), 81 * euro.size()) << "pieces of " << piece;
+      EXPECT_EQ(lines[1], "z");
+    }
   }
   // A byte that starts no well-formed sequence counts alone, as in a Windows-1252 store.
   Lines ansi = ReadAll(std::string(90, '\xE9'), 81);
@@ -93,10 +138,15 @@ TEST(TextReader, LimitCountsUtf8CharactersAndNeverSplitsOne) {
 
 TEST(TextReader, LineLongerThanTheBufferIsReadInConstantMemory) {
   std::string huge(300 * 1024, 'q');
-  Lines lines = ReadAll(huge + "\r\n;\r\n", 81);
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], std::string(81, 'q'));
-  EXPECT_EQ(lines[1], ";");
+  for (LineEnds ends : kBothConventions) {
+    Lines lines = ReadAll(InConvention(huge + "\r\n;\r\n", ends), 81);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], std::string(81, 'q'));
+    EXPECT_EQ(lines[1], ";");
+  }
+  // The first line end may lie past the first buffer.
+  EXPECT_EQ(ReadAll("x\r\n" + huge + "\nz\r\n", 81), (Lines{"x", std::string(81, 'q')}));
+  EXPECT_EQ(ReadAll(huge + "\nz\r\ny\n", 81), (Lines{std::string(81, 'q'), "z", "y"}));
 }
 
 TEST(TextReader, SkipsPastLinesThatBeginWithACharacter) {
@@ -107,11 +157,11 @@ TEST(TextReader, SkipsPastLinesThatBeginWithACharacter) {
     std::string next_line;
   } cases[] = {
       {";\r\na\r\n;\r\nb", 2, 2, "b"},
-      {"a;\r\n;x\r\nc", 1, 1, "c"},          // only a ';' that starts a line counts
-      {"a\n;\r\n;\rc", 1, 1, "c"},            // an LF alone starts no line
-      {"a\r;\r\r\n;\r\nd", 2, 2, "d"},       // CR alone, CR CR LF
+      {"a;\r\n;x\r\nc", 1, 1, "c"},     // only a ';' that starts a line counts
+      {"a\n;\r\n;\rc", 1, 1, ";"},      // an LF file: a bare LF ends a line
+      {"a\r;\r\r\n;\r\nd", 2, 2, "d"},  // CR alone, CR CR LF
       {";a\r\n;b\r\n", 5, 2, ""},
-      {"x\r\n;\x1A\r\n;\r\n;", 3, 1, ""},   // 0x1A ends the text
+      {"x\r\n;\x1A\r\n;\r\n;", 3, 1, ""},  // 0x1A ends the text
       {"x\r\n\x1A;\r\n;", 1, 0, ""},
       {"", 1, 0, ""},
       {std::string(300000, 'a') + "\r\n;" + std::string(300000, ';') + "\r\nz", 1, 1, "z"},
@@ -120,10 +170,39 @@ TEST(TextReader, SkipsPastLinesThatBeginWithACharacter) {
     for (size_t piece : {1, 2, 3, 1 << 20}) {
       PendingResult result;
       TextReader reader(Open(c.content, piece), &result);
-      EXPECT_EQ(reader.SkipPastLinesBeginningWith(';', c.count), c.passed) << c.content.substr(0, 30);
+      EXPECT_EQ(reader.SkipPastLinesBeginningWith(';', c.count), c.passed)
+          << c.content.substr(0, 30);
       std::string line;
       reader.ReadLine(81, &line);
       EXPECT_EQ(line, c.next_line) << c.content.substr(0, 30) << " in pieces of " << piece;
+    }
+  }
+}
+
+TEST(TextReader, SkipFollowsTheConventionOfTheFirstLineEnd) {
+  struct Case {
+    std::string content;  // its first line is read before the skip
+    int64_t count;
+    int64_t passed;
+    std::string next_line;
+  } cases[] = {
+      {"[Body]\na\n;\n;\rc", 2, 2, "c"},
+      {"[Body]\na;\n;x\nc", 1, 1, "c"},
+      {"[Body]\na\r\n;\n;\r\nd", 2, 2, "d"},
+      {"[Body]\nx\n;\x1A\n;", 3, 1, ""},
+      {"[Body]\n" + std::string(300000, 'a') + "\n;" + std::string(70000, ';') + "\nz", 1, 1, "z"},
+      {"[Body]\r\na\n;\r\n;\rc", 1, 1, "c"},  // in a CR LF file an LF alone starts no line
+  };
+  for (const Case& c : cases) {
+    for (size_t piece : {1, 2, 3, 1 << 20}) {
+      SCOPED_TRACE(testing::Message() << c.content.substr(0, 30) << " in pieces of " << piece);
+      PendingResult result;
+      TextReader reader(Open(c.content, piece), &result);
+      std::string line;
+      reader.ReadLine(81, &line);
+      EXPECT_EQ(reader.SkipPastLinesBeginningWith(';', c.count), c.passed);
+      reader.ReadLine(81, &line);
+      EXPECT_EQ(line, c.next_line);
     }
   }
 }

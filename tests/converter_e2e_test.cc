@@ -41,42 +41,72 @@ class ConverterEndToEnd : public ::testing::Test {
 };
 
 TEST_F(ConverterEndToEnd, ConvertsAndThenPlumoRotatesOverEveryCountedEntry) {
-  dir.Write("Plumo.dat",
-            Lines({"[Files]", "; version 1 settings", NativePath(RECORDING_CLIENT_EXE), "sig.txt",
-                   "[Header]",
-                   "-- ", "Ada", ";", "[Body]", "; the signatures", "one", ";", "two", "lines", ";",
-                   "three", ";", "never counted"}));
-  dir.Write("Plumo.ini", std::string(3000, 'o'));
-  ProgramRun run = Run();
-  EXPECT_EQ(run.exit_code, 0);
-  EXPECT_TRUE(run.standard_error.ends_with(
-      "\nConversion complete!\nTime Interval setting was not copied.\n"
-      "Use Plumo Editor for modifications.\n"))
-      << run.standard_error;
-  EXPECT_EQ(dir.Read("Plumo.ini"),
-            Lines({"[Files]", "MailClient=" + NativePath(RECORDING_CLIENT_EXE), "SigFile=sig.txt",
-                   "Time=30",
-                   "Auto=1", "Sigs=3", " ", "[Header]", "-- ", "Ada", ";", "", "[Body]", ";", "one",
-                   ";", "two", "lines", ";", "three", ";", "never counted"}));
+  // Either line-end convention, with or without a byte-order mark: the store and the
+  // signatures keep the data file's convention, and no written file starts with a mark.
+  struct Case {
+    const char* name;
+    std::string prefix;
+    std::string (*lines)(std::initializer_list<std::string_view>);
+  } cases[] = {
+      {"CR LF", "", Lines}, {"LF", "", LfLines}, {"byte-order mark", "\xEF\xBB\xBF", Lines}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto lines = c.lines;
+    dir.Write(
+        "Plumo.dat",
+        c.prefix + lines({"[Files]", "; version 1 settings", NativePath(RECORDING_CLIENT_EXE),
+                          "sig.txt", "[Header]", "-- ", "Ada", ";", "[Body]", "; the signatures",
+                          "one", ";", "two", "lines", ";", "three", ";", "never counted"}));
+    dir.Write("Plumo.ini", std::string(3000, 'o'));
+    ProgramRun run = Run();
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_TRUE(run.standard_error.ends_with(
+        "\nConversion complete!\nTime Interval setting was not copied.\n"
+        "Use Plumo Editor for modifications.\n"))
+        << run.standard_error;
+    EXPECT_EQ(dir.Read("Plumo.ini"), lines({"[Files]",
+                                            "MailClient=" + NativePath(RECORDING_CLIENT_EXE),
+                                            "SigFile=sig.txt",
+                                            "Time=30",
+                                            "Auto=1",
+                                            "Sigs=3",
+                                            " ",
+                                            "[Header]",
+                                            "-- ",
+                                            "Ada",
+                                            ";",
+                                            "",
+                                            "[Body]",
+                                            ";",
+                                            "one",
+                                            ";",
+                                            "two",
+                                            "lines",
+                                            ";",
+                                            "three",
+                                            ";",
+                                            "never counted"}));
 
-  const std::set<std::string> entries = {Lines({"-- ", "Ada", "one"}),
-                                         Lines({"-- ", "Ada", "two", "lines"}),
-                                         Lines({"-- ", "Ada", "three"})};
-  std::set<std::string> seen;
-  for (int i = 0; i < 200 && seen.size() < entries.size(); ++i) {
-    std::filesystem::remove(dir / "mail-client.log");
-    ProgramRun rotation = Run(PLUMO_EXE);
-    ASSERT_EQ(rotation.exit_code, 0) << rotation.standard_error;
-    ASSERT_TRUE(entries.count(dir.Read("sig.txt"))) << dir.Read("sig.txt");
-    seen.insert(dir.Read("sig.txt"));
-    ASSERT_TRUE(WaitForFile(dir / "mail-client.log", 10));
+    const std::set<std::string> entries = {lines({"-- ", "Ada", "one"}),
+                                           lines({"-- ", "Ada", "two", "lines"}),
+                                           lines({"-- ", "Ada", "three"})};
+    std::set<std::string> seen;
+    for (int i = 0; i < 200 && seen.size() < entries.size(); ++i) {
+      std::filesystem::remove(dir / "mail-client.log");
+      ProgramRun rotation = Run(PLUMO_EXE);
+      ASSERT_EQ(rotation.exit_code, 0) << rotation.standard_error;
+      ASSERT_TRUE(entries.count(dir.Read("sig.txt"))) << dir.Read("sig.txt");
+      ASSERT_TRUE(entries.count(rotation.standard_output)) << rotation.standard_output;
+      seen.insert(dir.Read("sig.txt"));
+      ASSERT_TRUE(WaitForFile(dir / "mail-client.log", 10));
+    }
+    EXPECT_EQ(seen, entries);
   }
-  EXPECT_EQ(seen, entries);
 }
 
 TEST_F(ConverterEndToEnd, SecondRunReplacesTheStoreEntirely) {
   dir.Write("Plumo.dat", Lines({"[Files]", "m1", "s1", "[Header]", "h", ";", "[Body]", "a", ";",
-                                 "b", ";", "c", ";"}));
+                                "b", ";", "c", ";"}));
   ASSERT_EQ(Run().exit_code, 0);
   dir.Write("Plumo.dat", Lines({"[Files]", "m2", "s2", "[Body]", "d", ";"}));
   ASSERT_EQ(Run().exit_code, 0);

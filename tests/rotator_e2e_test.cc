@@ -65,6 +65,29 @@ TEST_F(RotatorEndToEnd, RevPutsTheEntryFirstAndLeavesTheTemporaryFile) {
   EXPECT_TRUE(run.standard_output.ends_with(kHeader));
 }
 
+TEST_F(RotatorEndToEnd, LfStoreGivesLfSignaturesEverywhere) {
+  dir.Write("Plumo.ini", LfLines({"[Files]", "MailClient=" + NativePath(RECORDING_CLIENT_EXE),
+                                  "SigFile=sig.txt", "Sigs=2", "Rev=1", "[Header]", "-- ", "Ada",
+                                  ";", "[Body]", ";", "one", ";", "two", "lines", ";"}));
+  const std::set<std::string> signatures = {LfLines({"one", "-- ", "Ada"}),
+                                            LfLines({"two", "lines", "-- ", "Ada"})};
+  ProgramRun run = Run();
+  EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+  EXPECT_TRUE(signatures.count(dir.Read("sig.txt"))) << dir.Read("sig.txt");
+  EXPECT_TRUE(signatures.count(run.standard_output)) << run.standard_output;
+  EXPECT_EQ(dir.Read("Plumo.tmp"), LfLines({"-- ", "Ada"}));
+  EXPECT_TRUE(ClientStarted());
+}
+
+TEST_F(RotatorEndToEnd, ByteOrderMarkHidesNoKey) {
+  dir.Write("Plumo.ini", "\xEF\xBB\xBF[Files]\r\nMailClient=" + NativePath(RECORDING_CLIENT_EXE) +
+                             "\r\nSigFile=sig.txt\r\n" + kHeaderAndBody);
+  ProgramRun run = Run();
+  EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+  EXPECT_TRUE(IsSignature(dir.Read("sig.txt")));
+  EXPECT_TRUE(ClientStarted());
+}
+
 TEST_F(RotatorEndToEnd, FailuresShowTheirMessageAndStartNothing) {
   namespace fs = std::filesystem;
   struct Case {
@@ -114,7 +137,7 @@ TEST_F(RotatorEndToEnd, BrokenStoresNeverHang) {
     bool succeeds;
   } cases[] = {
       {"no body", Lines({"[Header]", "h", ";"}), false},
-      {"LF line ends", "[Header]\nh\n;\n[Body]\n;\ne\n;\n", false},
+      {"LF lines after CR LF ones", "[Header]\nh\n;\n[Body]\n;\ne\n;\n", false},
       {"header never closed", Lines({"[Header]", "h", "[Body]", "e"}), false},
       {"long line without end", "[Header]\r\n" + big_line, false},
       {"NUL bytes", std::string(100000, '\0'), false},

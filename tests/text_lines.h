@@ -14,6 +14,13 @@ inline std::string Lines(std::initializer_list<std::string_view> lines) {
   return text;
 }
 
+// The lines, each followed by LF, as the programs write an LF file's lines.
+inline std::string LfLines(std::initializer_list<std::string_view> lines) {
+  std::string text;
+  for (std::string_view line : lines) text.append(line).append("\n");
+  return text;
+}
+
 }  // namespace plumo
 
 #endif  // PLUMO_TESTS_TEXT_LINES_H_
