@@ -18,26 +18,29 @@ using plumo::PeakMemoryKib;
 using plumo::RunIn;
 
 // A store as the converter writes it, with `entries` two-line entries (about 130 bytes
-// each). Sigs holds 16 bits: past 32767 entries it no longer counts them all, and
-// without it the rotator counts them itself, reading the body once more.
-void WriteStore(const fs::path& path, int64_t entries, bool with_sigs) {
+// each) and CR LF or LF line ends. Without Sigs the rotator counts the entries itself,
+// reading the body once more.
+void WriteStore(const fs::path& path, int64_t entries, bool with_sigs, bool lf) {
+  const std::string end = lf ? "\n" : "\r\n";
   std::ofstream out(path, std::ios::binary);
-  out << "[Files]\r\nMailClient=true\r\nSigFile=sig.txt\r\nSig2File=sig2.txt\r\nTime=30\r\n"
-         "Auto=1\r\n";
-  if (with_sigs) out << "Sigs=" << entries << "\r\n";
-  out << " \r\n[Header]\r\n-- \r\nA. Lovelace\r\n;\r\n\r\n[Body]\r\n;\r\n";
+  out << "[Files]" << end << "MailClient=true" << end << "SigFile=sig.txt" << end
+      << "Sig2File=sig2.txt" << end << "Time=30" << end << "Auto=1" << end;
+  if (with_sigs) out << "Sigs=" << entries << end;
+  out << " " << end << "[Header]" << end << "-- " << end << "A. Lovelace" << end << ";" << end
+      << end << "[Body]" << end << ";" << end;
   for (int64_t i = 1; i <= entries; ++i) {
-    out << "Signature entry number " << i << ", with a first line of some ordinary length\r\n"
-        << "and a second line that ends it, as most signatures do.\r\n;\r\n";
+    out << "Signature entry number " << i << ", with a first line of some ordinary length" << end
+        << "and a second line that ends it, as most signatures do." << end << ";" << end;
   }
 }
 
 void BM_Rotate(benchmark::State& state) {
   const int64_t entries = state.range(0);
   const bool with_sigs = state.range(1) != 0;
+  const bool lf = state.range(2) != 0;
   fs::path directory = fs::temp_directory_path() / ("plumo-bench-" + std::to_string(getpid()));
   fs::create_directories(directory);
-  WriteStore(directory / "Plumo.ini", entries, with_sigs);
+  WriteStore(directory / "Plumo.ini", entries, with_sigs, lf);
   for (auto _ : state) {
     if (RunIn(directory, PLUMO_EXE) != 0) {
       state.SkipWithError("plumo failed");
@@ -51,8 +54,9 @@ void BM_Rotate(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Rotate)
-    ->ArgNames({"entries", "sigs"})
-    ->ArgsProduct({{1000, 100000, 1000000}, {1, 0}})
+    ->ArgNames({"entries", "sigs", "lf"})
+    ->ArgsProduct({{1000, 100000, 1000000}, {1, 0}, {0}})
+    ->Args({1000000, 1, 1})  // the LF twin of the largest store
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
