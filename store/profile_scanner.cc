@@ -9,7 +9,6 @@ namespace plumo {
 
 namespace {
 
-constexpr size_t kBufferSize = 64 * 1024;
 // A key line's value must begin early enough that its first 255 characters lie in the head.
 constexpr size_t kLatestValueStart = kProfileHeadBytes - 1024;
 
@@ -65,8 +64,8 @@ ProfileLine ClassifyProfileLine(std::string_view head, bool complete) {
   return result;
 }
 
-ProfileScanner::ProfileScanner(File* file, int* failure)
-    : file_(file), failure_(failure), buffer_(kBufferSize) {
+ProfileScanner::ProfileScanner(File* file, int* failure, size_t buffer_size)
+    : file_(file), failure_(failure), buffer_(new char[buffer_size]), buffer_size_(buffer_size) {
   ended_ = file_ == nullptr;
 }
 
@@ -81,7 +80,7 @@ bool ProfileScanner::Fill() {
 
 bool ProfileScanner::ReadInto(size_t offset) {
   int code = 0;
-  std::ptrdiff_t got = file_->Read(buffer_.data() + offset, buffer_.size() - offset, &code);
+  std::ptrdiff_t got = file_->Read(buffer_.get() + offset, buffer_size_ - offset, &code);
   if (got <= 0) {
     if (got < 0 && *failure_ == 0) *failure_ = code ? code : result_code::kDiskRead;
     ended_ = true;
@@ -94,9 +93,9 @@ bool ProfileScanner::ReadInto(size_t offset) {
 void ProfileScanner::SkipByteOrderMark() {
   at_file_start_ = false;
   while (end_ < kByteOrderMark.size() &&
-         kByteOrderMark.starts_with(std::string_view(buffer_.data(), end_)) && ReadInto(end_)) {
+         kByteOrderMark.starts_with(std::string_view(buffer_.get(), end_)) && ReadInto(end_)) {
   }
-  if (std::string_view(buffer_.data(), end_).starts_with(kByteOrderMark)) {
+  if (std::string_view(buffer_.get(), end_).starts_with(kByteOrderMark)) {
     begin_ = kByteOrderMark.size();
   }
 }
@@ -132,8 +131,8 @@ bool ProfileScanner::NextLine() {
   if (!Fill()) return false;
   finished_ = false;
   while (head_.size() < kProfileHeadBytes && Fill()) {
-    const char* chunk = buffer_.data() + begin_;
-    const char* stop = FindProfileLineEnd(chunk, buffer_.data() + end_);
+    const char* chunk = buffer_.get() + begin_;
+    const char* stop = FindProfileLineEnd(chunk, buffer_.get() + end_);
     size_t take = std::min<size_t>(stop - chunk, kProfileHeadBytes - head_.size());
     head_.append(chunk, take);
     begin_ += take;
@@ -154,8 +153,8 @@ LineRest ProfileScanner::FinishLine(const std::function<void(std::string_view)>&
   if (finished_) return rest_;
   finished_ = true;
   while (Fill()) {
-    const char* chunk = buffer_.data() + begin_;
-    const char* end = buffer_.data() + end_;
+    const char* chunk = buffer_.get() + begin_;
+    const char* end = buffer_.get() + end_;
     const char* stop = FindProfileLineEnd(chunk, end);
     std::string_view piece(chunk, stop - chunk);
     Track(piece, length_);

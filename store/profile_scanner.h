@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,7 +43,9 @@ class ProfileScanner {
  public:
   // A read failure goes to *failure and ends the file, so there is only ever one; a
   // plain int keeps it, since there is no later failure that could hide it.
-  ProfileScanner(File* file, int* failure);
+  // A lookup reads a few lines: a small buffer does. A copy of the whole file wants a
+  // larger one.
+  ProfileScanner(File* file, int* failure, size_t buffer_size = 4096);
 
   // Reads the next line's head; false at the end of the file.
   bool NextLine();
@@ -63,7 +66,8 @@ class ProfileScanner {
 
   File* file_;
   int* failure_;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;  // not cleared: only what was read is used
+  size_t buffer_size_;
   size_t begin_ = 0;
   size_t end_ = 0;
   bool ended_ = false;

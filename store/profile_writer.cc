@@ -50,7 +50,7 @@ int CopyWithKey(File* in, Output& out, std::string_view section, std::string_vie
   const std::string key_text = std::string(key) + "=" + std::string(value);
   std::string line_end = "\r\n";
   int failure = 0;
-  ProfileScanner scanner(in, &failure);
+  ProfileScanner scanner(in, &failure, 64 * 1024);
   Place place = Place::kBeforeSection;
   auto copy = [&out](std::string_view bytes) { out.Append(bytes); };
   while (scanner.NextLine()) {

@@ -10,7 +10,12 @@ namespace plumo {
 
 namespace {
 
-constexpr size_t kBufferSize = 64 * 1024;
+// Reads land at the same offset within a page as they have in the file, so the kernel
+// copies whole pages (a read into a buffer 1 to 31 bytes past a page start runs at a
+// third of the speed on x86), whatever the heap's layout.
+constexpr size_t kPageSize = 4096;
+// At least 64 KiB of unread bytes fit, so a line is never held up by the buffer's size.
+constexpr size_t kBufferSize = 64 * 1024 + kPageSize;
 constexpr char kEndOfText = 0x1A;
 
 // The first CR or 0x1A in [begin, end), or end.
@@ -24,7 +29,9 @@ const char* FindCrOrEndOfText(const char* begin, const char* end) {
 }  // namespace
 
 TextReader::TextReader(std::unique_ptr<File> file, PendingResult* result)
-    : file_(std::move(file)), result_(result), buffer_(new char[kBufferSize]) {
+    : file_(std::move(file)), result_(result), storage_(new char[kBufferSize + kPageSize]) {
+  const uintptr_t address = reinterpret_cast<uintptr_t>(storage_.get());
+  buffer_ = storage_.get() + (kPageSize - address % kPageSize) % kPageSize;
   file_ended_ = file_ == nullptr;
 }
 
@@ -39,15 +46,17 @@ void TextReader::Close() {
 
 bool TextReader::ReadMore() {
   if (file_ended_) return false;
-  if (begin_ > 0) {
-    std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
-    buffer_offset_ += begin_;
-    end_ -= begin_;
-    begin_ = 0;
+  if (begin_ >= kPageSize) {
+    // The unread bytes move to the front, keeping their offset within a page.
+    const size_t keep_from = begin_ - (buffer_offset_ + begin_) % kPageSize;
+    std::memmove(buffer_ + begin_ - keep_from, buffer_ + begin_, end_ - begin_);
+    buffer_offset_ += keep_from;
+    begin_ -= keep_from;
+    end_ -= keep_from;
   }
   if (end_ == kBufferSize) return false;
   int code = 0;
-  std::ptrdiff_t got = file_->Read(buffer_.get() + end_, kBufferSize - end_, &code);
+  std::ptrdiff_t got = file_->Read(buffer_ + end_, kBufferSize - end_, &code);
   if (got <= 0) {
     if (got < 0) result_->Record(code ? code : result_code::kDiskRead);
     file_ended_ = true;
@@ -66,7 +75,7 @@ void TextReader::SkipByteOrderMark() {
   at_file_start_ = false;
   while (end_ < kByteOrderMark.size() && ReadMore()) {
   }
-  if (std::string_view(buffer_.get(), end_).starts_with(kByteOrderMark)) {
+  if (std::string_view(buffer_, end_).starts_with(kByteOrderMark)) {
     begin_ = kByteOrderMark.size();
   }
 }
@@ -89,8 +98,8 @@ void TextReader::ReadLine(size_t limit, std::string* line) {
   if (text_ended_) return;
   size_t kept = 0;
   while (kept < limit && Fill()) {
-    const char* chunk = buffer_.get() + begin_;
-    const char* end = buffer_.get() + end_;
+    const char* chunk = buffer_ + begin_;
+    const char* end = buffer_ + end_;
     const char* stop = FindLineEnd(chunk, end);
     bool line_end_seen = stop != end;
     std::string_view candidate(chunk, stop - chunk);
@@ -133,8 +142,8 @@ int64_t TextReader::SkipPastLinesBeginningWith(char first, int64_t count) {
   // Each pass of the loop takes bytes not looked at before: all of them, or up to the
   // line that ends the skip.
   while (passed < count && !text_ended_ && Fill()) {
-    const char* chunk = buffer_.get() + begin_;
-    const char* end = buffer_.get() + end_;
+    const char* chunk = buffer_ + begin_;
+    const char* end = buffer_ + end_;
     const void* eot = std::memchr(chunk, kEndOfText, end - chunk);
     const char* stop = eot ? static_cast<const char*>(eot) : end;
     // A line starts after CR, or after the LF of a CR LF; any other LF is content,
@@ -162,7 +171,7 @@ int64_t TextReader::SkipPastLinesBeginningWith(char first, int64_t count) {
       p = at + 1;
     }
     if (last) {
-      begin_ = last - buffer_.get();
+      begin_ = last - buffer_;
       SkipRestOfLine();
       break;
     }
@@ -175,7 +184,7 @@ int64_t TextReader::SkipPastLinesBeginningWith(char first, int64_t count) {
       before1 = stop[-1];
       at_line_start = false;
     }
-    begin_ = stop - buffer_.get();
+    begin_ = stop - buffer_;
     if (eot) text_ended_ = true;
   }
   return passed;
@@ -183,10 +192,10 @@ int64_t TextReader::SkipPastLinesBeginningWith(char first, int64_t count) {
 
 void TextReader::SkipRestOfLine() {
   while (Fill()) {
-    const char* chunk = buffer_.get() + begin_;
-    const char* end = buffer_.get() + end_;
+    const char* chunk = buffer_ + begin_;
+    const char* end = buffer_ + end_;
     const char* stop = FindLineEnd(chunk, end);
-    begin_ = stop - buffer_.get();
+    begin_ = stop - buffer_;
     if (stop != end) {
       ConsumeLineEnd();
       return;
@@ -210,8 +219,8 @@ void TextReader::ConsumeLineEnd() {
 
 void TextReader::Seek(uint64_t offset) {
   text_ended_ = false;
-  begin_ = end_ = 0;
-  buffer_offset_ = offset;
+  begin_ = end_ = static_cast<size_t>(offset % kPageSize);
+  buffer_offset_ = offset - begin_;
   at_file_start_ = offset == 0;
   if (!file_) return;
   int code = file_->Seek(offset);

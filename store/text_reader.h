@@ -67,7 +67,8 @@ class TextReader {
 
   std::unique_ptr<File> file_;
   PendingResult* result_;
-  std::unique_ptr<char[]> buffer_;  // not cleared: only what was read is used
+  std::unique_ptr<char[]> storage_;  // not cleared: only what was read is used
+  char* buffer_ = nullptr;            // within storage_, at a page start
   size_t begin_ = 0;                // first unread byte
   size_t end_ = 0;                  // end of the bytes read
   uint64_t buffer_offset_ = 0;      // file position of buffer_[0]
