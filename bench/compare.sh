@@ -51,6 +51,8 @@ with open(d + "/Plumo.ini", "wb") as store, open(d + "/sigs", "wb") as fortunes,
         data.write(b"\r\n".join(lines) + b"\r\n;\r\n")
         fortunes.write(b"\n".join(lines) + b"\n%\n")
 PY
+  mkdir -p "$dir/lf"
+  tr -d '\r' < "$dir/Plumo.ini" > "$dir/lf/Plumo.ini"
   strfile -s "$dir/sigs" "$dir/sigs.dat"
 }
 
@@ -85,6 +87,29 @@ for n in "${sizes[@]}"; do
   fortune_kib[$n]=$(peak_kib "$dir" "$fortune" "$dir/sigs")
 done
 
+# The same store twice: with LF line ends, and in a working directory of 1 100
+# characters. Rounds of each pair alternate, so that both see the same machine.
+paired_median_ms() {
+  local first_dir=$1 second_dir=$2
+  for round in 1 2 3 4 5; do
+    (cd "$first_dir" && hyperfine -N --output=pipe --warmup 3 --runs 40 \
+        --export-json "$work/pair-a-$round.json" "$plumo" >/dev/null)
+    (cd "$second_dir" && hyperfine -N --output=pipe --warmup 3 --runs 40 \
+        --export-json "$work/pair-b-$round.json" "$plumo" >/dev/null)
+  done
+  python3 - "$work" <<'PY'
+import json, statistics, sys
+w = sys.argv[1]
+def times(side):
+    return [t for r in range(1, 6) for t in json.load(open(f"{w}/pair-{side}-{r}.json"))["results"][0]["times"]]
+print("%.2f %.2f" % (statistics.median(times("a")) * 1000, statistics.median(times("b")) * 1000))
+PY
+}
+read -r crlf_ms lf_ms < <(paired_median_ms "$work/1000000" "$work/1000000/lf")
+long_dir=$work/1000/$(python3 -c "print('/'.join(['d' * 99] * 11))")
+mkdir -p "$long_dir" && cp "$work/1000/Plumo.ini" "$long_dir/"
+read -r short_ms long_ms < <(paired_median_ms "$work/1000" "$long_dir")
+
 big=$work/1000000
 (cd "$big" && hyperfine -N --warmup 1 --min-runs 5 --export-json "$work/convert.json" \
     "$plumo1_2" >/dev/null 2>&1)
@@ -108,10 +133,16 @@ report=$root/build/bench/compare.md
   echo
   echo "plumo1_2 on the 1 000 000-entry data file ($data_mb MB): $convert_ms ms median, $(python3 -c "print('%.0f' % ($data_mb / ($convert_ms / 1000)))") MB/s"
   echo
+  echo "The 1 000 000-entry store with CR LF and with LF line ends: $crlf_ms and $lf_ms ms median; LF / CR LF: $(ratio "$lf_ms" "$crlf_ms")"
+  echo
+  echo "The 1 000-entry store in a short and in a 1 100-character working directory: $short_ms and $long_ms ms median; long / short: $(ratio "$long_ms" "$short_ms")"
+  echo
   echo "Goals:"
-  echo "- 1 000 entries, plumo at most half of fortune: $(verdict "${plumo_ms[1000]} <= 0.5 * ${fortune_ms[1000]}")"
-  echo "- 100 000 entries, plumo no more than fortune: $(verdict "${plumo_ms[100000]} <= ${fortune_ms[100000]}")"
-  echo "- 1 000 000 entries, plumo at most half of grep: $(verdict "${plumo_ms[1000000]} <= 0.5 * $grep_ms")"
+  echo "- 1 000 entries, plumo at most 0.25 x fortune: $(verdict "${plumo_ms[1000]} <= 0.25 * ${fortune_ms[1000]}")"
+  echo "- 100 000 entries, plumo at most 0.65 x fortune: $(verdict "${plumo_ms[100000]} <= 0.65 * ${fortune_ms[100000]}")"
+  echo "- 1 000 000 entries, plumo at most 0.3 x grep: $(verdict "${plumo_ms[1000000]} <= 0.3 * $grep_ms")"
+  echo "- an LF store as fast as its CR LF twin (5%): $(verdict "$lf_ms <= 1.05 * $crlf_ms")"
+  echo "- a long working directory no slower than a short one (5%): $(verdict "$long_ms <= 1.05 * $short_ms")"
   echo "- peak memory the same at 1 000 and 1 000 000 entries (10%): $(verdict "abs(${plumo_kib[1000000]} - ${plumo_kib[1000]}) <= 0.1 * ${plumo_kib[1000]}")"
   echo "- time growing no faster than the store, 100 000 to 1 000 000 entries: $(verdict "(${plumo_ms[1000000]} / ${plumo_ms[100000]}) <= (${store_mb[1000000]} / ${store_mb[100000]})")"
 } | tee "$report"
