@@ -88,6 +88,9 @@ TEST(LineStartScan, FindsLinesBeginningWithAByte) {
       {";", start, crlf, ';', 1, 0, 1, false, start},
       {";", start, crlf, ';', 0, 0, 0, false, start},
       {";", mid_line, crlf, ';', 1, 1, 0, false, mid_line},
+      // The state is taken as it is, even one no text leads to.
+      {";", {false, true}, crlf, ';', 1, 1, 0, false, mid_line},
+      {"\n;", {false, true}, crlf, ';', 1, 1, 1, false, start},
       {"a;", start, crlf, ';', 1, 2, 0, false, mid_line},
       {"a\r;", start, crlf, ';', 1, 2, 1, false, after_cr},
       {"a\r\n;", start, crlf, ';', 1, 3, 1, false, start},
@@ -111,6 +114,7 @@ TEST(LineStartScan, FindsLinesBeginningWithAByte) {
       // A zero searched for: the vector scan's padding behind the range is no line.
       {std::string("a\r\0", 3), start, crlf, '\0', 1, 2, 1, false, after_cr},
       {"a\r", start, crlf, '\0', 1, 2, 0, false, after_cr},
+      {x63 + "x\r", start, crlf, '\0', 1, 65, 0, false, after_cr},
       // Line ends across the 64-byte steps of the vector scan.
       {x62 + "\r\n;", start, crlf, ';', 1, 64, 1, false, start},
       {x63 + "\r\n;", start, crlf, ';', 1, 65, 1, false, start},
