@@ -114,8 +114,9 @@ PLUMO_AVX2 LineStartScan ScanWithAvx2(const char* begin, const char* end, char f
   };
   // The copies have zero bytes behind the range, which match none of CR, LF and 0x1A.
   char copy[2 + kStep];
-  // In the first step, the state stands for the bytes in front of the range: whether
-  // byte 0 begins a line, and whether an LF at byte 1 ends a CR LF.
+  // In the first step the state stands for the bytes in front of the range: it tells
+  // whether byte 0 begins a line, and a CR in front of byte 0 whether an LF there ends
+  // a CR LF.
   size_t size = std::min<size_t>(kStep, end - begin);
   copy[0] = 'x';
   copy[1] = state.after_cr ? '\r' : 'x';
