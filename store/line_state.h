@@ -3,14 +3,9 @@
 
 #include <string_view>
 
-namespace plumo {
+#include "store/line_ends.h"
 
-// Which bytes end a line of a text file. In both, a CR ends a line and an LF right
-// after it belongs to that line end.
-enum class LineEnds {
-  kCrLf,  // any other LF is an ordinary byte of the line
-  kLf,    // any other LF ends a line too
-};
+namespace plumo {
 
 // What the bytes read so far mean for the next one: whether it begins a line, and
 // whether an LF there would belong to the line end before it. The default is the
