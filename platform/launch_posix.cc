@@ -112,12 +112,14 @@ bool StartDetached(const std::string& name) {
 void ShowDialog(std::string_view caption, const std::string& text, MessageStyle style) {
   if (!HasGraphicalSession()) return;
   bool error = style == MessageStyle::kSystemError;
+  bool information = style == MessageStyle::kInformation;
   std::string title(caption);
   if (auto zenity = FindProgram("zenity")) {
-    RunAndWait(*zenity, {"zenity", error ? "--error" : "--warning", "--no-markup",
-                         "--title=" + title, "--text=" + text});
+    RunAndWait(*zenity, {"zenity", error ? "--error" : information ? "--info" : "--warning",
+                         "--no-markup", "--title=" + title, "--text=" + text});
   } else if (auto kdialog = FindProgram("kdialog")) {
-    RunAndWait(*kdialog, {"kdialog", "--title", title, error ? "--error" : "--sorry", text});
+    RunAndWait(*kdialog, {"kdialog", "--title", title,
+                          error ? "--error" : information ? "--msgbox" : "--sorry", text});
   } else if (auto xmessage = FindProgram("xmessage")) {
     RunAndWait(*xmessage, {"xmessage", "-center", "-title", title, "-buttons", "OK", text});
   }
