@@ -176,9 +176,8 @@ TEST_F(ConverterEndToEnd, OtherArgumentsAreIgnored) {
   dir.Write("Plumo.dat", Lines({"[Files]", "m", "s", "[Body]", "a", ";"}));
   ProgramRun run = Run(PLUMO1_2_EXE, {"%U", "-v", "/?"});
   EXPECT_EQ(run.exit_code, 0) << run.standard_error;
-  EXPECT_EQ(dir.Read("Plumo.ini"),
-            Lines({"[Files]", "MailClient=m", "SigFile=s", "Time=30", "Auto=1", "Sigs=1", " ",
-                   "[Body]", ";", "a", ";"}));
+  EXPECT_EQ(dir.Read("Plumo.ini"), Lines({"[Files]", "MailClient=m", "SigFile=s", "Time=30",
+                                          "Auto=1", "Sigs=1", " ", "[Body]", ";", "a", ";"}));
 }
 
 TEST_F(ConverterEndToEnd, UnwritableDirectoryLeavesTheStore) {

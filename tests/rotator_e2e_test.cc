@@ -77,10 +77,8 @@ TEST_F(RotatorEndToEnd, HelpAndVersionAnswerAndTouchNothing) {
     bool close_standard_output;
     std::string text;  // on standard output; with it closed, shown as a message
   } cases[] = {
-      {{"--help"}, false, texts.help},
-      {{"-h"}, false, texts.help},
-      {{"--version"}, false, texts.version},
-      {{"%U", "--version", "--help"}, false, texts.version},
+      {{"--help"}, false, texts.help},       {{"-h"}, false, texts.help},
+      {{"--version"}, false, texts.version}, {{"%U", "--version", "--help"}, false, texts.version},
       {{"--help"}, true, texts.help},
   };
   for (const Case& c : cases) {
