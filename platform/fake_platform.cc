@@ -116,7 +116,7 @@ std::unique_ptr<File> FakePlatform::Create(const std::string& path, int* code) {
 }
 
 std::unique_ptr<File> FakePlatform::StandardOutput() {
-  return std::make_unique<WritingFile>(&standard_output, 0);
+  return std::make_unique<WritingFile>(&standard_output, standard_output_failure);
 }
 
 std::unique_ptr<File> FakePlatform::CreateBeside(const std::string& path, std::string* temp_path,

@@ -41,6 +41,8 @@ class FakePlatform : public Platform {
 
   std::vector<ClockReading> clock_readings = {{12, 0, 0, 0}};  // the last one repeats
   bool start_succeeds = true;
+  bool standard_output_attached = true;
+  int standard_output_failure = 0;  // code of every write to standard output
 
   std::vector<Message> messages;
   std::vector<std::string> started;
@@ -52,6 +54,7 @@ class FakePlatform : public Platform {
   bool IsOrdinaryFile(const std::string& path) override { return files.count(path) > 0; }
   ClockReading TimeOfDay() override;
   void ShowMessage(std::string_view caption, std::string_view text, MessageStyle style) override;
+  bool HasStandardOutput() override { return standard_output_attached; }
   bool StartMailClient(const std::string& mail_client) override;
   std::unique_ptr<File> OpenForReading(const std::string& path, int* code) override;
   std::unique_ptr<File> Create(const std::string& path, int* code) override;

@@ -111,13 +111,20 @@ bool StartDetached(const std::string& name) {
 
 void ShowDialog(std::string_view caption, const std::string& text, MessageStyle style) {
   if (!HasGraphicalSession()) return;
-  bool error = style == MessageStyle::kSystemError;
+  std::string zenity_kind = "--warning";
+  std::string kdialog_kind = "--sorry";
+  if (style == MessageStyle::kSystemError) {
+    zenity_kind = kdialog_kind = "--error";
+  } else if (style == MessageStyle::kInformation) {
+    zenity_kind = "--info";
+    kdialog_kind = "--msgbox";
+  }
   std::string title(caption);
   if (auto zenity = FindProgram("zenity")) {
-    RunAndWait(*zenity, {"zenity", error ? "--error" : "--warning", "--no-markup",
-                         "--title=" + title, "--text=" + text});
+    RunAndWait(*zenity,
+               {"zenity", zenity_kind, "--no-markup", "--title=" + title, "--text=" + text});
   } else if (auto kdialog = FindProgram("kdialog")) {
-    RunAndWait(*kdialog, {"kdialog", "--title", title, error ? "--error" : "--sorry", text});
+    RunAndWait(*kdialog, {"kdialog", "--title", title, kdialog_kind, text});
   } else if (auto xmessage = FindProgram("xmessage")) {
     RunAndWait(*xmessage, {"xmessage", "-center", "-title", title, "-buttons", "OK", text});
   }

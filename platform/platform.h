@@ -20,6 +20,7 @@ struct ClockReading {
 enum class MessageStyle {
   kWarning,      // a modal box with the exclamation icon
   kSystemError,  // the platform's own report of an unhandled error
+  kInformation,  // a box with the information icon, for text the user asked for
 };
 
 // The files, and what else the programs need from the operating system: the clock,
@@ -33,6 +34,10 @@ class Platform : public FileSystem {
   // once the user has seen it (a modal box, or a line on standard error where no
   // desktop is there to show one). Never fails.
   virtual void ShowMessage(std::string_view caption, std::string_view text, MessageStyle style) = 0;
+  // True when something receives what the process writes to standard output: false
+  // when it is closed, and for a Windows program started without a redirection (these
+  // programs have no console).
+  virtual bool HasStandardOutput() = 0;
   // Starts the program or opens the document or URL `mail_client` the way the desktop
   // would, without a shell and without waiting for it. Returns false when nothing
   // could be started.

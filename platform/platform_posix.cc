@@ -136,6 +136,9 @@ class PosixFile final : public File {
 
 class PosixPlatform : public Platform {
  public:
+  // `has_standard_output`: whether standard output was open when the program started.
+  explicit PosixPlatform(bool has_standard_output) : has_standard_output_(has_standard_output) {}
+
   std::optional<std::string> WorkingDirectory() override {
     std::vector<char> buffer(256);
     for (;;) {
@@ -169,6 +172,8 @@ class PosixPlatform : public Platform {
     PosixFile(2, PosixFile::Ownership::kBorrowed).Write(report);
     ShowDialog(caption, lines, style);
   }
+
+  bool HasStandardOutput() override { return has_standard_output_; }
 
   bool StartMailClient(const std::string& mail_client) override {
     return StartDetached(mail_client);
@@ -234,6 +239,9 @@ class PosixPlatform : public Platform {
   }
 
   void Remove(const std::string& path) override { unlink(path.c_str()); }
+
+ private:
+  bool has_standard_output_;
 };
 
 // A closed standard stream would let the next open file take its number, and what
@@ -253,10 +261,11 @@ void KeepStandardStreamsOpen() {
 }  // namespace
 
 std::unique_ptr<Platform> MakeSystemPlatform() {
+  bool has_standard_output = fcntl(1, F_GETFD) >= 0;
   KeepStandardStreamsOpen();
   // A closed pipe on standard output is a write failure to report, not a silent death.
   signal(SIGPIPE, SIG_IGN);
-  return std::make_unique<PosixPlatform>();
+  return std::make_unique<PosixPlatform>(has_standard_output);
 }
 
 }  // namespace plumo

@@ -139,8 +139,11 @@ class Win32Platform : public Platform {
     }
     UINT type = MB_OK | MB_ICONEXCLAMATION;
     if (style == MessageStyle::kSystemError) type = MB_OK | MB_ICONHAND | MB_SYSTEMMODAL;
+    if (style == MessageStyle::kInformation) type = MB_OK | MB_ICONINFORMATION;
     MessageBoxA(nullptr, std::string(text).c_str(), std::string(caption).c_str(), type);
   }
+
+  bool HasStandardOutput() override { return IsAttached(GetStdHandle(STD_OUTPUT_HANDLE)); }
 
   bool StartMailClient(const std::string& mail_client) override {
     HINSTANCE result =

@@ -5,6 +5,8 @@
 #include <optional>
 #include <set>
 
+#include "converter/conversion_failure.h"
+#include "converter/usage.h"
 #include "tests/program_runner.h"
 #include "tests/scratch_directory.h"
 #include "tests/text_lines.h"
@@ -18,8 +20,13 @@ const std::string kUnchanged = "\nPlumo.ini was left unchanged.\n";
 
 class ConverterEndToEnd : public ::testing::Test {
  protected:
-  ProgramRun Run(const std::string& program = PLUMO1_2_EXE) {
-    return RunProgram(program, UserRunIn(dir.path().string()));
+  ProgramRun Run(const std::string& program = PLUMO1_2_EXE,
+                 const std::vector<std::string>& arguments = {},
+                 bool close_standard_output = false) {
+    RunOptions options = UserRunIn(dir.path().string());
+    options.arguments = arguments;
+    options.close_standard_output = close_standard_output;
+    return RunProgram(program, options);
   }
   void ExpectUnchanged(const ProgramRun& run, const std::string& first_line) {
     EXPECT_EQ(run.exit_code, 1);
@@ -132,6 +139,45 @@ TEST_F(ConverterEndToEnd, UnusableDataFileLeavesTheStoreAndNothingBeside) {
     WriteOldStore();
     ExpectUnchanged(Run(), c.message);
   }
+}
+
+TEST_F(ConverterEndToEnd, HelpAndVersionAnswerAndTouchNothing) {
+  dir.Write("Plumo.dat", Lines({"[Files]", "m", "s", "[Body]", "a", ";"}));
+  WriteOldStore();
+  const ProgramTexts texts = ConverterTexts();
+  struct Case {
+    std::vector<std::string> arguments;
+    bool close_standard_output;
+    std::string text;  // on standard output; with it closed, shown as a message
+  } cases[] = {
+      {{"--help"}, false, texts.help},
+      {{"-h"}, false, texts.help},
+      {{"--version"}, false, texts.version},
+      {{"--version"}, true, texts.version},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.back() + (c.close_standard_output ? ", output closed" : ""));
+    ProgramRun run = Run(PLUMO1_2_EXE, c.arguments, c.close_standard_output);
+    EXPECT_EQ(run.exit_code, 0);
+    if (c.close_standard_output) {
+      EXPECT_EQ(run.standard_error, ConverterCaption() + "\n" + c.text);
+    } else {
+      EXPECT_EQ(run.standard_output, c.text);
+      EXPECT_EQ(run.standard_error, "");
+    }
+    EXPECT_EQ(dir.Read("Plumo.ini"), kOldStore);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              files_before);
+  }
+}
+
+TEST_F(ConverterEndToEnd, OtherArgumentsAreIgnored) {
+  dir.Write("Plumo.dat", Lines({"[Files]", "m", "s", "[Body]", "a", ";"}));
+  ProgramRun run = Run(PLUMO1_2_EXE, {"%U", "-v", "/?"});
+  EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+  EXPECT_EQ(dir.Read("Plumo.ini"), Lines({"[Files]", "MailClient=m", "SigFile=s", "Time=30",
+                                          "Auto=1", "Sigs=1", " ", "[Body]", ";", "a", ";"}));
 }
 
 TEST_F(ConverterEndToEnd, UnwritableDirectoryLeavesTheStore) {

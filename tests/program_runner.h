@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace plumo {
 
@@ -19,6 +20,7 @@ struct ProgramRun {
 };
 
 struct RunOptions {
+  std::vector<std::string> arguments;  // after the program's name
   std::string working_directory;
   // Changes to the environment; nullopt removes a variable.
   std::map<std::string, std::optional<std::string>> environment;
@@ -39,7 +41,8 @@ inline RunOptions UserRunIn(const std::string& directory) {
   return options;
 }
 
-// Runs `program` without arguments, as a user would start it, and waits for its end.
+// Runs `program` with `options.arguments` (none, as a user starts it, unless given),
+// and waits for its end.
 ProgramRun RunProgram(const std::string& program, const RunOptions& options);
 
 // The path of a program that the build made, as the programs under test name files.

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "tests/program_runner.h"
 #include "tests/scratch_directory.h"
@@ -18,6 +19,14 @@ ProgramRun RunProgram(const std::string& program, const RunOptions& options) {
                          ("plumo-run-" + std::to_string(getpid()) + ".out");
   std::string err_path = out_path.substr(0, out_path.size() - 4) + ".err";
   std::string memory_path = out_path.substr(0, out_path.size() - 4) + ".memory";
+  std::vector<const char*> argv = {program.c_str()};
+  if (options.measure_memory) {
+    // A process keeps the peak memory of what it was before exec, here a copy of the
+    // test; time(1) is small, and reports the program's own peak.
+    argv = {"/usr/bin/time", "-f", "%M", "-o", memory_path.c_str(), program.c_str()};
+  }
+  for (const std::string& argument : options.arguments) argv.push_back(argument.c_str());
+  argv.push_back(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
     if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0) {
@@ -37,13 +46,7 @@ ProgramRun RunProgram(const std::string& program, const RunOptions& options) {
     dup2(out, 1);
     dup2(err, 2);
     if (options.close_standard_output) close(1);
-    if (options.measure_memory) {
-      // A process keeps the peak memory of what it was before exec, here a copy of the
-      // test; time(1) is small, and reports the program's own peak.
-      execl("/usr/bin/time", "time", "-f", "%M", "-o", memory_path.c_str(), program.c_str(),
-            static_cast<char*>(nullptr));
-    }
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    execv(argv[0], const_cast<char* const*>(argv.data()));
     _exit(127);
   }
   ProgramRun run;

@@ -54,6 +54,24 @@ std::string WithLineFeeds(const std::string& text) {
   return result;
 }
 
+// `argument` as the C run time's command-line parsing gives it back.
+std::string Quoted(const std::string& argument) {
+  if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos) return argument;
+  std::string quoted = "\"";
+  size_t backslashes = 0;
+  for (char c : argument) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(2 * backslashes, '\\');
+  return quoted + "\"";
+}
+
 }  // namespace
 
 ProgramRun RunProgram(const std::string& program, const RunOptions& options) {
@@ -70,6 +88,7 @@ ProgramRun RunProgram(const std::string& program, const RunOptions& options) {
   startup.hStdOutput = options.close_standard_output ? nullptr : output;
   startup.hStdError = error;
   std::string command = "\"" + NativePath(program) + "\"";
+  for (const std::string& argument : options.arguments) command += " " + Quoted(argument);
   std::string environment = EnvironmentBlock(options.environment);
   PROCESS_INFORMATION process{};
   ProgramRun run;

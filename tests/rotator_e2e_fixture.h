@@ -8,6 +8,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "store/product.h"
 #include "tests/program_runner.h"
@@ -45,8 +46,11 @@ class RotatorEndToEnd : public ::testing::Test {
     dir.Write("Plumo.ini",
               "[Files]\r\nMailClient=" + NativePath(RECORDING_CLIENT_EXE) + "\r\n" + keys + rest);
   }
-  ProgramRun Run(bool close_standard_output = false) {
+  ProgramRun Run(bool close_standard_output = false) { return RunWith({}, close_standard_output); }
+  ProgramRun RunWith(const std::vector<std::string>& arguments,
+                     bool close_standard_output = false) {
     RunOptions options = UserRunIn(dir.path().string());
+    options.arguments = arguments;
     options.close_standard_output = close_standard_output;
     return RunProgram(PLUMO_EXE, options);
   }

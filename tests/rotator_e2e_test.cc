@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "rotator/failure.h"
+#include "rotator/usage.h"
 #include "tests/rotator_e2e_fixture.h"
 
 namespace plumo {
@@ -63,6 +65,49 @@ TEST_F(RotatorEndToEnd, RevPutsTheEntryFirstAndLeavesTheTemporaryFile) {
   EXPECT_TRUE(kEntries.count(signature.substr(0, signature.size() - kHeader.size()))) << signature;
   EXPECT_EQ(dir.Read("Plumo.tmp"), kHeader);
   EXPECT_TRUE(run.standard_output.ends_with(kHeader));
+}
+
+TEST_F(RotatorEndToEnd, HelpAndVersionAnswerAndTouchNothing) {
+  dir.Write("sig.txt", "old signature");
+  WriteStore(Lines({"SigFile=sig.txt", "Sig2File=second.txt", "Rev=1"}));
+  const std::string store = dir.Read("Plumo.ini");
+  const ProgramTexts texts = RotatorTexts();
+  struct Case {
+    std::vector<std::string> arguments;
+    bool close_standard_output;
+    std::string text;  // on standard output; with it closed, shown as a message
+  } cases[] = {
+      {{"--help"}, false, texts.help},       {{"-h"}, false, texts.help},
+      {{"--version"}, false, texts.version}, {{"%U", "--version", "--help"}, false, texts.version},
+      {{"--help"}, true, texts.help},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.back() + (c.close_standard_output ? ", output closed" : ""));
+    ProgramRun run = RunWith(c.arguments, c.close_standard_output);
+    EXPECT_EQ(run.exit_code, 0);
+    if (c.close_standard_output) {
+      EXPECT_EQ(run.standard_error, RotatorCaption() + "\n" + c.text);
+    } else {
+      EXPECT_EQ(run.standard_output, c.text);
+      EXPECT_EQ(run.standard_error, "");
+    }
+    EXPECT_EQ(dir.Read("Plumo.ini"), store);
+    EXPECT_EQ(dir.Read("sig.txt"), "old signature");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              2);
+    EXPECT_TRUE(ClientNeverStarted());
+  }
+}
+
+TEST_F(RotatorEndToEnd, OtherArgumentsAreIgnored) {
+  WriteStore(Lines({"SigFile=sig.txt", "Sig2File=sig.txt"}));
+  ProgramRun run = RunWith({"%U", "--verbose", "-v", "/?", "--help=all"});
+  EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+  EXPECT_EQ(run.standard_output, "");
+  EXPECT_TRUE(IsSignature(dir.Read("sig.txt")));
+  ASSERT_TRUE(ClientStarted());
+  EXPECT_TRUE(dir.Read("mail-client.log").starts_with("argc=1\n"));
 }
 
 TEST_F(RotatorEndToEnd, LfStoreGivesLfSignaturesEverywhere) {

@@ -1,0 +1,38 @@
+#ifndef PLUMO_COMMAND_LINE_COMMAND_LINE_H_
+#define PLUMO_COMMAND_LINE_COMMAND_LINE_H_
+
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace plumo {
+
+// What a program's arguments ask for. The programs need no arguments; launchers and
+// shortcuts may pass some of their own, so anything not listed here is ignored.
+enum class Request { kRun, kHelp, kVersion };
+
+// The first of --help, -h and --version in argv[1..argc) decides; without one the
+// program runs. `argv` is main's.
+Request ReadRequest(int argc, const char* const* argv);
+
+// What a program answers to --help and --version.
+struct ProgramTexts {
+  std::string caption;  // of the box that shows them where there is no standard output
+  std::string help;     // lines end in LF
+  std::string version;
+};
+
+// The version text: "<program> (Plumo) <version>", then the copyright and the license.
+std::string VersionText(std::string_view program, std::string_view version,
+                        std::string_view copyright);
+
+// Shows the text that `request` (kHelp or kVersion) asks for on standard output or,
+// where nothing receives that output (a Windows program started from a shortcut), in
+// a message box. Touches no file. Returns the exit code: 0, or 1 when the text could
+// not be written.
+int AnswerRequest(Platform& platform, Request request, const ProgramTexts& texts);
+
+}  // namespace plumo
+
+#endif  // PLUMO_COMMAND_LINE_COMMAND_LINE_H_

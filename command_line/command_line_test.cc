@@ -1,0 +1,84 @@
+#include "command_line/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/fake_platform.h"
+
+namespace plumo {
+namespace {
+
+TEST(ReadRequest, OnlyTheseArgumentsAreOptionsAndTheFirstDecides) {
+  struct Case {
+    std::vector<const char*> arguments;  // after the program's name
+    Request request;
+  } cases[] = {
+      {{}, Request::kRun},
+      {{"--help"}, Request::kHelp},
+      {{"-h"}, Request::kHelp},
+      {{"--version"}, Request::kVersion},
+      {{"--version", "--help"}, Request::kVersion},
+      {{"-h", "--version"}, Request::kHelp},
+      // What launchers pass, and near misses, are ignored.
+      {{"%U"}, Request::kRun},
+      {{"C:\\Users\\ada\\inbox.eml", "--help"}, Request::kHelp},
+      {{"--HELP"}, Request::kRun},
+      {{"-help"}, Request::kRun},
+      {{"--help=all"}, Request::kRun},
+      {{"-hv"}, Request::kRun},
+      {{"-v"}, Request::kRun},
+      {{"-V"}, Request::kRun},
+      {{"/?"}, Request::kRun},
+      {{"help"}, Request::kRun},
+      {{""}, Request::kRun},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv = {"plumo"};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    std::string shown;
+    for (const char* argument : c.arguments) shown += std::string(" [") + argument + "]";
+    EXPECT_EQ(ReadRequest(static_cast<int>(argv.size()), argv.data()), c.request) << shown;
+  }
+}
+
+TEST(ReadRequest, AnEmptyArgumentVectorRuns) {
+  const char* const argv[] = {nullptr};
+  EXPECT_EQ(ReadRequest(0, argv), Request::kRun);
+}
+
+const ProgramTexts kTexts = {"Plumo 2.1 (c)", "Usage: plumo\n\nmore\n", "plumo 2.1\n"};
+
+TEST(AnswerRequest, WritesTheTextToStandardOutputAndNothingElse) {
+  for (Request request : {Request::kHelp, Request::kVersion}) {
+    FakePlatform platform;
+    EXPECT_EQ(AnswerRequest(platform, request, kTexts), 0);
+    EXPECT_EQ(platform.standard_output, request == Request::kHelp ? kTexts.help : kTexts.version);
+    EXPECT_TRUE(platform.messages.empty());
+    EXPECT_TRUE(platform.files.empty());
+    EXPECT_TRUE(platform.opened.empty());
+    EXPECT_TRUE(platform.started.empty());
+  }
+}
+
+TEST(AnswerRequest, WithoutStandardOutputTheTextIsShownInABox) {
+  FakePlatform platform;
+  platform.standard_output_attached = false;
+  EXPECT_EQ(AnswerRequest(platform, Request::kHelp, kTexts), 0);
+  ASSERT_EQ(platform.messages.size(), 1u);
+  EXPECT_EQ(platform.messages[0].caption, kTexts.caption);
+  EXPECT_EQ(platform.messages[0].text, "Usage: plumo\r\rmore");
+  EXPECT_EQ(platform.messages[0].style, MessageStyle::kInformation);
+  EXPECT_EQ(platform.standard_output, "");
+  EXPECT_TRUE(platform.files.empty());
+}
+
+TEST(AnswerRequest, AFailedWriteIsExitCode1) {
+  FakePlatform platform;
+  platform.standard_output_failure = 101;
+  EXPECT_EQ(AnswerRequest(platform, Request::kVersion, kTexts), 1);
+  EXPECT_TRUE(platform.files.empty());
+}
+
+}  // namespace
+}  // namespace plumo

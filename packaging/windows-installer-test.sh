@@ -1,0 +1,93 @@
+#!/bin/sh
+# The Windows installer's round trip under Wine, in a fresh Wine prefix: a silent
+# install; a start of the Start-menu entry, whose plumo.exe rotates the example store
+# in %APPDATA%\Plumo; a second install, which keeps that store; a silent uninstall,
+# which leaves it. The files are checked at each step.
+#
+# Usage: windows-installer-test.sh INSTALLER MAIL_CLIENT
+# MAIL_CLIENT is a Windows program that notes its start in its working directory, as
+# tests/recording_client.cc does; the store is pointed at it.
+set -eu
+installer=$(realpath "$1")
+mail_client=$(realpath "$2")
+start=$(date +%s)
+
+work=$(mktemp -d)
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all
+# No prompts to install Mono or Gecko, which nothing here needs.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+
+fail() {
+  echo "windows-installer-test: $*" >&2
+  exit 1
+}
+# Wine's services outlive the program that starts them and keep its output open; none
+# of them may hold the caller's.
+wine_quietly() {
+  wine "$@" </dev/null >>"$work/wine.log" 2>&1
+}
+expect_files() {
+  for file in "$@"; do
+    [ -f "$file" ] || fail "missing: $file"
+  done
+}
+expect_gone() {
+  for file in "$@"; do
+    [ ! -e "$file" ] || fail "still there: $file"
+  done
+}
+
+wine_quietly wineboot --init
+drive_c="$WINEPREFIX/drive_c"
+programs="$drive_c/Program Files/Plumo"
+menu="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Plumo"
+
+# 1. A silent install.
+wine_quietly "$installer" /S
+expect_files "$programs/plumo.exe" "$programs/plumo1_2.exe" "$programs/Uninstall.exe" \
+  "$programs/README.md" "$programs/LICENSE.txt" "$programs/examples/Plumo.ini" \
+  "$programs/examples/mail-clients.txt" "$menu/Plumo.lnk" "$menu/Uninstall.lnk"
+store=$(find "$drive_c/users" -path '*/AppData/Roaming/Plumo' -type d)
+[ -n "$store" ] || fail "no store folder in %APPDATA%"
+cmp "$programs/examples/Plumo.ini" "$store/Plumo.ini" || fail "the store is not the example"
+wine_quietly reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Plumo' \
+  /v UninstallString || fail "no uninstaller registered"
+
+wine "$programs/plumo.exe" --version </dev/null >"$work/version" 2>>"$work/wine.log"
+grep -q '^plumo (Plumo) ' "$work/version" || fail "plumo.exe --version: $(cat "$work/version")"
+
+# 2. The Start-menu entry starts plumo.exe in the store folder; its mail client there
+# leaves mail-client.log.
+client=$(winepath -w "$mail_client" | sed 's/\\/\\\\/g')
+sed -i "s|^MailClient=.*\$|MailClient=$client\r|" "$store/Plumo.ini"
+wine_quietly start /wait "$(winepath -w "$menu/Plumo.lnk")"
+waited=0
+while [ ! -e "$store/mail-client.log" ] && [ "$waited" -lt 300 ]; do
+  sleep 0.1
+  waited=$((waited + 1))
+done
+expect_files "$store/mail-client.log" "$store/signature.txt"
+head -n 2 "$store/signature.txt" | tr -d '\r' >"$work/header"
+printf -- '-- \nAda Lovelace, Analytical Engines Ltd.\n' | cmp -s - "$work/header" ||
+  fail "signature.txt does not start with the header: $(cat "$store/signature.txt")"
+[ "$(wc -l <"$store/signature.txt")" -gt 2 ] || fail "signature.txt holds no entry"
+cp "$store/Plumo.ini" "$work/store-before"
+
+# 3. Installing again leaves the user's store as it is.
+wine_quietly "$installer" /S
+cmp "$work/store-before" "$store/Plumo.ini" || fail "a second install replaced the store"
+
+# 4. A silent uninstall removes the programs, the shortcuts and the registration, and
+# leaves the store folder. The uninstaller runs from a copy of itself: wait for the
+# prefix to fall quiet.
+wine_quietly "$programs/Uninstall.exe" /S
+wineserver -w
+expect_gone "$programs" "$menu"
+! grep -q 'CurrentVersion\\\\Uninstall\\\\Plumo\]' "$WINEPREFIX/system.reg" ||
+  fail "the uninstaller's registration is left"
+cmp "$work/store-before" "$store/Plumo.ini" || fail "the uninstall changed the store"
+expect_files "$store/signature.txt"
+
+echo "Windows installer round trip: $(basename "$installer") ($(wc -c <"$installer") bytes)" \
+  "installed, used and removed in $(($(date +%s) - start)) s"

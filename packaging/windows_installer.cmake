@@ -1,0 +1,55 @@
+# The Windows installer, made by CPack's NSIS generator from the install rules: the
+# programs with the README, the license and the examples in one folder under Program
+# Files, a Start-menu entry "Plumo" that starts plumo in the user's store folder
+# %APPDATA%\Plumo, and an uninstaller that leaves that folder alone.
+
+set(CPACK_GENERATOR NSIS)
+# The NSIS code below is passed on as written.
+set(CPACK_VERBATIM_VARIABLES ON)
+set(CPACK_PACKAGE_VENDOR "The Plumo developers")
+set(CPACK_PACKAGE_INSTALL_DIRECTORY Plumo)
+set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Plumo)
+set(CPACK_NSIS_PACKAGE_NAME Plumo)
+set(CPACK_NSIS_DISPLAY_NAME "Plumo ${PROJECT_VERSION}")
+set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/icons/plumo.ico)
+set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/icons/plumo.ico)
+set(CPACK_NSIS_INSTALLED_ICON_NAME plumo.exe)
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES ON)
+
+# A 64-bit installer: Debian's 64-bit-only Wine cannot start NSIS's default 32-bit
+# stub, and the programs are 64-bit anyway. CPack's own script, with the target set
+# before its first command, is found first on CMAKE_MODULE_PATH.
+file(READ ${CMAKE_ROOT}/Modules/Internal/CPack/NSIS.template.in nsis_template)
+string(FIND "${nsis_template}" "  !define VERSION " first_command)
+if(first_command LESS 0)
+  message(FATAL_ERROR "CPack's NSIS.template.in has changed: set its Target anew")
+endif()
+string(REPLACE "  !define VERSION " "  Target amd64-unicode\n  !define VERSION " nsis_template
+       "${nsis_template}")
+file(WRITE ${PROJECT_BINARY_DIR}/packaging/NSIS.template.in "${nsis_template}")
+list(PREPEND CMAKE_MODULE_PATH ${PROJECT_BINARY_DIR}/packaging)
+
+# %APPDATA% is left for the shell to expand, so the shortcut starts plumo in the store
+# folder of whoever uses it.
+set(CPACK_NSIS_CREATE_ICONS_EXTRA [=[
+  StrCpy $OUTDIR "%APPDATA%\Plumo"
+  CreateShortCut "$SMPROGRAMS\$STARTMENU_FOLDER\Plumo.lnk" "$INSTDIR\plumo.exe"
+  SetOutPath "$INSTDIR"
+]=])
+set(CPACK_NSIS_DELETE_ICONS_EXTRA [=[
+  Delete "$SMPROGRAMS\$MUI_TEMP\Plumo.lnk"
+]=])
+
+# The store folder of the user who installs gets the example store, unless it holds a
+# store already. The template works in the all-users context for an administrator;
+# $APPDATA must be this user's.
+set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS [=[
+  SetShellVarContext current
+  CreateDirectory "$APPDATA\Plumo"
+  IfFileExists "$APPDATA\Plumo\Plumo.ini" +2
+    CopyFiles /SILENT "$INSTDIR\examples\Plumo.ini" "$APPDATA\Plumo"
+  StrCmp $SV_ALLUSERS "AllUsers" 0 +2
+    SetShellVarContext all
+]=])

@@ -1,0 +1,21 @@
+#include "rotator/usage.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "store/product.h"
+
+namespace plumo {
+namespace {
+
+TEST(RotatorTexts, FitATerminalAndSayWhereToReadMore) {
+  ProgramTexts texts = RotatorTexts();
+  std::istringstream help(texts.help);
+  for (std::string line; std::getline(help, line);) EXPECT_LE(line.size(), 79u) << line;
+  EXPECT_TRUE(texts.help.ends_with("\nThe manual: " + std::string(kRotatorManual) + "\n"));
+  EXPECT_TRUE(texts.version.starts_with("plumo (Plumo) 2.1\nCopyright (c) ")) << texts.version;
+}
+
+}  // namespace
+}  // namespace plumo
