@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/result_codes.h"
+#include "store/line_start_scan.h"
 #include "store/utf8.h"
 
 namespace plumo {
@@ -135,57 +136,19 @@ int64_t TextReader::SkipPastLinesBeginningWith(char first, int64_t count) {
     if (buffer_[begin_] == first) ++passed;
     SkipRestOfLine();
   }
-  // What precedes the unread bytes: the start of a line, or the last two bytes read.
-  bool at_line_start = true;
-  char before1 = 0;
-  char before2 = 0;
-  // Each pass of the loop takes bytes not looked at before: all of them, or up to the
-  // line that ends the skip.
+  // The skip starts at a line start; each scan takes bytes not looked at before.
+  LineState state;
   while (passed < count && !text_ended_ && Fill()) {
-    const char* chunk = buffer_ + begin_;
-    const char* end = buffer_ + end_;
-    const void* eot = std::memchr(chunk, kEndOfText, end - chunk);
-    const char* stop = eot ? static_cast<const char*>(eot) : end;
-    // A line starts after CR, or after the LF of a CR LF; any other LF is content,
-    // unless the file ends its lines with LF.
-    const bool lf_ends_lines = line_ends_ == LineEnds::kLf;
-    auto starts_line = [&](const char* at) {
-      if (at == chunk && at_line_start) return true;
-      char previous = at > chunk ? at[-1] : before1;
-      if (previous == '\r') return true;
-      if (previous != '\n') return false;
-      if (lf_ends_lines) return true;
-      if (at - 1 > chunk) return at[-2] == '\r';
-      if (at - 1 == chunk) return !at_line_start && before1 == '\r';
-      return before2 == '\r';
-    };
-    const char* last = nullptr;
-    for (const char* p = chunk; p < stop;) {
-      const void* hit = std::memchr(p, first, stop - p);
-      if (!hit) break;
-      const char* at = static_cast<const char*>(hit);
-      if (starts_line(at) && ++passed == count) {
-        last = at;
-        break;
-      }
-      p = at + 1;
-    }
-    if (last) {
-      begin_ = last - buffer_;
+    LineStartScan scan =
+        ScanLineStarts(buffer_ + begin_, buffer_ + end_, first, count - passed, state, line_ends_);
+    passed += scan.found;
+    begin_ = scan.stop - buffer_;
+    if (scan.end_of_text) {
+      text_ended_ = true;
+    } else if (passed == count) {
       SkipRestOfLine();
-      break;
     }
-    if (stop - chunk >= 2) {
-      before2 = stop[-2];
-      before1 = stop[-1];
-      at_line_start = false;
-    } else if (stop > chunk) {
-      before2 = at_line_start ? 0 : before1;
-      before1 = stop[-1];
-      at_line_start = false;
-    }
-    begin_ = stop - buffer_;
-    if (eot) text_ended_ = true;
+    state = scan.state;
   }
   return passed;
 }
