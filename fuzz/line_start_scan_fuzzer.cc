@@ -10,6 +10,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "store/line_rules.h"
+#include "store/line_ends.h"
 #include "store/line_start_scan.h"
 
 namespace {
@@ -47,7 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FUZZ_CHECK(ScanInTwo(vector, begin, cut, end, count, ends) == want);
       FUZZ_CHECK(ScanInTwo(ScanLineStartsScalar, begin, cut, end, count, ends) == want);
     }
-    if (ends == LineEnds::kCrLf) {
+    // The reference decides the convention by the first line end, and passes over a
+    // byte-order mark: where it reads the text the scan's way, the counts agree.
+    const LineEnds own = ReferenceIsLfFile(text) ? LineEnds::kLf : LineEnds::kCrLf;
+    if (ends == own && !text.starts_with(kByteOrderMark)) {
       int64_t separators = 0;
       for (const std::string& line : ReferenceLines(text)) separators += IsSeparator(line);
       FUZZ_CHECK(want.found == std::min(count, separators));
