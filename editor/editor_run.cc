@@ -305,9 +305,13 @@ class Editor {
   }
 
   int Set() {
-    if (!IsOneLine(request_.value) || !IsOneLine(request_.key)) {
-      return Fail(message::ValueRefused(request_.key));
+    // A key that could read as a section, a comment or another key is no key.
+    const std::string& key = request_.key;
+    if (key.empty() || !IsOneLine(key) || key.find_first_of("=[];") != std::string::npos ||
+        key.front() == ' ' || key.back() == ' ') {
+      return Fail(message::KeyRefused(key));
     }
+    if (!IsOneLine(request_.value)) return Fail(message::ValueRefused(key));
     if (int code = WriteProfileString(platform_, store_, kFilesSection, request_.key, request_.value)) {
       return Fail(message::WriteFailed(store_, code));
     }
@@ -488,6 +492,8 @@ void DefineCommands(CLI::App& app, Request& request) {
       ->type_name("FILE");
   app.require_subcommand(1);
   app.fallthrough();
+  // A value such as /home/ada/.signature is a value, on Windows too.
+  app.allow_windows_style_options(false);
   auto command = [&app, &request](const char* name, const char* description) {
     CLI::App* sub = app.add_subcommand(name, description);
     sub->callback([&request, name] { request.command = name; });

@@ -126,6 +126,8 @@ TEST_F(EditorRun, GetAndSetKeys) {
   EXPECT_EQ(Run({"set", "SigFile", "/home/user/.sig"}), 0);
   EXPECT_EQ(Run({"get", "Rev"}), 1);
   EXPECT_EQ(Run({"set", "SigFile", "two\r\nlines"}), 1);
+  EXPECT_EQ(Run({"set", "[Body]", "x"}), 1);
+  EXPECT_EQ(Run({"set", "a=b", "x"}), 1);
   EXPECT_EQ(platform.files[kPath], Lines({"[Files]", "MailClient=mutt", "Sigs=2",
                                           "SigFile=/home/user/.sig", "[Header]", "h", ";",
                                           "[Body]", ";", "one", ";", "two", ";"}));

@@ -132,6 +132,12 @@ std::string ValueRefused(std::string_view key) {
          " must be one line, without CR, LF or 0x1A.\nNothing was changed.\n";
 }
 
+std::string KeyRefused(std::string_view key) {
+  return Prefix() + "\"" + std::string(key) +
+         "\" is no key name: it must be one line without =, [, ] or ;, and no blanks around it." +
+         "\nNothing was changed.\n";
+}
+
 std::string KeyNotSet(std::string_view key, const std::string& path) {
   return Prefix() + std::string(key) + " is not set in the [Files] section of " + path +
          ".\nSet it with 'plumo-edit set " + std::string(key) + " VALUE'.\n";

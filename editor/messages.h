@@ -37,6 +37,7 @@ std::string InputUnreadable(const std::string& source, int code);
 std::string InputRefused(const std::string& source, const std::string& reason);
 std::string InputWarning(const std::string& source, const std::string& warning);
 std::string ValueRefused(std::string_view key);
+std::string KeyRefused(std::string_view key);
 std::string KeyNotSet(std::string_view key, const std::string& path);
 
 // Import and export.
