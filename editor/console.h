@@ -45,10 +45,6 @@ class Console {
 // The console of the machine the program was built for.
 std::unique_ptr<Console> MakeSystemConsole();
 
-// A URL's scheme: a letter, then letters, digits, '+', '-' or '.', then ':'. One letter
-// alone is a drive, not a scheme.
-bool LooksLikeUrl(std::string_view name);
-
 }  // namespace plumo
 
 #endif  // PLUMO_EDITOR_CONSOLE_H_

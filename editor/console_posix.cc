@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "editor/console.h"
+#include "platform/launch_plan.h"
 #include "platform/result_codes.h"
 
 extern char** environ;
@@ -34,22 +35,26 @@ class StandardInputFile final : public File {
   int Close() override { return 0; }
 };
 
-bool IsExecutableFile(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+// The files a launch plan names, as plumo started in `directory` would find them.
+LaunchProbe ProbeFrom(const std::string& directory) {
+  auto in_directory = [directory](const std::string& path) {
+    return path.starts_with('/') ? path : directory + "/" + path;
+  };
+  return {[in_directory](const std::string& path) {
+            struct stat info;
+            std::string name = in_directory(path);
+            return stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+                   access(name.c_str(), X_OK) == 0;
+          },
+          [in_directory](const std::string& path) {
+            struct stat info;
+            return stat(in_directory(path).c_str(), &info) == 0;
+          }};
 }
 
-bool IsOnPath(const std::string& name) {
+std::string PathVariable() {
   const char* path = std::getenv("PATH");
-  std::string directories = path ? path : "/usr/bin:/bin";
-  size_t start = 0;
-  for (;;) {
-    size_t colon = directories.find(':', start);
-    std::string directory = directories.substr(start, colon - start);
-    if (IsExecutableFile((directory.empty() ? "." : directory) + "/" + name)) return true;
-    if (colon == std::string::npos) return false;
-    start = colon + 1;
-  }
+  return path ? path : "/usr/bin:/bin";
 }
 
 class PosixConsole : public Console {
@@ -101,13 +106,11 @@ class PosixConsole : public Console {
     return WEXITSTATUS(status);
   }
 
+  // plumo's own plan. A document or a URL counts whether or not the desktop's opener
+  // is installed.
   bool CanStart(const std::string& mail_client, const std::string& directory) override {
-    if (mail_client.empty()) return false;
-    if (mail_client.find('/') == std::string::npos && IsOnPath(mail_client)) return true;
-    std::string path = IsAbsolute(mail_client) ? mail_client : directory + "/" + mail_client;
-    struct stat info;
-    if (stat(path.c_str(), &info) == 0) return true;
-    return LooksLikeUrl(mail_client);
+    return PlanLaunch(mail_client, PathVariable(), std::string("xdg-open"), ProbeFrom(directory))
+        .has_value();
   }
 
   bool SameFile(const std::string& a, const std::string& b) override {

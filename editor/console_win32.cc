@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "editor/console.h"
+#include "platform/launch_plan.h"
 #include "platform/result_codes.h"
 
 namespace plumo {
@@ -127,7 +128,7 @@ class Win32Console : public Console {
     std::string path = IsAbsolute(mail_client) ? mail_client : directory + "\\" + mail_client;
     if (Exists(path)) return true;
     if (mail_client.find_first_of("\\/") == std::string::npos && IsOnPath(mail_client)) return true;
-    return LooksLikeUrl(mail_client);
+    return IsUrl(mail_client);
   }
 
   bool SameFile(const std::string& a, const std::string& b) override {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "command_line/command_line.h"
 #include "editor/entry_edit.h"
 #include "editor/entry_text.h"
 #include "editor/fortune_format.h"
@@ -33,7 +34,7 @@ constexpr std::string_view kStandardInput = "-";
 constexpr size_t kListLineLimit = 256;
 
 // What the command line asked for.
-struct Request {
+struct EditRequest {
   std::string store;
   std::string command;
   std::string mail_client, sig_file, sig2_file;
@@ -74,7 +75,7 @@ class Printer {
 
 class Editor {
  public:
-  Editor(const Request& request, Platform& platform, Console& console)
+  Editor(const EditRequest& request, Platform& platform, Console& console)
       : request_(request), platform_(platform), console_(console) {}
 
   int Run() {
@@ -111,8 +112,7 @@ class Editor {
 
   std::string StorePath() {
     if (!request_.store.empty()) return request_.store;
-    std::string directory = platform_.WorkingDirectory().value_or(".");
-    return JoinPath(directory, kStoreName, platform_.PathSeparator());
+    return StorePathInWorkingDirectory(platform_).value_or(std::string(kStoreName));
   }
 
   // The directory plumo runs in for this store, where relative names start.
@@ -467,15 +467,13 @@ class Editor {
     return 0;
   }
 
-  const Request& request_;
+  const EditRequest& request_;
   Platform& platform_;
   Console& console_;
   std::string store_;
 };
 
-std::string VersionText() {
-  return "plumo-edit " + std::string(kProductVersion) + " " + std::string(kCopyrightNotice);
-}
+std::string EditorVersion() { return VersionText("plumo-edit", kProductVersion, kCopyrightNotice); }
 
 const CLI::Validator kEntryNumber(
     [](const std::string& text) -> std::string {
@@ -486,8 +484,8 @@ const CLI::Validator kEntryNumber(
     "N");
 
 // The command line, as CLI11 defines and parses it.
-void DefineCommands(CLI::App& app, Request& request) {
-  app.set_version_flag("--version", VersionText(), "Show the version and exit");
+void DefineCommands(CLI::App& app, EditRequest& request) {
+  app.set_version_flag("--version", EditorVersion(), "Show the version and exit");
   app.add_option("--store", request.store, "The store to work on (default: Plumo.ini in the working directory)")
       ->type_name("FILE");
   app.require_subcommand(1);
@@ -545,7 +543,7 @@ void DefineCommands(CLI::App& app, Request& request) {
 }  // namespace
 
 int RunEditor(const std::vector<std::string>& arguments, Platform& platform, Console& console) {
-  Request request;
+  EditRequest request;
   CLI::App app("plumo-edit: create, fill, check and preview a Plumo store", "plumo-edit");
   DefineCommands(app, request);
   std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
@@ -560,7 +558,7 @@ int RunEditor(const std::vector<std::string>& arguments, Platform& platform, Con
     return out.Close() == 0 ? 0 : kFailed;
   } catch (const CLI::CallForVersion&) {
     Printer out(platform);
-    out.Line(VersionText());
+    out.Write(EditorVersion());
     return out.Close() == 0 ? 0 : kFailed;
   } catch (const CLI::ParseError& error) {
     std::string text = error.what();

@@ -46,7 +46,7 @@ TEST_F(EditorRun, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(platform.standard_output.find("preview"), std::string::npos) << platform.standard_output;
   platform.standard_output.clear();
   EXPECT_EQ(Run({"--version"}), 0);
-  EXPECT_TRUE(platform.standard_output.starts_with("plumo-edit 2.1 ")) << platform.standard_output;
+  EXPECT_TRUE(platform.standard_output.starts_with("plumo-edit (Plumo) 2.1\n")) << platform.standard_output;
 }
 
 TEST_F(EditorRun, MissingStoreIsNamedOnce) {

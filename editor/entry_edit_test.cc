@@ -51,14 +51,6 @@ std::vector<StoreCase> Cases() {
 
 class EntryEdit : public ::testing::Test {
  protected:
-  // LF stores can be edited once the reader tells their convention.
-  bool Unsupported(const StoreCase& c) {
-    if (c.e != "\n") return false;
-    platform.files[kPath] = c.Store();
-    OpenedStore store;
-    EXPECT_EQ(OpenStore(platform, kPath, &store), std::nullopt);
-    return store.map.line_ends != LineEnds::kLf;
-  }
   void ExpectOnlyTheStore() {
     EXPECT_EQ(platform.files.size(), 1u) << "a file was left beside the store";
   }
@@ -72,7 +64,6 @@ void EntryEdit::CheckAdd(const std::string& e) {
   for (const StoreCase& c : Cases()) {
     if (c.e != e) continue;
     SCOPED_TRACE(c.name);
-    if (Unsupported(c)) GTEST_SKIP() << "the text reader reads an LF store as one line";
     platform.files = {{kPath, c.Store()}};
     ASSERT_EQ(AddEntry(platform, kPath, {"new", "", "lines"}), std::nullopt);
     const std::string inserted = "new" + c.e + c.e + "lines" + c.e + ";" + c.e;
@@ -87,7 +78,6 @@ void EntryEdit::CheckReplace(const std::string& e) {
   for (const StoreCase& c : Cases()) {
     if (c.e != e) continue;
     SCOPED_TRACE(c.name);
-    if (Unsupported(c)) GTEST_SKIP() << "the text reader reads an LF store as one line";
     platform.files = {{kPath, c.Store()}};
     ASSERT_EQ(ReplaceEntry(platform, kPath, 1, {"replaced"}), std::nullopt);
     const std::string& first = c.entries[0];
@@ -102,7 +92,6 @@ void EntryEdit::CheckRemove(const std::string& e) {
   for (const StoreCase& c : Cases()) {
     if (c.e != e) continue;
     SCOPED_TRACE(c.name);
-    if (Unsupported(c)) GTEST_SKIP() << "the text reader reads an LF store as one line";
     for (size_t number = 1; number <= c.entries.size(); ++number) {
       platform.files = {{kPath, c.Store()}};
       ASSERT_EQ(RemoveEntry(platform, kPath, static_cast<int64_t>(number)), std::nullopt);

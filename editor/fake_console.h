@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "editor/console.h"
+#include "platform/launch_plan.h"
 
 namespace plumo {
 
@@ -32,7 +33,7 @@ class FakeConsole : public Console {
   std::string DefaultEditor() const override { return "vi"; }
   int RunAndWait(const std::vector<std::string>& argv) override;
   bool CanStart(const std::string& mail_client, const std::string&) override {
-    return startable.count(mail_client) > 0 || LooksLikeUrl(mail_client);
+    return startable.count(mail_client) > 0 || IsUrl(mail_client);
   }
   bool SameFile(const std::string& a, const std::string& b) override {
     return a == b || same_files.count({a, b}) || same_files.count({b, a});

@@ -206,9 +206,6 @@ TEST_F(EditorEndToEnd, LfStoreKeepsItsLineEnds) {
   Init({"--lf"});
   EXPECT_EQ(dir.Read("Plumo.ini").find('\r'), std::string::npos);
   ProgramRun run = Edit({"add"}, "one\r\n");
-  if (run.exit_code != 0 && run.standard_error.find("no [Body]") != std::string::npos) {
-    GTEST_SKIP() << "the text reader reads an LF store as one line";
-  }
   ASSERT_EQ(run.exit_code, 0) << run.standard_error;
   EXPECT_TRUE(dir.Read("Plumo.ini").ends_with("[Body]\n;\none\n;\n"));
   EXPECT_EQ(Edit({"get", "Sigs"}).standard_output, "1\n");
