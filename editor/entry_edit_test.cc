@@ -12,7 +12,7 @@ const std::string kPath = "/home/user/Plumo.ini";
 
 // A store in parts, so that what an edit must leave alone can be put together again.
 struct StoreCase {
-  const char* name;
+  std::string name;
   std::string e;                     // the store's line end
   std::vector<std::string> entries;  // each entry's lines and its closing separator, as bytes
   std::string tail;                  // what follows the last separator line
@@ -36,7 +36,7 @@ std::vector<StoreCase> Cases() {
     std::string kind = e == "\n" ? "LF, " : "CR LF, ";
     auto add = [&](std::string name, std::vector<std::string> entries, std::string tail = "",
                    bool ends = true) {
-      cases.push_back({strdup((kind + name).c_str()), e, std::move(entries), std::move(tail), ends});
+      cases.push_back({kind + name, e, std::move(entries), std::move(tail), ends});
     };
     add("plain", {"one" + e + ";" + e, "two a" + e + "two b" + e + ";" + e});
     add("comments after ;", {"one" + e + "; first, with words" + e, "two" + e + ";;" + e});
