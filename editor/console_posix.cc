@@ -119,7 +119,9 @@ class PosixConsole : public Console {
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
   }
 
-  bool IsAbsolute(const std::string& path) const override { return !path.empty() && path[0] == '/'; }
+  bool IsAbsolute(const std::string& path) const override {
+    return !path.empty() && path[0] == '/';
+  }
 };
 
 }  // namespace

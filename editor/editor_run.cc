@@ -1,7 +1,6 @@
 #include "editor/editor_run.h"
 
 #include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <sstream>
 
@@ -141,16 +140,17 @@ class Editor {
   }
 
   int Init() {
-    for (const auto& [key, value] : {std::pair<std::string_view, const std::string&>{
-                                         "MailClient", request_.mail_client},
-                                     {"SigFile", request_.sig_file},
-                                     {"Sig2File", request_.sig2_file}}) {
+    for (const auto& [key, value] :
+         {std::pair<std::string_view, const std::string&>{"MailClient", request_.mail_client},
+          {"SigFile", request_.sig_file},
+          {"Sig2File", request_.sig2_file}}) {
       if (!IsOneLine(value)) return Fail(message::ValueRefused(key));
     }
     NewStore settings{request_.mail_client, request_.sig_file, request_.sig2_file,
                       request_.lf ? LineEnds::kLf : LineEnds::kCrLf};
     if (auto failure = InitStore(platform_, store_, settings)) return Fail(*failure);
-    if (request_.mail_client.empty()) console_.WriteError(message::InitNote("MailClient", "PROGRAM"));
+    if (request_.mail_client.empty())
+      console_.WriteError(message::InitNote("MailClient", "PROGRAM"));
     if (request_.sig_file.empty()) console_.WriteError(message::InitNote("SigFile", "PATH"));
     return 0;
   }
@@ -215,8 +215,8 @@ class Editor {
     char chunk[64 * 1024];
     for (uint64_t left = to - from; left > 0;) {
       int code = 0;
-      std::ptrdiff_t got =
-          store.file->Read(chunk, static_cast<size_t>(std::min<uint64_t>(left, sizeof chunk)), &code);
+      std::ptrdiff_t got = store.file->Read(
+          chunk, static_cast<size_t>(std::min<uint64_t>(left, sizeof chunk)), &code);
       if (got < 0) return Fail(message::ReadFailed(store_, code));
       if (got == 0) break;
       out.Write(std::string_view(chunk, static_cast<size_t>(got)));
@@ -312,7 +312,8 @@ class Editor {
       return Fail(message::KeyRefused(key));
     }
     if (!IsOneLine(request_.value)) return Fail(message::ValueRefused(key));
-    if (int code = WriteProfileString(platform_, store_, kFilesSection, request_.key, request_.value)) {
+    if (int code =
+            WriteProfileString(platform_, store_, kFilesSection, request_.key, request_.value)) {
       return Fail(message::WriteFailed(store_, code));
     }
     return 0;
@@ -478,7 +479,8 @@ std::string EditorVersion() { return VersionText("plumo-edit", kProductVersion, 
 const CLI::Validator kEntryNumber(
     [](const std::string& text) -> std::string {
       bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
-      if (digits && text.find_first_not_of('0') != std::string::npos && text.size() <= 18) return {};
+      if (digits && text.find_first_not_of('0') != std::string::npos && text.size() <= 18)
+        return {};
       return "N must be an entry number, 1 or more, not " + text;
     },
     "N");
@@ -486,7 +488,8 @@ const CLI::Validator kEntryNumber(
 // The command line, as CLI11 defines and parses it.
 void DefineCommands(CLI::App& app, EditRequest& request) {
   app.set_version_flag("--version", EditorVersion(), "Show the version and exit");
-  app.add_option("--store", request.store, "The store to work on (default: Plumo.ini in the working directory)")
+  app.add_option("--store", request.store,
+                 "The store to work on (default: Plumo.ini in the working directory)")
       ->type_name("FILE");
   app.require_subcommand(1);
   app.fallthrough();
@@ -507,7 +510,8 @@ void DefineCommands(CLI::App& app, EditRequest& request) {
   };
 
   CLI::App* init = command("init", "Start a new store with no entries");
-  init->add_option("--mail-client", request.mail_client, "The program plumo starts")->type_name("CMD");
+  init->add_option("--mail-client", request.mail_client, "The program plumo starts")
+      ->type_name("CMD");
   init->add_option("--sig-file", request.sig_file, "The signature file plumo writes first")
       ->type_name("PATH");
   init->add_option("--sig2-file", request.sig2_file,

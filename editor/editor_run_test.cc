@@ -15,9 +15,7 @@ const std::string kStore = Lines({"[Files]", "MailClient=mutt", "Sigs=2", "[Head
 
 class EditorRun : public ::testing::Test {
  protected:
-  int Run(std::vector<std::string> arguments) {
-    return RunEditor(arguments, platform, console);
-  }
+  int Run(std::vector<std::string> arguments) { return RunEditor(arguments, platform, console); }
   FakePlatform platform;
   FakeConsole console;
 };
@@ -25,13 +23,23 @@ class EditorRun : public ::testing::Test {
 TEST_F(EditorRun, UsageErrorsExitWithTwoAndAHint) {
   platform.files[kPath] = kStore;
   const std::vector<std::vector<std::string>> cases = {
-      {}, {"frobnicate"}, {"show"}, {"show", "0"}, {"show", "x"}, {"remove", "-3"},
-      {"list", "extra"}, {"set", "Rev"}, {"import"}, {"--store"}, {"init", "--colour"},
+      {},
+      {"frobnicate"},
+      {"show"},
+      {"show", "0"},
+      {"show", "x"},
+      {"remove", "-3"},
+      {"list", "extra"},
+      {"set", "Rev"},
+      {"import"},
+      {"--store"},
+      {"init", "--colour"},
   };
   for (const auto& arguments : cases) {
     console.standard_error.clear();
     EXPECT_EQ(Run(arguments), 2) << testing::PrintToString(arguments);
-    EXPECT_TRUE(console.standard_error.ends_with("\nRun 'plumo-edit --help' to see the commands.\n"))
+    EXPECT_TRUE(
+        console.standard_error.ends_with("\nRun 'plumo-edit --help' to see the commands.\n"))
         << console.standard_error;
   }
   EXPECT_EQ(platform.files[kPath], kStore);
@@ -42,18 +50,22 @@ TEST_F(EditorRun, HelpAndVersionGoToStandardOutput) {
   EXPECT_NE(platform.standard_output.find("preview"), std::string::npos);
   platform.standard_output.clear();
   EXPECT_EQ(Run({"replace", "--help"}), 0);
-  EXPECT_NE(platform.standard_output.find("replace"), std::string::npos) << platform.standard_output;
-  EXPECT_EQ(platform.standard_output.find("preview"), std::string::npos) << platform.standard_output;
+  EXPECT_NE(platform.standard_output.find("replace"), std::string::npos)
+      << platform.standard_output;
+  EXPECT_EQ(platform.standard_output.find("preview"), std::string::npos)
+      << platform.standard_output;
   platform.standard_output.clear();
   EXPECT_EQ(Run({"--version"}), 0);
-  EXPECT_TRUE(platform.standard_output.starts_with("plumo-edit (Plumo) 2.1\n")) << platform.standard_output;
+  EXPECT_TRUE(platform.standard_output.starts_with("plumo-edit (Plumo) 2.1\n"))
+      << platform.standard_output;
 }
 
 TEST_F(EditorRun, MissingStoreIsNamedOnce) {
   EXPECT_EQ(Run({"list"}), 1);
-  EXPECT_EQ(console.standard_error,
-            "plumo-edit: Plumo.ini was not found: " + kPath +
-                "\nStart a store there with 'plumo-edit init', or name another with --store FILE.\n");
+  EXPECT_EQ(
+      console.standard_error,
+      "plumo-edit: Plumo.ini was not found: " + kPath +
+          "\nStart a store there with 'plumo-edit init', or name another with --store FILE.\n");
   EXPECT_EQ(Run({"set", "Rev", "1"}), 1);
   EXPECT_TRUE(platform.files.empty()) << "set must not create a store";
 }
@@ -128,9 +140,9 @@ TEST_F(EditorRun, GetAndSetKeys) {
   EXPECT_EQ(Run({"set", "SigFile", "two\r\nlines"}), 1);
   EXPECT_EQ(Run({"set", "[Body]", "x"}), 1);
   EXPECT_EQ(Run({"set", "a=b", "x"}), 1);
-  EXPECT_EQ(platform.files[kPath], Lines({"[Files]", "MailClient=mutt", "Sigs=2",
-                                          "SigFile=/home/user/.sig", "[Header]", "h", ";",
-                                          "[Body]", ";", "one", ";", "two", ";"}));
+  EXPECT_EQ(platform.files[kPath],
+            Lines({"[Files]", "MailClient=mutt", "Sigs=2", "SigFile=/home/user/.sig", "[Header]",
+                   "h", ";", "[Body]", ";", "one", ";", "two", ";"}));
 }
 
 }  // namespace

@@ -27,7 +27,9 @@ struct StoreCase {
     for (size_t i = from; i < entries.size(); ++i) text += entries[i];
     return text;
   }
-  std::string Store() const { return Head(static_cast<int64_t>(entries.size())) + Entries() + tail; }
+  std::string Store() const {
+    return Head(static_cast<int64_t>(entries.size())) + Entries() + tail;
+  }
 };
 
 std::vector<StoreCase> Cases() {
@@ -67,9 +69,9 @@ void EntryEdit::CheckAdd(const std::string& e) {
     platform.files = {{kPath, c.Store()}};
     ASSERT_EQ(AddEntry(platform, kPath, {"new", "", "lines"}), std::nullopt);
     const std::string inserted = "new" + c.e + c.e + "lines" + c.e + ";" + c.e;
-    EXPECT_EQ(platform.files[kPath],
-              c.Head(c.entries.size() + 1) + c.Entries() + (c.last_separator_ends_line ? "" : c.e) +
-                  inserted + c.tail);
+    EXPECT_EQ(platform.files[kPath], c.Head(c.entries.size() + 1) + c.Entries() +
+                                         (c.last_separator_ends_line ? "" : c.e) + inserted +
+                                         c.tail);
     ExpectOnlyTheStore();
   }
 }
@@ -81,7 +83,8 @@ void EntryEdit::CheckReplace(const std::string& e) {
     platform.files = {{kPath, c.Store()}};
     ASSERT_EQ(ReplaceEntry(platform, kPath, 1, {"replaced"}), std::nullopt);
     const std::string& first = c.entries[0];
-    const std::string separator = first.substr(first.rfind(c.e, first.size() - c.e.size() - 1) + c.e.size());
+    const std::string separator =
+        first.substr(first.rfind(c.e, first.size() - c.e.size() - 1) + c.e.size());
     EXPECT_EQ(platform.files[kPath],
               c.Head(c.entries.size()) + "replaced" + c.e + separator + c.Entries(1) + c.tail);
     ExpectOnlyTheStore();
@@ -159,7 +162,8 @@ TEST_F(EntryEdit, FailuresLeaveTheOldStoreAndNothingBeside) {
 TEST_F(EntryEdit, HeaderIsReplacedOrAddedBeforeTheBody) {
   platform.files = {{kPath, "[Files]\r\n[Header]\r\nold\r\n; keep\r\n[Body]\r\n;\r\n"}};
   ASSERT_EQ(ReplaceHeader(platform, kPath, {"-- ", "Ada"}), std::nullopt);
-  EXPECT_EQ(platform.files[kPath], "[Files]\r\n[Header]\r\n-- \r\nAda\r\n; keep\r\n[Body]\r\n;\r\n");
+  EXPECT_EQ(platform.files[kPath],
+            "[Files]\r\n[Header]\r\n-- \r\nAda\r\n; keep\r\n[Body]\r\n;\r\n");
   platform.files = {{kPath, "[Files]\r\n[Body]\r\n;\r\n"}};
   ASSERT_EQ(ReplaceHeader(platform, kPath, {"h"}), std::nullopt);
   EXPECT_EQ(platform.files[kPath], "[Files]\r\n[Header]\r\nh\r\n;\r\n\r\n[Body]\r\n;\r\n");

@@ -15,7 +15,11 @@ TEST(EntryText, RefusesWhatWouldBreakTheStoreWithTheLineNumber) {
   } cases[] = {
       {{"fine", "; closes the entry"}, TextKind::kEntry, "line 12 begins with ';'"},
       {{";"}, TextKind::kHeader, "would end the header"},
-      {{"a", "b\x1A" "c"}, TextKind::kEntry, "line 12 holds a 0x1A byte"},
+      {{"a",
+        "b\x1A"
+        "c"},
+       TextKind::kEntry,
+       "line 12 holds a 0x1A byte"},
       {{}, TextKind::kEntry, "the entry has no line"},
       {{}, TextKind::kHeader, nullptr},
       {{""}, TextKind::kEntry, nullptr},

@@ -38,7 +38,9 @@ class FakeConsole : public Console {
   bool SameFile(const std::string& a, const std::string& b) override {
     return a == b || same_files.count({a, b}) || same_files.count({b, a});
   }
-  bool IsAbsolute(const std::string& path) const override { return !path.empty() && path[0] == '/'; }
+  bool IsAbsolute(const std::string& path) const override {
+    return !path.empty() && path[0] == '/';
+  }
 };
 
 }  // namespace plumo

@@ -15,22 +15,25 @@ ImportReport Import(const std::string& text, std::vector<EntryLines>* entries) {
   int code = 0;
   auto file = platform.OpenForReading("f", &code);
   ImportReport report;
-  EXPECT_EQ(ReadFortuneEntries(file.get(), "quotes", [&](const EntryLines& e) { entries->push_back(e); },
-                               &report),
+  EXPECT_EQ(ReadFortuneEntries(
+                file.get(), "quotes", [&](const EntryLines& e) { entries->push_back(e); }, &report),
             0);
   return report;
 }
 
 TEST(FortuneFormat, EntriesBetweenPercentLinesAndTheSkippedOnesWithTheirPlace) {
   std::vector<EntryLines> entries;
-  ImportReport report = Import(
-      "first\nquote\n%\n;semicolon\nline\n%\n%\n  %  \n%\r\nlast, no line end", &entries);
-  EXPECT_EQ(entries, (std::vector<EntryLines>{{"first", "quote"}, {"  %  "}, {"last, no line end"}}));
+  ImportReport report =
+      Import("first\nquote\n%\n;semicolon\nline\n%\n%\n  %  \n%\r\nlast, no line end", &entries);
+  EXPECT_EQ(entries,
+            (std::vector<EntryLines>{{"first", "quote"}, {"  %  "}, {"last, no line end"}}));
   EXPECT_EQ(report.added, 3);
   EXPECT_EQ(report.skipped, 2);
   ASSERT_EQ(report.notes.size(), 2u);
-  EXPECT_EQ(report.notes[0].rfind("quotes:4: skipped: line 4 begins with ';'", 0), 0u) << report.notes[0];
-  EXPECT_EQ(report.notes[1].rfind("quotes:7: skipped: the entry has no line", 0), 0u) << report.notes[1];
+  EXPECT_EQ(report.notes[0].rfind("quotes:4: skipped: line 4 begins with ';'", 0), 0u)
+      << report.notes[0];
+  EXPECT_EQ(report.notes[1].rfind("quotes:7: skipped: the entry has no line", 0), 0u)
+      << report.notes[1];
 }
 
 TEST(FortuneFormat, ClosingPercentLineAddsNoEmptyEntry) {
@@ -42,8 +45,8 @@ TEST(FortuneFormat, ClosingPercentLineAddsNoEmptyEntry) {
 
 TEST(FortuneFormat, ExportWritesClosedEntriesOnly) {
   FakePlatform platform;
-  platform.files["s"] = Lines({"[Header]", "h", ";", "[Body]", "never", ";", "a", "b", ";", ";",
-                               "%", ";", "unclosed"});
+  platform.files["s"] = Lines(
+      {"[Header]", "h", ";", "[Body]", "never", ";", "a", "b", ";", ";", "%", ";", "unclosed"});
   PendingResult result;
   int code = 0;
   TextReader reader(platform.OpenForReading("s", &code), &result);

@@ -21,7 +21,9 @@ TEST(InputLines, EveryLineEndConventionSplitsLines) {
       {"a\rb\r", {"a", "b"}},
       {"a\r\n\nb", {"a", "", "b"}},
       {"\n", {""}},
-      {"\xEF\xBB\xBF" "a\r\n", {"a"}},
+      {"\xEF\xBB\xBF"
+       "a\r\n",
+       {"a"}},
       {"a\xEF\xBB\xBF\n", {"a\xEF\xBB\xBF"}},
   };
   for (const Case& c : cases) EXPECT_EQ(SplitInputLines(c.text), c.lines) << c.text;

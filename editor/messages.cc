@@ -215,9 +215,10 @@ Advice HeaderAfterBody() {
           "move the [Header] section before the [Body] line"};
 }
 Advice BareLineFeed() {
-  return {"a bare LF inside a line of this CR LF store: plumo keeps it in the line, and a ; "
-          "after it ends no entry",
-          "save the store with CR LF line ends throughout (unix2dos)"};
+  return {
+      "a bare LF inside a line of this CR LF store: plumo keeps it in the line, and a ; "
+      "after it ends no entry",
+      "save the store with CR LF line ends throughout (unix2dos)"};
 }
 Advice CarriageReturnInLfStore() {
   return {"a CR LF line end in this LF store", "save the store with one kind of line ends"};
@@ -236,9 +237,10 @@ Advice EndOfTextByte() {
           "remove the byte"};
 }
 Advice NoFilesSection() {
-  return {"no [Files] section with MailClient, SigFile, Sig2File, Sigs or Rev: plumo uses its "
-          "Windows defaults",
-          "put a [Files] section at the top; 'plumo-edit init --store NEW' shows one"};
+  return {
+      "no [Files] section with MailClient, SigFile, Sig2File, Sigs or Rev: plumo uses its "
+      "Windows defaults",
+      "put a [Files] section at the top; 'plumo-edit init --store NEW' shows one"};
 }
 Advice NoEntries() {
   return {"the store holds no entries: every signature is the header alone",

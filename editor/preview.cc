@@ -129,7 +129,8 @@ int PreviewFileSystem::Replace(const std::string& temp_path, const std::string& 
 void PreviewFileSystem::Remove(const std::string& path) { written_.erase(path); }
 
 std::optional<std::string> PreviewSignature(FileSystem& files, const std::string& path,
-                                            std::optional<int64_t> entry, const ClockReading& clock) {
+                                            std::optional<int64_t> entry,
+                                            const ClockReading& clock) {
   const FilesSettings settings = ReadFilesSettings(files, path);
   PassSettings pass{settings.sigs, settings.rev};
   PendingResult result;
@@ -145,8 +146,8 @@ std::optional<std::string> PreviewSignature(FileSystem& files, const std::string
     std::unique_ptr<File> file = files.OpenForReading(path, &code);
     if (!file) return message::ReadFailed(path, code);
     store_file = std::make_unique<RangesFile>(
-        std::move(file), std::vector<Range>{{0, store.map.first_separator_end},
-                                            {span->begin, span->separator_end}});
+        std::move(file),
+        std::vector<Range>{{0, store.map.first_separator_end}, {span->begin, span->separator_end}});
     pass.sigs = 1;
   } else {
     store_file = files.OpenForReading(path, &code);

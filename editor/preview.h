@@ -40,7 +40,8 @@ class PreviewFileSystem : public FileSystem {
 // signature pass with Rev honoured. Writes no file and starts nothing. Returns the
 // message to show when it cannot.
 std::optional<std::string> PreviewSignature(FileSystem& files, const std::string& path,
-                                            std::optional<int64_t> entry, const ClockReading& clock);
+                                            std::optional<int64_t> entry,
+                                            const ClockReading& clock);
 
 }  // namespace plumo
 

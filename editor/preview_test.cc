@@ -11,8 +11,8 @@ namespace plumo {
 namespace {
 
 const std::string kPath = "/home/user/Plumo.ini";
-const std::string kBody = Lines({"[Header]", "-- ", "Ada", ";", "[Body]", ";", "one", ";",
-                                 "two a", "two b", ";", "three", ";"});
+const std::string kBody = Lines({"[Header]", "-- ", "Ada", ";", "[Body]", ";", "one", ";", "two a",
+                                 "two b", ";", "three", ";"});
 
 TEST(Preview, EntryNIsWhatPlumoWritesAndNothingIsWritten) {
   for (bool rev : {false, true}) {

@@ -4,13 +4,13 @@
 
 #include "editor/messages.h"
 #include "editor/store_rewrite.h"
+#include "platform/result_codes.h"
 #include "store/files_settings.h"
 #include "store/line_rules.h"
 #include "store/path.h"
 #include "store/profile_reader.h"
 #include "store/profile_scanner.h"
 #include "store/profile_value.h"
-#include "platform/result_codes.h"
 
 namespace plumo {
 
@@ -82,7 +82,8 @@ class Checker {
           in_files = EqualsIgnoringCase(profile.name, kFilesSection);
         } else if (in_files && profile.kind == ProfileLine::Kind::kKey) {
           for (size_t key = 0; key < std::size(kKeys); ++key) {
-            if (EqualsIgnoringCase(profile.name, kKeys[key])) key_lines_.try_emplace(key, line.number);
+            if (EqualsIgnoringCase(profile.name, kKeys[key]))
+              key_lines_.try_emplace(key, line.number);
           }
         }
       }
@@ -163,7 +164,8 @@ class Checker {
     if (sigs == closed) return;
     const int64_t drawn = std::max<int64_t>(sigs, 1);
     if (sigs >= 0 && drawn < closed) {
-      Report(Severity::kError, KeyLine(kSigs), message::check::SigsTooSmall(sigs, closed, closed - drawn));
+      Report(Severity::kError, KeyLine(kSigs),
+             message::check::SigsTooSmall(sigs, closed, closed - drawn));
     } else {
       Report(Severity::kWarning, KeyLine(kSigs), message::check::SigsWrong(*value, closed));
     }

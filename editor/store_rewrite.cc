@@ -31,7 +31,8 @@ class BorrowedFile final : public File {
 
 }  // namespace
 
-std::optional<std::string> OpenStore(FileSystem& files, const std::string& path, OpenedStore* store) {
+std::optional<std::string> OpenStore(FileSystem& files, const std::string& path,
+                                     OpenedStore* store) {
   store->path = path;
   int code = 0;
   store->file = files.OpenForReading(path, &code);
@@ -41,8 +42,8 @@ std::optional<std::string> OpenStore(FileSystem& files, const std::string& path,
     }
     return message::ReadFailed(path, code);
   }
-  store->reader =
-      std::make_unique<TextReader>(std::make_unique<BorrowedFile>(store->file.get()), &store->result);
+  store->reader = std::make_unique<TextReader>(std::make_unique<BorrowedFile>(store->file.get()),
+                                               &store->result);
   store->map = MapStore(*store->reader);
   if (int failure = store->result.Examine()) return message::ReadFailed(path, failure);
   return std::nullopt;
@@ -91,8 +92,8 @@ void StoreRewrite::Copy(uint64_t from, uint64_t to) {
   uint64_t left = to - from;
   while (left > 0) {
     int code = 0;
-    std::ptrdiff_t got =
-        store_.file->Read(chunk, static_cast<size_t>(std::min<uint64_t>(left, sizeof chunk)), &code);
+    std::ptrdiff_t got = store_.file->Read(
+        chunk, static_cast<size_t>(std::min<uint64_t>(left, sizeof chunk)), &code);
     if (got < 0) read_code_ = code ? code : result_code::kDiskRead;
     if (got <= 0) break;
     Write(std::string_view(chunk, static_cast<size_t>(got)));

@@ -25,7 +25,8 @@ struct OpenedStore {
 };
 
 // Opens and maps the store at `path`; returns the message to show when it cannot.
-std::optional<std::string> OpenStore(FileSystem& files, const std::string& path, OpenedStore* store);
+std::optional<std::string> OpenStore(FileSystem& files, const std::string& path,
+                                     OpenedStore* store);
 
 // A new store made of byte ranges of the old one and new lines, written beside it and
 // moved into its place only when whole. Dropped before Commit, it leaves nothing behind.

@@ -19,15 +19,15 @@ namespace plumo {
 struct StoreMap {
   LineEnds line_ends = LineEnds::kCrLf;
 
-  bool has_header = false;           // a "[Header]" line before "[Body]"
-  uint64_t header_line = 0;          // start of the first "[Header]" line
-  uint64_t header_block = 0;         // start of its first block line
-  std::optional<uint64_t> header_close;      // start of the separator that closes it
-  uint64_t header_close_end = 0;     // just past that separator line
+  bool has_header = false;               // a "[Header]" line before "[Body]"
+  uint64_t header_line = 0;              // start of the first "[Header]" line
+  uint64_t header_block = 0;             // start of its first block line
+  std::optional<uint64_t> header_close;  // start of the separator that closes it
+  uint64_t header_close_end = 0;         // just past that separator line
 
   bool has_body = false;
-  uint64_t body_line = 0;            // start of the "[Body]" line
-  uint64_t body_line_end = 0;        // just past it
+  uint64_t body_line = 0;      // start of the "[Body]" line
+  uint64_t body_line_end = 0;  // just past it
 
   int64_t separators = 0;            // separator lines after "[Body]"
   uint64_t first_separator_end = 0;  // start of entry 1
@@ -56,26 +56,26 @@ std::optional<EntrySpan> FindEntry(TextReader& store, const StoreMap& map, int64
 
 // What a line is to plumo.
 enum class LineRole {
-  kOther,            // before "[Body]", outside a header block
-  kHeaderSection,    // a "[Header]" line before "[Body]"
-  kHeader,           // a header block line
-  kHeaderClose,      // the separator that closes a header block
-  kBodySection,      // the "[Body]" line
-  kBeforeEntries,    // between "[Body]" and the first separator line, never read
-  kSeparator,        // a separator line after "[Body]"
-  kEntry,            // a line of a closed entry
-  kTail,             // a line after the last separator line, in no closed entry
+  kOther,          // before "[Body]", outside a header block
+  kHeaderSection,  // a "[Header]" line before "[Body]"
+  kHeader,         // a header block line
+  kHeaderClose,    // the separator that closes a header block
+  kBodySection,    // the "[Body]" line
+  kBeforeEntries,  // between "[Body]" and the first separator line, never read
+  kSeparator,      // a separator line after "[Body]"
+  kEntry,          // a line of a closed entry
+  kTail,           // a line after the last separator line, in no closed entry
 };
 
 struct StoreLine {
   LineRole role = LineRole::kOther;
-  int64_t number = 0;       // line number, from 1
+  int64_t number = 0;  // line number, from 1
   uint64_t start = 0;
-  uint64_t end = 0;         // just past its line end
-  std::string_view text;    // its first `limit` characters
-  size_t characters = 0;    // how many characters `text` holds
-  bool whole = false;       // fewer than `limit` characters: `text` is the whole line
-  int64_t entry = 0;        // for entry lines and separators: the entry they belong to or close
+  uint64_t end = 0;       // just past its line end
+  std::string_view text;  // its first `limit` characters
+  size_t characters = 0;  // how many characters `text` holds
+  bool whole = false;     // fewer than `limit` characters: `text` is the whole line
+  int64_t entry = 0;      // for entry lines and separators: the entry they belong to or close
 };
 
 // Calls `visit` for every line of the text from its start, in order, until it returns

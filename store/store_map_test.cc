@@ -66,10 +66,16 @@ TEST(StoreMap, WalkGivesEveryLineItsRole) {
     return true;
   });
   using R = LineRole;
-  EXPECT_EQ(roles, (std::vector<std::pair<LineRole, int64_t>>{
-                       {R::kOther, 0}, {R::kHeaderSection, 0}, {R::kHeader, 0},
-                       {R::kHeaderClose, 0}, {R::kBodySection, 0}, {R::kBeforeEntries, 0},
-                       {R::kSeparator, 0}, {R::kEntry, 1}, {R::kSeparator, 1}, {R::kTail, 2}}));
+  EXPECT_EQ(roles, (std::vector<std::pair<LineRole, int64_t>>{{R::kOther, 0},
+                                                              {R::kHeaderSection, 0},
+                                                              {R::kHeader, 0},
+                                                              {R::kHeaderClose, 0},
+                                                              {R::kBodySection, 0},
+                                                              {R::kBeforeEntries, 0},
+                                                              {R::kSeparator, 0},
+                                                              {R::kEntry, 1},
+                                                              {R::kSeparator, 1},
+                                                              {R::kTail, 2}}));
 }
 
 TEST(StoreMap, StoreWithoutBody) {

@@ -74,8 +74,9 @@ TEST_F(EditorEndToEnd, ListFlagsEntriesPlumoNeverDraws) {
 
 TEST_F(EditorEndToEnd, ImportFortuneFileSkipsWhatCannotBeAnEntry) {
   Init();
-  dir.Write("quotes", "Fortune one\n%\n; a line plumo reads as a separator\nmore\n%\n%\n"
-                      "Fortune two,\n  in two lines\n%\n");
+  dir.Write("quotes",
+            "Fortune one\n%\n; a line plumo reads as a separator\nmore\n%\n%\n"
+            "Fortune two,\n  in two lines\n%\n");
   ProgramRun run = Edit({"import", "quotes"});
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_NE(run.standard_error.find("quotes:3: skipped: line 3 begins with ';'"), std::string::npos)
@@ -137,7 +138,8 @@ TEST_F(EditorEndToEnd, CheckNamesEachProblemAndIsQuietOnTheExample) {
       {"no [Files]", header + body, "error: no [Files] section"},
       {"no [Header]", files + body, "warning: no [Header] section"},
       {"no [Body]", files + header, "error: no [Body] section"},
-      {"[Header] after [Body]", files + body + header, "Plumo.ini:9: warning: [Header] after [Body]"},
+      {"[Header] after [Body]", files + body + header,
+       "Plumo.ini:9: warning: [Header] after [Body]"},
       {"byte-order mark", "\xEF\xBB\xBF" + files + header + body, "byte-order mark"},
       {"bare LF", files + header + Lines({"[Body]", ";", "one\nline", ";"}),
        "Plumo.ini:10: warning: a bare LF inside a line"},
@@ -155,14 +157,14 @@ TEST_F(EditorEndToEnd, CheckNamesEachProblemAndIsQuietOnTheExample) {
        "error: SigFile is not set"},
       {"MailClient unset", Lines({"[Files]", "SigFile=sig.txt", "Sigs=1"}) + header + body,
        "error: MailClient is not set"},
-      {"SigFile directory missing", Lines({"[Files]", client, "SigFile=no/dir/sig.txt", "Sigs=1"}) +
-                                        header + body,
+      {"SigFile directory missing",
+       Lines({"[Files]", client, "SigFile=no/dir/sig.txt", "Sigs=1"}) + header + body,
        "Plumo.ini:3: error: the directory of SigFile no/dir/sig.txt does not exist"},
-      {"MailClient not found", Lines({"[Files]", "MailClient=no-such-client", "SigFile=sig.txt",
-                                      "Sigs=1"}) + header + body,
+      {"MailClient not found",
+       Lines({"[Files]", "MailClient=no-such-client", "SigFile=sig.txt", "Sigs=1"}) + header + body,
        "Plumo.ini:2: error: MailClient no-such-client names no program on PATH"},
-      {"signature file is the store", Lines({"[Files]", client, "SigFile=Plumo.ini", "Sigs=1"}) +
-                                          header + body,
+      {"signature file is the store",
+       Lines({"[Files]", client, "SigFile=Plumo.ini", "Sigs=1"}) + header + body,
        "error: SigFile Plumo.ini is the store itself"},
   };
   for (const Case& c : cases) {
@@ -182,8 +184,11 @@ TEST_F(EditorEndToEnd, CheckNamesEachProblemAndIsQuietOnTheExample) {
 }
 
 TEST_F(EditorEndToEnd, UsageErrorsExitWithTwo) {
-  for (std::vector<std::string> arguments :
-       {std::vector<std::string>{}, {"frobnicate"}, {"show"}, {"show", "first"}, {"add", "a", "b"}}) {
+  for (std::vector<std::string> arguments : {std::vector<std::string>{},
+                                             {"frobnicate"},
+                                             {"show"},
+                                             {"show", "first"},
+                                             {"add", "a", "b"}}) {
     ProgramRun run = Edit(arguments);
     EXPECT_EQ(run.exit_code, 2) << testing::PrintToString(arguments);
     EXPECT_TRUE(run.standard_error.ends_with("Run 'plumo-edit --help' to see the commands.\n"))

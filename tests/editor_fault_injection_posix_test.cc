@@ -20,8 +20,10 @@ class EditorFaultInjection : public EditorEndToEnd {
   ProgramRun KilledAtWrite(int write, std::vector<std::string> arguments) {
     RunOptions options;
     options.working_directory = dir.path().string();
-    options.arguments = {"-f", "-qq", "-o", "/dev/null", "-e", "trace=write",
-                         "-e", "inject=write:signal=KILL:when=" + std::to_string(write),
+    options.arguments = {"-f",          "-qq",
+                         "-o",          "/dev/null",
+                         "-e",          "trace=write",
+                         "-e",          "inject=write:signal=KILL:when=" + std::to_string(write),
                          PLUMO_EDIT_EXE};
     options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
     // LeakSanitizer cannot work under ptrace.
@@ -74,7 +76,8 @@ TEST_F(EditorFaultInjection, KillDuringALargeImportLeavesTheOldStore) {
     RemoveLeftovers();
   }
   EXPECT_GE(killed, 5);
-  EXPECT_GE(old_kept, killed - 1) << "only the last writes, after the store was replaced, may leave the new one";
+  EXPECT_GE(old_kept, killed - 1)
+      << "only the last writes, after the store was replaced, may leave the new one";
   std::cout << killed << " kills: " << old_kept << " left the old store\n";
 }
 
