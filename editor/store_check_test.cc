@@ -53,6 +53,19 @@ TEST(StoreCheck, SigsTooSmallIsAnErrorThatSaysHowManyEntriesAreNeverDrawn) {
   EXPECT_NE(problem.todo.find("plumo-edit set Sigs 3"), std::string::npos) << problem.todo;
 }
 
+TEST(StoreCheck, WindowsPathsNameNothingOnThisSystem) {
+  Checked checked = Check(Lines({"[Files]", "MailClient=C:\\Internet\\Eudora.exe",
+                                 "SigFile=C:\\Internet\\Signatur.pce", "Sigs=1"}) +
+                          kRest);
+  ASSERT_EQ(checked.problems.size(), 2u) << checked.Describe();
+  for (const Problem& problem : checked.problems) {
+    EXPECT_EQ(problem.severity, Problem::Severity::kError);
+    EXPECT_NE(problem.what.find("is a Windows path"), std::string::npos) << problem.what;
+  }
+  EXPECT_EQ(checked.problems[0].line, 2);
+  EXPECT_EQ(checked.problems[1].line, 3);
+}
+
 TEST(StoreCheck, MissingStoreIsAFailureNotAProblem) {
   FakePlatform platform;
   FakeConsole console;
