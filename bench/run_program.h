@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace plumo {
 
@@ -36,15 +37,22 @@ inline int RunIn(const std::filesystem::path& directory, const char* program) {
 // The peak memory of one run of `program` in KiB, or -1. A process keeps the peak it
 // had before exec, here a copy of the benchmark: time(1), which is small, reports the
 // program's own.
-inline long PeakMemoryKib(const std::filesystem::path& directory, const char* program) {
+inline long PeakMemoryKib(const std::filesystem::path& directory, const char* const* program_argv) {
   std::filesystem::path report = directory / "peak-memory.txt";
-  const char* argv[] = {"/usr/bin/time", "-f", "%M", "-o", report.c_str(), program, nullptr};
-  if (RunIn(directory, argv) != 0) return -1;
+  std::vector<const char*> argv = {"/usr/bin/time", "-f", "%M", "-o", report.c_str()};
+  for (const char* const* argument = program_argv; *argument; ++argument) argv.push_back(*argument);
+  argv.push_back(nullptr);
+  if (RunIn(directory, argv.data()) != 0) return -1;
   std::ifstream in(report);
   long kib = -1;
   in >> kib;
   std::filesystem::remove(report);
   return kib;
+}
+
+inline long PeakMemoryKib(const std::filesystem::path& directory, const char* program) {
+  const char* argv[] = {program, nullptr};
+  return PeakMemoryKib(directory, argv);
 }
 
 }  // namespace plumo

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs plumo ($PLUMO) three times on a scratch copy of the example store, then
 # converts the example version 1 data file with plumo1_2 ($PLUMO1_2) and rotates once
-# over the store it wrote.
+# over the store it wrote; then starts a new store with plumo-edit ($PLUMO_EDIT),
+# fills it and previews it.
 set -eu
 examples=$1
 work=$(mktemp -d)
@@ -17,7 +18,7 @@ wait_for_mail_client() {
   rm -f .mail-client-done
 }
 
-mkdir "$work/rotate" "$work/convert"
+mkdir "$work/rotate" "$work/convert" "$work/edit"
 cp "$examples/Plumo.ini" "$examples/mail-client.sh" "$work/rotate/"
 cp "$examples/Plumo.dat" "$examples/mail-client.sh" "$work/convert/"
 chmod +x "$work/rotate/mail-client.sh" "$work/convert/mail-client.sh"
@@ -37,3 +38,16 @@ tr -d '\r' < Plumo.ini
 printf '\n=== plumo on the converted store\n'
 "$PLUMO"
 wait_for_mail_client
+
+cd "$work/edit"
+printf '\n=== plumo-edit init, then two entries added\n'
+"$PLUMO_EDIT" init --mail-client true --sig-file signature.txt
+printf -- '-- \nAda Lovelace\n' | "$PLUMO_EDIT" header
+printf 'The Analytical Engine weaves algebraical patterns.\n' | "$PLUMO_EDIT" add
+printf 'Grüße aus Wien,\r\nund bis bald!\r\n' | "$PLUMO_EDIT" add
+printf '\n--- plumo-edit list:\n'
+"$PLUMO_EDIT" list
+printf '\n--- plumo-edit preview 2 (writes nothing):\n'
+"$PLUMO_EDIT" preview 2
+printf '\n--- plumo-edit check finds nothing to report: '
+"$PLUMO_EDIT" check && echo "exit status 0"

@@ -45,7 +45,8 @@ menu="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Plumo"
 
 # 1. A silent install.
 wine_quietly "$installer" /S
-expect_files "$programs/plumo.exe" "$programs/plumo1_2.exe" "$programs/Uninstall.exe" \
+expect_files "$programs/plumo.exe" "$programs/plumo1_2.exe" "$programs/plumo-edit.exe" \
+  "$programs/Uninstall.exe" \
   "$programs/README.md" "$programs/LICENSE.txt" "$programs/examples/Plumo.ini" \
   "$programs/examples/mail-clients.txt" "$menu/Plumo.lnk" "$menu/Uninstall.lnk"
 store=$(find "$drive_c/users" -path '*/AppData/Roaming/Plumo' -type d)

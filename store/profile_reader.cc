@@ -54,6 +54,18 @@ std::vector<std::optional<std::string>> ReadProfileStrings(
   return values;
 }
 
+bool HasProfileSection(File* file, std::string_view section) {
+  int failure = 0;
+  ProfileScanner scanner(file, &failure);
+  while (scanner.NextLine()) {
+    ProfileLine line = ClassifyProfileLine(scanner.head(), scanner.complete());
+    if (line.kind == ProfileLine::Kind::kSection && EqualsIgnoringCase(line.name, section)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 std::vector<std::optional<std::string>> ReadProfileStrings(
     FileSystem& files, const std::string& path, std::string_view section,
     const std::vector<std::string_view>& keys) {

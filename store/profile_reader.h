@@ -25,6 +25,10 @@ std::vector<std::optional<std::string>> ReadProfileStrings(
     FileSystem& files, const std::string& path, std::string_view section,
     const std::vector<std::string_view>& keys);
 
+// True when the file holds a section named `section`, found as the functions above
+// find it.
+bool HasProfileSection(File* file, std::string_view section);
+
 }  // namespace plumo
 
 #endif  // PLUMO_STORE_PROFILE_READER_H_

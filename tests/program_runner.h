@@ -21,6 +21,7 @@ struct ProgramRun {
 
 struct RunOptions {
   std::vector<std::string> arguments;  // after the program's name
+  std::optional<std::string> standard_input;  // nullopt: an empty one
   std::string working_directory;
   // Changes to the environment; nullopt removes a variable.
   std::map<std::string, std::optional<std::string>> environment;

@@ -19,6 +19,8 @@ ProgramRun RunProgram(const std::string& program, const RunOptions& options) {
                          ("plumo-run-" + std::to_string(getpid()) + ".out");
   std::string err_path = out_path.substr(0, out_path.size() - 4) + ".err";
   std::string memory_path = out_path.substr(0, out_path.size() - 4) + ".memory";
+  std::string in_path = out_path.substr(0, out_path.size() - 4) + ".in";
+  if (options.standard_input) std::ofstream(in_path, std::ios::binary) << *options.standard_input;
   std::vector<const char*> argv = {program.c_str()};
   if (options.measure_memory) {
     // A process keeps the peak memory of what it was before exec, here a copy of the
@@ -39,7 +41,7 @@ ProgramRun RunProgram(const std::string& program, const RunOptions& options) {
         unsetenv(name.c_str());
       }
     }
-    int in = open("/dev/null", O_RDONLY);
+    int in = open(options.standard_input ? in_path.c_str() : "/dev/null", O_RDONLY);
     int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(in, 0);
@@ -75,6 +77,7 @@ ProgramRun RunProgram(const std::string& program, const RunOptions& options) {
   run.standard_error = ReadWholeFile(err_path);
   std::filesystem::remove(out_path);
   std::filesystem::remove(err_path);
+  std::filesystem::remove(in_path);
   return run;
 }
 

@@ -78,7 +78,11 @@ ProgramRun RunProgram(const std::string& program, const RunOptions& options) {
   std::string base = (std::filesystem::temp_directory_path() /
                       ("plumo-run-" + std::to_string(GetCurrentProcessId())))
                          .string();
-  HANDLE input = Inheritable("NUL", GENERIC_READ, OPEN_EXISTING);
+  if (options.standard_input) {
+    std::ofstream(base + ".in", std::ios::binary) << *options.standard_input;
+  }
+  HANDLE input = Inheritable(options.standard_input ? base + ".in" : "NUL", GENERIC_READ,
+                             OPEN_EXISTING);
   HANDLE output = Inheritable(base + ".out", GENERIC_WRITE, CREATE_ALWAYS);
   HANDLE error = Inheritable(base + ".err", GENERIC_WRITE, CREATE_ALWAYS);
   STARTUPINFOA startup{};
@@ -116,6 +120,7 @@ ProgramRun RunProgram(const std::string& program, const RunOptions& options) {
   run.standard_error = WithLineFeeds(ReadWholeFile(base + ".err"));
   DeleteFileA((base + ".out").c_str());
   DeleteFileA((base + ".err").c_str());
+  DeleteFileA((base + ".in").c_str());
   return run;
 }
 

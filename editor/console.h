@@ -1,0 +1,50 @@
+#ifndef PLUMO_EDITOR_CONSOLE_H_
+#define PLUMO_EDITOR_CONSOLE_H_
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace plumo {
+
+// What plumo-edit needs from the system besides files: its standard streams, the
+// environment, running the user's text editor, and the tests that check makes of the
+// names in a store. Tests replace it.
+class Console {
+ public:
+  virtual ~Console() = default;
+
+  // Standard input as a file to read to its end. Never null.
+  virtual std::unique_ptr<File> StandardInput() = 0;
+  virtual bool StandardInputIsTerminal() = 0;
+  // Writes to standard error. Never fails.
+  virtual void WriteError(std::string_view text) = 0;
+
+  // nullopt when the variable is not set.
+  virtual std::optional<std::string> Environment(const std::string& name) = 0;
+  // The editor used when neither VISUAL nor EDITOR is set.
+  virtual std::string DefaultEditor() const = 0;
+  // Runs `argv` directly, never through a shell, with this process's standard streams,
+  // and waits for its end. argv[0] is found on PATH when it names no directory.
+  // Returns its exit status, or -1 when it could not be started.
+  virtual int RunAndWait(const std::vector<std::string>& argv) = 0;
+
+  // Whether plumo, started in `directory`, could start `mail_client`: a program on PATH,
+  // an existing file, or a URL.
+  virtual bool CanStart(const std::string& mail_client, const std::string& directory) = 0;
+  // Whether the two names lead to one existing file.
+  virtual bool SameFile(const std::string& a, const std::string& b) = 0;
+  // Whether `path` names a file from the root, not from a working directory.
+  virtual bool IsAbsolute(const std::string& path) const = 0;
+};
+
+// The console of the machine the program was built for.
+std::unique_ptr<Console> MakeSystemConsole();
+
+}  // namespace plumo
+
+#endif  // PLUMO_EDITOR_CONSOLE_H_

@@ -1,0 +1,131 @@
+// The console on Linux and other POSIX systems.
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "editor/console.h"
+#include "platform/launch_plan.h"
+#include "platform/result_codes.h"
+
+extern char** environ;
+
+namespace plumo {
+
+namespace {
+
+class StandardInputFile final : public File {
+ public:
+  std::ptrdiff_t Read(char* data, size_t size, int* code) override {
+    for (;;) {
+      ssize_t got = read(0, data, size);
+      if (got >= 0) return got;
+      if (errno == EINTR) continue;
+      *code = result_code::kDiskRead;
+      return -1;
+    }
+  }
+  int Write(std::string_view) override { return result_code::kAccessDenied; }
+  int Seek(uint64_t) override { return result_code::kAccessDenied; }
+  int Close() override { return 0; }
+};
+
+// The files a launch plan names, as plumo started in `directory` would find them.
+LaunchProbe ProbeFrom(const std::string& directory) {
+  auto in_directory = [directory](const std::string& path) {
+    return path.starts_with('/') ? path : directory + "/" + path;
+  };
+  return {[in_directory](const std::string& path) {
+            struct stat info;
+            std::string name = in_directory(path);
+            return stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+                   access(name.c_str(), X_OK) == 0;
+          },
+          [in_directory](const std::string& path) {
+            struct stat info;
+            return stat(in_directory(path).c_str(), &info) == 0;
+          }};
+}
+
+std::string PathVariable() {
+  const char* path = std::getenv("PATH");
+  return path ? path : "/usr/bin:/bin";
+}
+
+class PosixConsole : public Console {
+ public:
+  std::unique_ptr<File> StandardInput() override { return std::make_unique<StandardInputFile>(); }
+  bool StandardInputIsTerminal() override { return isatty(0) == 1; }
+
+  void WriteError(std::string_view text) override {
+    while (!text.empty()) {
+      ssize_t put = write(2, text.data(), text.size());
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return;
+      text.remove_prefix(static_cast<size_t>(put));
+    }
+  }
+
+  std::optional<std::string> Environment(const std::string& name) override {
+    const char* value = std::getenv(name.c_str());
+    if (!value) return std::nullopt;
+    return std::string(value);
+  }
+
+  std::string DefaultEditor() const override { return "vi"; }
+
+  int RunAndWait(const std::vector<std::string>& argv) override {
+    if (argv.empty()) return -1;
+    std::vector<std::string> arguments = argv;
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments) pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    // The editor gets the default action for SIGPIPE, which this process ignores.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = -1;
+    int failed = posix_spawnp(&pid, pointers[0], nullptr, &attributes, pointers.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    if (failed != 0) return -1;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+      if (errno != EINTR) return -1;
+    }
+    if (!WIFEXITED(status)) return -1;
+    // posix_spawnp reports a program it could not run as exit status 127.
+    return WEXITSTATUS(status);
+  }
+
+  // plumo's own plan. A document or a URL counts whether or not the desktop's opener
+  // is installed.
+  bool CanStart(const std::string& mail_client, const std::string& directory) override {
+    return PlanLaunch(mail_client, PathVariable(), std::string("xdg-open"), ProbeFrom(directory))
+        .has_value();
+  }
+
+  bool SameFile(const std::string& a, const std::string& b) override {
+    struct stat first, second;
+    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+  }
+
+  bool IsAbsolute(const std::string& path) const override {
+    return !path.empty() && path[0] == '/';
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Console> MakeSystemConsole() { return std::make_unique<PosixConsole>(); }
+
+}  // namespace plumo

@@ -1,0 +1,155 @@
+// The console on Windows, on the ANSI ("A") functions.
+
+#include <windows.h>
+
+#include "editor/console.h"
+#include "platform/launch_plan.h"
+#include "platform/result_codes.h"
+
+namespace plumo {
+
+namespace {
+
+class StandardInputFile final : public File {
+ public:
+  explicit StandardInputFile(HANDLE handle) : handle_(handle) {}
+  std::ptrdiff_t Read(char* data, size_t size, int* code) override {
+    if (handle_ == nullptr || handle_ == INVALID_HANDLE_VALUE) return 0;
+    DWORD got = 0;
+    DWORD want = size > 1u << 30 ? 1u << 30 : static_cast<DWORD>(size);
+    if (!ReadFile(handle_, data, want, &got, nullptr)) {
+      if (GetLastError() == ERROR_BROKEN_PIPE) return 0;
+      *code = result_code::kDiskRead;
+      return -1;
+    }
+    return static_cast<std::ptrdiff_t>(got);
+  }
+  int Write(std::string_view) override { return result_code::kAccessDenied; }
+  int Seek(uint64_t) override { return result_code::kAccessDenied; }
+  int Close() override { return 0; }
+
+ private:
+  HANDLE handle_;
+};
+
+// One argument of a command line as the C run time splits it again.
+std::string Quoted(const std::string& argument) {
+  if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos) return argument;
+  std::string quoted = "\"";
+  size_t backslashes = 0;
+  for (char c : argument) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(backslashes * 2, '\\');
+  quoted += '"';
+  return quoted;
+}
+
+bool Exists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool IsOnPath(const std::string& name) {
+  char found[MAX_PATH];
+  return SearchPathA(nullptr, name.c_str(), ".exe", MAX_PATH, found, nullptr) > 0;
+}
+
+bool FileId(const std::string& path, BY_HANDLE_FILE_INFORMATION* info) {
+  HANDLE handle =
+      CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  bool ok = GetFileInformationByHandle(handle, info) != 0;
+  CloseHandle(handle);
+  return ok;
+}
+
+class Win32Console : public Console {
+ public:
+  std::unique_ptr<File> StandardInput() override {
+    return std::make_unique<StandardInputFile>(GetStdHandle(STD_INPUT_HANDLE));
+  }
+
+  bool StandardInputIsTerminal() override {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+  }
+
+  void WriteError(std::string_view text) override {
+    HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
+    std::string lines;
+    for (char c : text) {
+      if (c == '\n') lines += '\r';
+      lines += c;
+    }
+    DWORD put = 0;
+    WriteFile(error, lines.data(), static_cast<DWORD>(lines.size()), &put, nullptr);
+  }
+
+  std::optional<std::string> Environment(const std::string& name) override {
+    DWORD size = GetEnvironmentVariableA(name.c_str(), nullptr, 0);
+    if (size == 0) return std::nullopt;
+    std::string value(size, '\0');
+    DWORD length = GetEnvironmentVariableA(name.c_str(), value.data(), size);
+    value.resize(length);
+    return value;
+  }
+
+  std::string DefaultEditor() const override { return "notepad"; }
+
+  int RunAndWait(const std::vector<std::string>& argv) override {
+    if (argv.empty()) return -1;
+    std::string command;
+    for (const std::string& argument : argv) {
+      if (!command.empty()) command += ' ';
+      command += Quoted(argument);
+    }
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+      return -1;
+    }
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return static_cast<int>(code);
+  }
+
+  bool CanStart(const std::string& mail_client, const std::string& directory) override {
+    if (mail_client.empty()) return false;
+    std::string path = IsAbsolute(mail_client) ? mail_client : directory + "\\" + mail_client;
+    if (Exists(path)) return true;
+    if (mail_client.find_first_of("\\/") == std::string::npos && IsOnPath(mail_client)) return true;
+    return IsUrl(mail_client);
+  }
+
+  bool SameFile(const std::string& a, const std::string& b) override {
+    BY_HANDLE_FILE_INFORMATION first, second;
+    return FileId(a, &first) && FileId(b, &second) &&
+           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+           first.nFileIndexHigh == second.nFileIndexHigh &&
+           first.nFileIndexLow == second.nFileIndexLow;
+  }
+
+  bool IsAbsolute(const std::string& path) const override {
+    if (path.size() >= 1 && (path[0] == '\\' || path[0] == '/')) return true;
+    return path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Console> MakeSystemConsole() { return std::make_unique<Win32Console>(); }
+
+}  // namespace plumo

@@ -1,0 +1,149 @@
+#include "editor/editor_run.h"
+
+#include <gtest/gtest.h>
+
+#include "editor/fake_console.h"
+#include "platform/fake_platform.h"
+#include "tests/text_lines.h"
+
+namespace plumo {
+namespace {
+
+const std::string kPath = "/home/user/Plumo.ini";
+const std::string kStore = Lines({"[Files]", "MailClient=mutt", "Sigs=2", "[Header]", "h", ";",
+                                  "[Body]", ";", "one", ";", "two", ";"});
+
+class EditorRun : public ::testing::Test {
+ protected:
+  int Run(std::vector<std::string> arguments) { return RunEditor(arguments, platform, console); }
+  FakePlatform platform;
+  FakeConsole console;
+};
+
+TEST_F(EditorRun, UsageErrorsExitWithTwoAndAHint) {
+  platform.files[kPath] = kStore;
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"frobnicate"},
+      {"show"},
+      {"show", "0"},
+      {"show", "x"},
+      {"remove", "-3"},
+      {"list", "extra"},
+      {"set", "Rev"},
+      {"import"},
+      {"--store"},
+      {"init", "--colour"},
+  };
+  for (const auto& arguments : cases) {
+    console.standard_error.clear();
+    EXPECT_EQ(Run(arguments), 2) << testing::PrintToString(arguments);
+    EXPECT_TRUE(
+        console.standard_error.ends_with("\nRun 'plumo-edit --help' to see the commands.\n"))
+        << console.standard_error;
+  }
+  EXPECT_EQ(platform.files[kPath], kStore);
+}
+
+TEST_F(EditorRun, HelpAndVersionGoToStandardOutput) {
+  EXPECT_EQ(Run({"--help"}), 0);
+  EXPECT_NE(platform.standard_output.find("preview"), std::string::npos);
+  platform.standard_output.clear();
+  EXPECT_EQ(Run({"replace", "--help"}), 0);
+  EXPECT_NE(platform.standard_output.find("replace"), std::string::npos)
+      << platform.standard_output;
+  EXPECT_EQ(platform.standard_output.find("preview"), std::string::npos)
+      << platform.standard_output;
+  platform.standard_output.clear();
+  EXPECT_EQ(Run({"--version"}), 0);
+  EXPECT_TRUE(platform.standard_output.starts_with("plumo-edit (Plumo) 2.1\n"))
+      << platform.standard_output;
+}
+
+TEST_F(EditorRun, MissingStoreIsNamedOnce) {
+  EXPECT_EQ(Run({"list"}), 1);
+  EXPECT_EQ(
+      console.standard_error,
+      "plumo-edit: Plumo.ini was not found: " + kPath +
+          "\nStart a store there with 'plumo-edit init', or name another with --store FILE.\n");
+  EXPECT_EQ(Run({"set", "Rev", "1"}), 1);
+  EXPECT_TRUE(platform.files.empty()) << "set must not create a store";
+}
+
+TEST_F(EditorRun, EditRunsTheEditorWithoutAShellAndStoresTheChange) {
+  platform.files[kPath] = kStore;
+  console.environment["VISUAL"] = "my-editor  --wait";
+  console.on_run = [&](const std::vector<std::string>& argv) {
+    EXPECT_EQ(platform.files[argv.back()], Lines({"two"}));
+    platform.files[argv.back()] = "edited\nin LF\n";
+    return 0;
+  };
+  ASSERT_EQ(Run({"edit", "2"}), 0) << console.standard_error;
+  ASSERT_EQ(console.runs.size(), 1u);
+  EXPECT_EQ(console.runs[0].size(), 3u);
+  EXPECT_EQ(console.runs[0][0], "my-editor");
+  EXPECT_EQ(console.runs[0][1], "--wait");
+  EXPECT_EQ(platform.files[kPath], Lines({"[Files]", "MailClient=mutt", "Sigs=2", "[Header]", "h",
+                                          ";", "[Body]", ";", "one", ";", "edited", "in LF", ";"}));
+  EXPECT_EQ(platform.files.size(), 1u);
+}
+
+TEST_F(EditorRun, EditThatBreaksTheEntryOrMeetsAChangedStoreKeepsTheText) {
+  platform.files[kPath] = kStore;
+  console.on_run = [&](const std::vector<std::string>& argv) {
+    platform.files[argv.back()] = "fine\n;oops\n";
+    return 0;
+  };
+  EXPECT_EQ(Run({"edit", "1"}), 1);
+  EXPECT_NE(console.standard_error.find("line 2 begins with ';'"), std::string::npos);
+  EXPECT_EQ(platform.files[kPath], kStore);
+  EXPECT_EQ(platform.files.size(), 2u) << "the edited text is kept";
+
+  platform.files = {{kPath, kStore}};
+  console.standard_error.clear();
+  console.on_run = [&](const std::vector<std::string>& argv) {
+    platform.files[argv.back()] = "mine\n";
+    platform.files[kPath] = Lines({"[Body]", ";", "someone else's", ";"});
+    return 0;
+  };
+  EXPECT_EQ(Run({"edit", "1"}), 1);
+  EXPECT_NE(console.standard_error.find("changed by someone else"), std::string::npos);
+  EXPECT_EQ(platform.files[kPath], Lines({"[Body]", ";", "someone else's", ";"}));
+}
+
+TEST_F(EditorRun, EditorThatCannotStartChangesNothing) {
+  platform.files[kPath] = kStore;
+  console.on_run = [](const auto&) { return -1; };
+  EXPECT_EQ(Run({"edit", "1"}), 1);
+  EXPECT_NE(console.standard_error.find("could not start the editor vi"), std::string::npos);
+  EXPECT_EQ(platform.files.size(), 1u);
+}
+
+TEST_F(EditorRun, HeaderIsPrintedOnATerminalAndReplacedFromInput) {
+  platform.files[kPath] = kStore;
+  console.input_is_terminal = true;
+  EXPECT_EQ(Run({"header"}), 0);
+  EXPECT_EQ(platform.standard_output, Lines({"h"}));
+  console.input_is_terminal = false;
+  console.standard_input = "-- \nAda\n";
+  EXPECT_EQ(Run({"header"}), 0);
+  EXPECT_EQ(platform.files[kPath], Lines({"[Files]", "MailClient=mutt", "Sigs=2", "[Header]", "-- ",
+                                          "Ada", ";", "[Body]", ";", "one", ";", "two", ";"}));
+}
+
+TEST_F(EditorRun, GetAndSetKeys) {
+  platform.files[kPath] = kStore;
+  EXPECT_EQ(Run({"get", "mailclient"}), 0);
+  EXPECT_EQ(platform.standard_output, "mutt\n");
+  EXPECT_EQ(Run({"set", "SigFile", "/home/user/.sig"}), 0);
+  EXPECT_EQ(Run({"get", "Rev"}), 1);
+  EXPECT_EQ(Run({"set", "SigFile", "two\r\nlines"}), 1);
+  EXPECT_EQ(Run({"set", "[Body]", "x"}), 1);
+  EXPECT_EQ(Run({"set", "a=b", "x"}), 1);
+  EXPECT_EQ(platform.files[kPath],
+            Lines({"[Files]", "MailClient=mutt", "Sigs=2", "SigFile=/home/user/.sig", "[Header]",
+                   "h", ";", "[Body]", ";", "one", ";", "two", ";"}));
+}
+
+}  // namespace
+}  // namespace plumo

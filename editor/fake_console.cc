@@ -1,0 +1,44 @@
+#include "editor/fake_console.h"
+
+#include <cstring>
+
+namespace plumo {
+
+namespace {
+
+class InputFile final : public File {
+ public:
+  explicit InputFile(std::string content) : content_(std::move(content)) {}
+  std::ptrdiff_t Read(char* data, size_t size, int*) override {
+    size_t count = std::min(size, content_.size() - position_);
+    std::memcpy(data, content_.data() + position_, count);
+    position_ += count;
+    return static_cast<std::ptrdiff_t>(count);
+  }
+  int Write(std::string_view) override { return 5; }
+  int Seek(uint64_t) override { return 5; }
+  int Close() override { return 0; }
+
+ private:
+  std::string content_;
+  size_t position_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<File> FakeConsole::StandardInput() {
+  return std::make_unique<InputFile>(standard_input);
+}
+
+std::optional<std::string> FakeConsole::Environment(const std::string& name) {
+  auto it = environment.find(name);
+  if (it == environment.end()) return std::nullopt;
+  return it->second;
+}
+
+int FakeConsole::RunAndWait(const std::vector<std::string>& argv) {
+  runs.push_back(argv);
+  return on_run(argv);
+}
+
+}  // namespace plumo

@@ -1,0 +1,48 @@
+#ifndef PLUMO_EDITOR_FAKE_CONSOLE_H_
+#define PLUMO_EDITOR_FAKE_CONSOLE_H_
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "editor/console.h"
+#include "platform/launch_plan.h"
+
+namespace plumo {
+
+// A console in memory for tests: standard input is a string, standard error is
+// collected, and the editor run is a function of the arguments.
+class FakeConsole : public Console {
+ public:
+  std::string standard_input;
+  bool input_is_terminal = false;
+  std::string standard_error;
+  std::map<std::string, std::string> environment;
+  std::vector<std::vector<std::string>> runs;
+  // Called for each run; returns its exit status.
+  std::function<int(const std::vector<std::string>&)> on_run = [](const auto&) { return 0; };
+  std::set<std::string> startable;  // mail clients CanStart accepts
+  std::set<std::pair<std::string, std::string>> same_files;
+
+  std::unique_ptr<File> StandardInput() override;
+  bool StandardInputIsTerminal() override { return input_is_terminal; }
+  void WriteError(std::string_view text) override { standard_error.append(text); }
+  std::optional<std::string> Environment(const std::string& name) override;
+  std::string DefaultEditor() const override { return "vi"; }
+  int RunAndWait(const std::vector<std::string>& argv) override;
+  bool CanStart(const std::string& mail_client, const std::string&) override {
+    return startable.count(mail_client) > 0 || IsUrl(mail_client);
+  }
+  bool SameFile(const std::string& a, const std::string& b) override {
+    return a == b || same_files.count({a, b}) || same_files.count({b, a});
+  }
+  bool IsAbsolute(const std::string& path) const override {
+    return !path.empty() && path[0] == '/';
+  }
+};
+
+}  // namespace plumo
+
+#endif  // PLUMO_EDITOR_FAKE_CONSOLE_H_

@@ -1,0 +1,61 @@
+#include "editor/fortune_format.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/fake_platform.h"
+#include "store/store_map.h"
+#include "tests/text_lines.h"
+
+namespace plumo {
+namespace {
+
+ImportReport Import(const std::string& text, std::vector<EntryLines>* entries) {
+  FakePlatform platform;
+  platform.files["f"] = text;
+  int code = 0;
+  auto file = platform.OpenForReading("f", &code);
+  ImportReport report;
+  EXPECT_EQ(ReadFortuneEntries(
+                file.get(), "quotes", [&](const EntryLines& e) { entries->push_back(e); }, &report),
+            0);
+  return report;
+}
+
+TEST(FortuneFormat, EntriesBetweenPercentLinesAndTheSkippedOnesWithTheirPlace) {
+  std::vector<EntryLines> entries;
+  ImportReport report =
+      Import("first\nquote\n%\n;semicolon\nline\n%\n%\n  %  \n%\r\nlast, no line end", &entries);
+  EXPECT_EQ(entries,
+            (std::vector<EntryLines>{{"first", "quote"}, {"  %  "}, {"last, no line end"}}));
+  EXPECT_EQ(report.added, 3);
+  EXPECT_EQ(report.skipped, 2);
+  ASSERT_EQ(report.notes.size(), 2u);
+  EXPECT_EQ(report.notes[0].rfind("quotes:4: skipped: line 4 begins with ';'", 0), 0u)
+      << report.notes[0];
+  EXPECT_EQ(report.notes[1].rfind("quotes:7: skipped: the entry has no line", 0), 0u)
+      << report.notes[1];
+}
+
+TEST(FortuneFormat, ClosingPercentLineAddsNoEmptyEntry) {
+  std::vector<EntryLines> entries;
+  ImportReport report = Import("a\n%\nb\n%\n", &entries);
+  EXPECT_EQ(entries, (std::vector<EntryLines>{{"a"}, {"b"}}));
+  EXPECT_EQ(report.skipped, 0);
+}
+
+TEST(FortuneFormat, ExportWritesClosedEntriesOnly) {
+  FakePlatform platform;
+  platform.files["s"] = Lines(
+      {"[Header]", "h", ";", "[Body]", "never", ";", "a", "b", ";", ";", "%", ";", "unclosed"});
+  PendingResult result;
+  int code = 0;
+  TextReader reader(platform.OpenForReading("s", &code), &result);
+  StoreMap map = MapStore(reader);
+  TextWriter out(platform.StandardOutput(), &result);
+  EXPECT_EQ(ExportFortunes(reader, map, out), 1);
+  out.Close();
+  EXPECT_EQ(platform.standard_output, "a\nb\n%\n%\n%\n%\n");
+}
+
+}  // namespace
+}  // namespace plumo

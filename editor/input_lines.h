@@ -1,0 +1,49 @@
+#ifndef PLUMO_EDITOR_INPUT_LINES_H_
+#define PLUMO_EDITOR_INPUT_LINES_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace plumo {
+
+// Input lines are kept up to this many bytes; a longer one keeps one byte more, so that
+// it can be refused.
+inline constexpr size_t kLongestInputLine = 64 * 1024;
+
+// Reads text that a user gives, in any line-end convention: a line ends at CR LF, CR or
+// LF, and a last line without a line end counts. A byte-order mark at the start is
+// skipped. Memory stays bounded whatever the input.
+class InputLines {
+ public:
+  explicit InputLines(File* file);
+
+  // The next line, without its line end; false at the end of the input.
+  bool Next(std::string* line);
+  // The number of the line last returned, from 1.
+  int64_t number() const { return number_; }
+  // 0, or the code of the read that failed and ended the input.
+  int failure() const { return failure_; }
+
+ private:
+  bool Fill();
+
+  File* file_;
+  std::vector<char> buffer_;
+  size_t begin_ = 0;
+  size_t end_ = 0;
+  bool ended_ = false;
+  bool at_start_ = true;
+  int64_t number_ = 0;
+  int failure_ = 0;
+};
+
+// All lines of `text`, split as InputLines splits them.
+std::vector<std::string> SplitInputLines(std::string_view text);
+
+}  // namespace plumo
+
+#endif  // PLUMO_EDITOR_INPUT_LINES_H_

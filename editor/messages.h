@@ -1,0 +1,94 @@
+#ifndef PLUMO_EDITOR_MESSAGES_H_
+#define PLUMO_EDITOR_MESSAGES_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Every text plumo-edit shows. Whole messages end in a newline and say what to do;
+// fragments (reasons, notes) are parts of them.
+namespace plumo::message {
+
+inline constexpr std::string_view kProgram = "plumo-edit";
+
+// Usage errors.
+std::string Usage(std::string_view error);
+
+// The store.
+std::string StoreNotFound(const std::string& path);
+std::string StoreExists(const std::string& path);
+std::string ReadFailed(const std::string& path, int code);
+std::string WriteFailed(const std::string& path, int code);
+std::string NoBody(const std::string& path);
+std::string NoSuchEntry(const std::string& path, int64_t number, int64_t count);
+std::string HeaderNotEditable(const std::string& path, bool has_header);
+std::string PreviewFailed(const std::string& path, int code);
+std::string OutputFailed(int code);
+
+// Text given for an entry or a header: reasons and notes.
+std::string NoLines();
+std::string LineIsSeparator(int64_t line, bool header);
+std::string LineHoldsEndOfText(int64_t line);
+std::string LineTooLong(int64_t line, size_t limit);
+std::string LineCut(int64_t line, size_t characters, size_t limit);
+std::string EntryTooLarge(size_t limit);
+std::string InputUnreadable(const std::string& source, int code);
+std::string InputRefused(const std::string& source, const std::string& reason);
+std::string InputWarning(const std::string& source, const std::string& warning);
+std::string ValueRefused(std::string_view key);
+std::string KeyRefused(std::string_view key);
+std::string KeyNotSet(std::string_view key, const std::string& path);
+
+// Import and export.
+std::string Skipped(const std::string& file, int64_t line, const std::string& reason);
+std::string AtFile(const std::string& file, const std::string& note);
+std::string ImportSummary(int64_t added, int64_t skipped);
+std::string ExportAmbiguous(int64_t entries);
+
+// Editing in the user's editor.
+std::string EditorNotStarted(const std::string& editor);
+std::string EditorFailed(const std::string& editor, int status, const std::string& kept);
+std::string EditUnchanged(int64_t number);
+std::string EditConflict(const std::string& path, const std::string& kept);
+std::string EditRefused(const std::string& reason, const std::string& kept);
+
+// init.
+std::string InitNote(std::string_view key, std::string_view what);
+
+// check.
+std::string CheckSummary(int64_t errors, int64_t warnings);
+
+struct Advice {
+  std::string what;
+  std::string todo;
+};
+
+namespace check {
+Advice ByteOrderMark();
+Advice NoHeader();
+Advice HeaderNeverClosed();
+Advice NoBody();
+Advice HeaderAfterBody();
+Advice BareLineFeed();
+Advice CarriageReturnInLfStore();
+Advice LineCut(size_t characters, size_t limit);  // characters 0: more than could be counted
+Advice UnclosedEntry();
+Advice EndOfTextByte();
+Advice NoFilesSection();
+Advice NoEntries();
+Advice SigsMissing(int64_t closed);
+Advice SigsTooSmall(int32_t sigs, int64_t closed, int64_t never_drawn);
+Advice SigsWrong(const std::string& value, int64_t closed);
+Advice MailClientUnset(const std::string& fallback);
+Advice MailClientNotFound(const std::string& value);
+Advice SigFileUnset(const std::string& fallback);
+Advice SigFileEmpty();
+Advice WindowsPath(std::string_view key, const std::string& value);
+Advice DirectoryMissing(std::string_view key, const std::string& value);
+Advice SignatureFileIsStore(std::string_view key, const std::string& value);
+}  // namespace check
+
+}  // namespace plumo::message
+
+#endif  // PLUMO_EDITOR_MESSAGES_H_

@@ -1,0 +1,78 @@
+#include "editor/store_check.h"
+
+#include <gtest/gtest.h>
+
+#include "editor/fake_console.h"
+#include "platform/fake_platform.h"
+#include "tests/text_lines.h"
+
+namespace plumo {
+namespace {
+
+const std::string kPath = "/home/user/Plumo.ini";
+
+struct Checked {
+  std::vector<Problem> problems;
+  std::optional<std::string> failure;
+  std::string Describe() const {
+    std::string text;
+    for (const Problem& p : problems) text += std::to_string(p.line) + ": " + p.what + "\n";
+    return text;
+  }
+};
+
+Checked Check(const std::string& store) {
+  FakePlatform platform;
+  platform.files[kPath] = store;
+  platform.files["/home/user/.signature"] = "";
+  FakeConsole console;
+  console.startable = {"mutt"};
+  Checked checked;
+  checked.failure = CheckStore(platform, console, kPath, "/home/user",
+                               [&](const Problem& p) { checked.problems.push_back(p); });
+  return checked;
+}
+
+const std::string kFiles = Lines({"[Files]", "MailClient=mutt", "SigFile=/home/user/.signature",
+                                  "Sig2File=", "Sigs=1", "Rev=0", ""});
+const std::string kRest = Lines({"[Header]", ";", "", "[Body]", ";", "entry", ";"});
+
+TEST(StoreCheck, StoreAsInitAndAddMakeThemHasNoProblem) {
+  Checked checked = Check(kFiles + kRest);
+  EXPECT_EQ(checked.failure, std::nullopt);
+  EXPECT_TRUE(checked.problems.empty()) << checked.Describe();
+}
+
+TEST(StoreCheck, SigsTooSmallIsAnErrorThatSaysHowManyEntriesAreNeverDrawn) {
+  Checked checked = Check(kFiles + kRest + Lines({"two", ";", "three", ";"}));
+  ASSERT_EQ(checked.problems.size(), 1u) << checked.Describe();
+  const Problem& problem = checked.problems[0];
+  EXPECT_EQ(problem.severity, Problem::Severity::kError);
+  EXPECT_EQ(problem.line, 5);
+  EXPECT_NE(problem.what.find("2 of them are never drawn"), std::string::npos) << problem.what;
+  EXPECT_NE(problem.todo.find("plumo-edit set Sigs 3"), std::string::npos) << problem.todo;
+}
+
+TEST(StoreCheck, WindowsPathsNameNothingOnThisSystem) {
+  Checked checked = Check(Lines({"[Files]", "MailClient=C:\\Internet\\Eudora.exe",
+                                 "SigFile=C:\\Internet\\Signatur.pce", "Sigs=1"}) +
+                          kRest);
+  ASSERT_EQ(checked.problems.size(), 2u) << checked.Describe();
+  for (const Problem& problem : checked.problems) {
+    EXPECT_EQ(problem.severity, Problem::Severity::kError);
+    EXPECT_NE(problem.what.find("is a Windows path"), std::string::npos) << problem.what;
+  }
+  EXPECT_EQ(checked.problems[0].line, 2);
+  EXPECT_EQ(checked.problems[1].line, 3);
+}
+
+TEST(StoreCheck, MissingStoreIsAFailureNotAProblem) {
+  FakePlatform platform;
+  FakeConsole console;
+  auto failure = CheckStore(platform, console, kPath, "/home/user", [](const Problem&) {});
+  ASSERT_NE(failure, std::nullopt);
+  EXPECT_NE(failure->find("Plumo.ini was not found: " + kPath), std::string::npos) << *failure;
+}
+
+}  // namespace
+}  // namespace plumo

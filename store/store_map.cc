@@ -1,0 +1,139 @@
+#include "store/store_map.h"
+
+#include <string>
+
+#include "store/line_rules.h"
+#include "store/utf8.h"
+
+namespace plumo {
+
+namespace {
+
+// The section scan as plumo makes it: every "[Header]" line met before "[Body]" opens
+// a header block that runs to its separator line, and only the scanned lines are tested
+// for "[Body]". Leaves the store behind the "[Body]" line, or at the end of the text.
+void ScanToBody(TextReader& store, StoreMap& map) {
+  std::string scanned;
+  std::string line;
+  while (!store.AtEnd()) {
+    const uint64_t start = store.Tell();
+    store.ReadLine(kSectionScanLimit, &scanned);
+    if (BeginsWith(scanned, kHeaderLine)) {
+      const bool first = !map.has_header;
+      if (first) {
+        map.has_header = true;
+        map.header_line = start;
+        map.header_block = store.Tell();
+      }
+      while (!store.AtEnd()) {
+        const uint64_t at = store.Tell();
+        store.ReadLine(kSignatureLineLimit, &line);
+        if (IsSeparator(line)) {
+          if (first) {
+            map.header_close = at;
+            map.header_close_end = store.Tell();
+          }
+          break;
+        }
+      }
+    }
+    if (BeginsWith(scanned, kBodyLine)) {
+      map.has_body = true;
+      map.body_line = start;
+      map.body_line_end = store.Tell();
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+StoreMap MapStore(TextReader& store) {
+  StoreMap map;
+  store.Seek(0);
+  ScanToBody(store, map);
+  if (map.has_body) {
+    map.separators = store.SkipPastLinesBeginningWith(kSeparator, INT64_MAX);
+    map.text_end = store.Tell();
+    if (map.separators > 0) {
+      store.Seek(map.body_line_end);
+      store.SkipPastLinesBeginningWith(kSeparator, 1);
+      map.first_separator_end = store.Tell();
+      store.SkipPastLinesBeginningWith(kSeparator, map.separators - 1);
+      map.last_separator_end = store.Tell();
+    }
+  } else {
+    map.text_end = store.Tell();
+  }
+  map.line_ends = store.line_ends();
+  return map;
+}
+
+std::optional<EntrySpan> FindEntry(TextReader& store, const StoreMap& map, int64_t number) {
+  if (number < 1 || number > map.closed_entries()) return std::nullopt;
+  store.Seek(map.body_line_end);
+  store.SkipPastLinesBeginningWith(kSeparator, number);
+  EntrySpan span;
+  span.begin = store.Tell();
+  std::string line;
+  while (!store.AtEnd()) {
+    const uint64_t at = store.Tell();
+    store.ReadLine(1, &line);
+    if (IsSeparator(line)) {
+      span.separator = at;
+      span.separator_end = store.Tell();
+      return span;
+    }
+  }
+  return std::nullopt;  // the store changed under the map
+}
+
+void WalkStore(TextReader& store, const StoreMap& map, size_t limit,
+               const std::function<bool(const StoreLine&)>& visit) {
+  enum class Phase { kScan, kHeaderBlock, kBody } phase = Phase::kScan;
+  int64_t separators = 0;
+  std::string line;
+  StoreLine current;
+  store.Seek(0);
+  while (!store.AtEnd()) {
+    current.start = store.Tell();
+    store.ReadLine(limit, &line);
+    current.end = store.Tell();
+    ++current.number;
+    current.text = line;
+    PrefixLength(line, SIZE_MAX, &current.characters);
+    current.whole = current.characters < limit;
+    current.entry = 0;
+    switch (phase) {
+      case Phase::kScan:
+        if (BeginsWith(line, kHeaderLine)) {
+          current.role = LineRole::kHeaderSection;
+          phase = Phase::kHeaderBlock;
+        } else if (BeginsWith(line, kBodyLine)) {
+          current.role = LineRole::kBodySection;
+          phase = Phase::kBody;
+        } else {
+          current.role = LineRole::kOther;
+        }
+        break;
+      case Phase::kHeaderBlock:
+        current.role = IsSeparator(line) ? LineRole::kHeaderClose : LineRole::kHeader;
+        if (IsSeparator(line)) phase = Phase::kScan;
+        break;
+      case Phase::kBody:
+        current.entry = separators;
+        if (IsSeparator(line)) {
+          current.role = LineRole::kSeparator;
+          ++separators;
+        } else if (separators == 0) {
+          current.role = LineRole::kBeforeEntries;
+        } else {
+          current.role = separators < map.separators ? LineRole::kEntry : LineRole::kTail;
+        }
+        break;
+    }
+    if (!visit(current)) return;
+  }
+}
+
+}  // namespace plumo

@@ -1,0 +1,90 @@
+#ifndef PLUMO_STORE_STORE_MAP_H_
+#define PLUMO_STORE_STORE_MAP_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "store/line_ends.h"
+#include "store/text_reader.h"
+
+namespace plumo {
+
+// Where the parts of a store lie, as byte offsets, seen the way plumo reads it: the
+// section scan before "[Body]", the first header block, and the separator lines after
+// "[Body]" that close the entries. Entry i lies between the i-th and the (i+1)-th
+// separator line after "[Body]".
+struct StoreMap {
+  LineEnds line_ends = LineEnds::kCrLf;
+
+  bool has_header = false;               // a "[Header]" line before "[Body]"
+  uint64_t header_line = 0;              // start of the first "[Header]" line
+  uint64_t header_block = 0;             // start of its first block line
+  std::optional<uint64_t> header_close;  // start of the separator that closes it
+  uint64_t header_close_end = 0;         // just past that separator line
+
+  bool has_body = false;
+  uint64_t body_line = 0;      // start of the "[Body]" line
+  uint64_t body_line_end = 0;  // just past it
+
+  int64_t separators = 0;            // separator lines after "[Body]"
+  uint64_t first_separator_end = 0;  // start of entry 1
+  uint64_t last_separator_end = 0;   // just past the last separator line
+  uint64_t text_end = 0;             // the end of the file, or where a 0x1A byte ends the text
+
+  int64_t closed_entries() const { return separators > 0 ? separators - 1 : 0; }
+  // Where lines go that become the new last closed entry: behind the last separator
+  // line, or at the end of the text when the body has none yet.
+  uint64_t append_point() const { return separators > 0 ? last_separator_end : text_end; }
+  // Bytes after the last separator line, which no separator closes.
+  bool has_unclosed_tail() const { return separators > 0 && text_end > last_separator_end; }
+};
+
+// Reads `store` from its first line to the end of its text.
+StoreMap MapStore(TextReader& store);
+
+// Closed entry `number` (from 1): its lines lie in [begin, separator), its closing
+// separator line in [separator, separator_end).
+struct EntrySpan {
+  uint64_t begin = 0;
+  uint64_t separator = 0;
+  uint64_t separator_end = 0;
+};
+std::optional<EntrySpan> FindEntry(TextReader& store, const StoreMap& map, int64_t number);
+
+// What a line is to plumo.
+enum class LineRole {
+  kOther,          // before "[Body]", outside a header block
+  kHeaderSection,  // a "[Header]" line before "[Body]"
+  kHeader,         // a header block line
+  kHeaderClose,    // the separator that closes a header block
+  kBodySection,    // the "[Body]" line
+  kBeforeEntries,  // between "[Body]" and the first separator line, never read
+  kSeparator,      // a separator line after "[Body]"
+  kEntry,          // a line of a closed entry
+  kTail,           // a line after the last separator line, in no closed entry
+};
+
+struct StoreLine {
+  LineRole role = LineRole::kOther;
+  int64_t number = 0;  // line number, from 1
+  uint64_t start = 0;
+  uint64_t end = 0;       // just past its line end
+  std::string_view text;  // its first `limit` characters
+  size_t characters = 0;  // how many characters `text` holds
+  bool whole = false;     // fewer than `limit` characters: `text` is the whole line
+  int64_t entry = 0;      // for entry lines and separators: the entry they belong to or close
+};
+
+// Calls `visit` for every line of the text from its start, in order, until it returns
+// false; `map` is the store's. An entry line belongs to entry `entry`; a separator line
+// closes entry `entry` (0 for the first one after "[Body]"); tail lines carry the number
+// their entry would have if it were closed.
+void WalkStore(TextReader& store, const StoreMap& map, size_t limit,
+               const std::function<bool(const StoreLine&)>& visit);
+
+}  // namespace plumo
+
+#endif  // PLUMO_STORE_STORE_MAP_H_

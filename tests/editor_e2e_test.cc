@@ -1,0 +1,220 @@
+// The built plumo-edit, run in a scratch directory with real files, and plumo on the
+// stores it makes.
+
+#include <gtest/gtest.h>
+
+#include "tests/editor_e2e_fixture.h"
+
+namespace plumo {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST_F(EditorEndToEnd, InitThenAddTwiceAndPlumoDrawsBoth) {
+  Init();
+  ProgramRun first = Edit({"add"}, "The Analytical Engine\nweaves patterns\n");
+  ASSERT_EQ(first.exit_code, 0) << first.standard_error;
+  dir.Write("second.txt", "Grüße aus Wien\r\n");
+  ASSERT_EQ(Edit({"add", "second.txt"}).exit_code, 0);
+  EXPECT_EQ(dir.Read("Plumo.ini"),
+            Lines({"[Files]", "MailClient=" + NativePath(RECORDING_CLIENT_EXE), "SigFile=sig.txt",
+                   "Sig2File=", "Sigs=2", "Rev=0", "", "[Header]", ";", "", "[Body]", ";",
+                   "The Analytical Engine", "weaves patterns", ";", "Grüße aus Wien", ";"}));
+  ProgramRun check = Edit({"check"});
+  EXPECT_EQ(check.exit_code, 0) << check.standard_output;
+  EXPECT_EQ(check.standard_output, "");
+
+  const std::set<std::string> entries = {Lines({"The Analytical Engine", "weaves patterns"}),
+                                         Lines({"Grüße aus Wien"})};
+  std::set<std::string> seen;
+  for (int i = 0; i < 200 && seen.size() < entries.size(); ++i) {
+    fs::remove(dir / "mail-client.log");
+    ProgramRun rotation = Rotate();
+    ASSERT_EQ(rotation.exit_code, 0) << rotation.standard_error;
+    ASSERT_TRUE(entries.count(dir.Read("sig.txt"))) << dir.Read("sig.txt");
+    seen.insert(dir.Read("sig.txt"));
+    ASSERT_TRUE(WaitForFile(dir / "mail-client.log", 10));
+  }
+  EXPECT_EQ(seen, entries);
+}
+
+TEST_F(EditorEndToEnd, InitRefusesToReplaceAStore) {
+  dir.Write("Plumo.ini", "mine");
+  ProgramRun run = Edit({"init"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.standard_error.find("Plumo.ini already exists"), std::string::npos);
+  EXPECT_EQ(dir.Read("Plumo.ini"), "mine");
+}
+
+TEST_F(EditorEndToEnd, RemoveThenList) {
+  Init();
+  for (const char* entry : {"one\n", "two\nsecond line\n", "three\n"}) {
+    ASSERT_EQ(Edit({"add", "-"}, entry).exit_code, 0);
+  }
+  ProgramRun removed = Edit({"remove", "2"});
+  ASSERT_EQ(removed.exit_code, 0) << removed.standard_error;
+  ProgramRun list = Edit({"list"});
+  EXPECT_EQ(list.exit_code, 0);
+  EXPECT_EQ(list.standard_output, "1\tone\n2\tthree\n");
+  ProgramRun sigs = Edit({"get", "Sigs"});
+  EXPECT_EQ(sigs.standard_output, "2\n");
+  EXPECT_EQ(Edit({"show", "2"}).standard_output, Lines({"three"}));
+  ProgramRun missing = Edit({"remove", "3"});
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_NE(missing.standard_error.find("has no entry 3: its entries are numbered 1 to 2"),
+            std::string::npos)
+      << missing.standard_error;
+}
+
+TEST_F(EditorEndToEnd, ListFlagsEntriesPlumoNeverDraws) {
+  dir.Write("Plumo.ini", Lines({"[Files]", "Sigs=1", "[Body]", ";", "a", ";", ";", "c", ";"}));
+  EXPECT_EQ(Edit({"list"}).standard_output,
+            "1\ta\n2\t\t(never drawn: Sigs is 1)\n3\tc\t(never drawn: Sigs is 1)\n");
+}
+
+TEST_F(EditorEndToEnd, ImportFortuneFileSkipsWhatCannotBeAnEntry) {
+  Init();
+  dir.Write("quotes",
+            "Fortune one\n%\n; a line plumo reads as a separator\nmore\n%\n%\n"
+            "Fortune two,\n  in two lines\n%\n");
+  ProgramRun run = Edit({"import", "quotes"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_NE(run.standard_error.find("quotes:3: skipped: line 3 begins with ';'"), std::string::npos)
+      << run.standard_error;
+  EXPECT_NE(run.standard_error.find("quotes:6: skipped: the entry has no line"), std::string::npos)
+      << run.standard_error;
+  EXPECT_NE(run.standard_error.find("imported 2 entries, skipped 2"), std::string::npos);
+  EXPECT_EQ(Edit({"list"}).standard_output, "1\tFortune one\n2\tFortune two,\n");
+  EXPECT_EQ(Edit({"get", "Sigs"}).standard_output, "2\n");
+  EXPECT_EQ(Edit({"export"}).standard_output, "Fortune one\n%\nFortune two,\n  in two lines\n%\n");
+
+  ProgramRun missing = Edit({"import", "quotes", "no-such-file"});
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_EQ(Edit({"get", "Sigs"}).standard_output, "2\n") << "a failed import adds nothing";
+}
+
+TEST_F(EditorEndToEnd, EntryTextThatWouldBreakTheStoreIsRefused) {
+  Init();
+  const std::string store = dir.Read("Plumo.ini");
+  for (const char* text : {"fine\n;not fine\n", "", "a\x1A"}) {
+    ProgramRun run = Edit({"add"}, text);
+    EXPECT_EQ(run.exit_code, 1) << text;
+    EXPECT_NE(run.standard_error.find("Nothing was changed."), std::string::npos);
+  }
+  ProgramRun long_line = Edit({"add"}, std::string(90, 'x') + "\n");
+  EXPECT_EQ(long_line.exit_code, 0);
+  EXPECT_NE(long_line.standard_error.find("line 1 has 90 characters; plumo cuts it after 81"),
+            std::string::npos);
+  EXPECT_NE(dir.Read("Plumo.ini"), store);
+}
+
+TEST_F(EditorEndToEnd, PreviewWritesNothing) {
+  Init();
+  ASSERT_EQ(Edit({"add"}, "only entry\n").exit_code, 0);
+  ASSERT_EQ(Edit({"header"}, "-- \nAda\n").exit_code, 0);
+  for (const char* rev : {"0", "1"}) {
+    ASSERT_EQ(Edit({"set", "Rev", rev}).exit_code, 0);
+    const std::set<std::string> before = Listing();
+    ProgramRun run = Edit({"preview"});
+    EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+    EXPECT_EQ(run.standard_output, std::string(rev) == "1" ? Lines({"only entry", "-- ", "Ada"})
+                                                           : Lines({"-- ", "Ada", "only entry"}));
+    EXPECT_EQ(Edit({"preview", "1"}).standard_output, run.standard_output);
+    EXPECT_EQ(Listing(), before) << "Rev=" << rev;
+    EXPECT_FALSE(dir.Exists("mail-client.log")) << "preview starts nothing";
+  }
+}
+
+TEST_F(EditorEndToEnd, CheckNamesEachProblemAndIsQuietOnTheExample) {
+  const std::string client = "MailClient=" + NativePath(RECORDING_CLIENT_EXE);
+  const std::string files = Lines({"[Files]", client, "SigFile=sig.txt", "Sigs=1"});
+  const std::string header = Lines({"[Header]", "-- ", ";"});
+  const std::string body = Lines({"[Body]", ";", "entry", ";"});
+  struct Case {
+    const char* name;
+    std::string store;
+    std::string problem;  // a part of the report
+  } cases[] = {
+      {"no [Files]", header + body, "error: no [Files] section"},
+      {"no [Header]", files + body, "warning: no [Header] section"},
+      {"no [Body]", files + header, "error: no [Body] section"},
+      {"[Header] after [Body]", files + body + header,
+       "Plumo.ini:9: warning: [Header] after [Body]"},
+      {"byte-order mark", "\xEF\xBB\xBF" + files + header + body, "byte-order mark"},
+      {"bare LF", files + header + Lines({"[Body]", ";", "one\nline", ";"}),
+       "Plumo.ini:10: warning: a bare LF inside a line"},
+      {"Sigs missing", Lines({"[Files]", client, "SigFile=sig.txt"}) + header + body,
+       "warning: Sigs is not set"},
+      {"Sigs too small", files + header + body + Lines({"two", ";", "three", ";"}),
+       "Plumo.ini:4: error: Sigs is 1 but the body closes 3 entries: 2 of them are never drawn"},
+      {"unclosed last entry", files + header + body + Lines({"never closed"}),
+       "Plumo.ini:12: error: the last entry is not closed"},
+      {"long line", files + header + Lines({"[Body]", ";", std::string(82, 'x'), ";"}),
+       "Plumo.ini:10: warning: the line has 82 characters; plumo cuts it after 81"},
+      {"0x1A before the end", files + header + body + "\x1A" + Lines({"lost", ";"}),
+       "Plumo.ini:12: error: a 0x1A byte ends the text"},
+      {"SigFile unset", Lines({"[Files]", client, "Sigs=1"}) + header + body,
+       "error: SigFile is not set"},
+      {"MailClient unset", Lines({"[Files]", "SigFile=sig.txt", "Sigs=1"}) + header + body,
+       "error: MailClient is not set"},
+      {"SigFile directory missing",
+       Lines({"[Files]", client, "SigFile=no/dir/sig.txt", "Sigs=1"}) + header + body,
+       "Plumo.ini:3: error: the directory of SigFile no/dir/sig.txt does not exist"},
+      {"MailClient not found",
+       Lines({"[Files]", "MailClient=no-such-client", "SigFile=sig.txt", "Sigs=1"}) + header + body,
+       "Plumo.ini:2: error: MailClient no-such-client names no program on PATH"},
+      {"signature file is the store",
+       Lines({"[Files]", client, "SigFile=Plumo.ini", "Sigs=1"}) + header + body,
+       "error: SigFile Plumo.ini is the store itself"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.Write("Plumo.ini", c.store);
+    ProgramRun run = Edit({"check"});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.standard_output.find(c.problem), std::string::npos) << run.standard_output;
+  }
+
+  fs::copy_file(PLUMO_SOURCE_DIR "/examples/Plumo.ini", dir / "Plumo.ini",
+                fs::copy_options::overwrite_existing);
+  fs::copy_file(PLUMO_SOURCE_DIR "/examples/mail-client.sh", dir / "mail-client.sh");
+  ProgramRun example = Edit({"check"});
+  EXPECT_EQ(example.exit_code, 0) << example.standard_output;
+  EXPECT_EQ(example.standard_output, "");
+}
+
+TEST_F(EditorEndToEnd, UsageErrorsExitWithTwo) {
+  for (std::vector<std::string> arguments : {std::vector<std::string>{},
+                                             {"frobnicate"},
+                                             {"show"},
+                                             {"show", "first"},
+                                             {"add", "a", "b"}}) {
+    ProgramRun run = Edit(arguments);
+    EXPECT_EQ(run.exit_code, 2) << testing::PrintToString(arguments);
+    EXPECT_TRUE(run.standard_error.ends_with("Run 'plumo-edit --help' to see the commands.\n"))
+        << run.standard_error;
+  }
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST_F(EditorEndToEnd, MissingStoreIsNamedWithItsPath) {
+  ProgramRun run = Edit({"list"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.standard_error.rfind("plumo-edit: Plumo.ini was not found: ", 0), 0u)
+      << run.standard_error;
+  EXPECT_NE(run.standard_error.find(NativePath((dir / "Plumo.ini"))), std::string::npos)
+      << run.standard_error;
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST_F(EditorEndToEnd, LfStoreKeepsItsLineEnds) {
+  Init({"--lf"});
+  EXPECT_EQ(dir.Read("Plumo.ini").find('\r'), std::string::npos);
+  ProgramRun run = Edit({"add"}, "one\r\n");
+  ASSERT_EQ(run.exit_code, 0) << run.standard_error;
+  EXPECT_TRUE(dir.Read("Plumo.ini").ends_with("[Body]\n;\none\n;\n"));
+  EXPECT_EQ(Edit({"get", "Sigs"}).standard_output, "1\n");
+}
+
+}  // namespace
+}  // namespace plumo
