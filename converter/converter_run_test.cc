@@ -99,7 +99,7 @@ TEST(ConverterRun, FailedCountWriteIsAnApplicationErrorAndKeepsTheConvertedStore
   Fixture f;
   // The converted store is written beside the old one first; setting its Sigs fails.
   f.platform.before_open = [&f](const std::string& path) {
-    if (path.starts_with(kStorePath + ".new")) f.platform.create_failures[path] = 5;
+    if (path.starts_with(kStorePath + ".plumo-")) f.platform.create_failures[path] = 5;
   };
   EXPECT_EQ(RunConverter(f.platform), 1);
   ASSERT_EQ(f.platform.messages.size(), 1u);

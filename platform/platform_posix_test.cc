@@ -40,12 +40,12 @@ TEST_F(PosixPlatformTest, ReplaceKeepsAccessRights) {
   dir.Write("store", "old");
   const auto rights = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
   fs::permissions(dir / "store", rights);
-  std::string temp;
+  Replacement replacement;
   int code = 0;
-  auto file = platform->CreateBeside(dir / "store", &temp, &code);
+  auto file = platform->CreateBeside(dir / "store", Placement::kBesideTarget, &replacement, &code);
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(file->Close(), 0);
-  EXPECT_EQ(platform->Replace(temp, dir / "store"), 0);
+  EXPECT_EQ(platform->Replace(replacement), 0);
   EXPECT_EQ(fs::status(dir / "store").permissions() & fs::perms::all, rights);
 }
 

@@ -50,14 +50,14 @@ TEST_F(PlatformTest, OrdinaryFileIsAFileThere) {
 
 TEST_F(PlatformTest, ReplaceTakesThePlaceInOneStepAndLeavesNothingBeside) {
   dir.Write("store", "old");
-  std::string temp;
+  Replacement replacement;
   int code = 0;
-  auto file = platform->CreateBeside(dir / "store", &temp, &code);
+  auto file = platform->CreateBeside(dir / "store", Placement::kBesideTarget, &replacement, &code);
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(file->Write("new"), 0);
   EXPECT_EQ(file->Close(), 0);
   EXPECT_EQ(dir.Read("store"), "old");
-  EXPECT_EQ(platform->Replace(temp, dir / "store"), 0);
+  EXPECT_EQ(platform->Replace(replacement), 0);
   EXPECT_EQ(dir.Read("store"), "new");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }

@@ -159,7 +159,7 @@ TEST(RotatorRun, StoreGoneBeforeTheSecondPassIsReportedThere) {
   EXPECT_EQ(f.OnlyMessage(),
             IoErrorMessage(2));
   EXPECT_TRUE(kSignatures.count(f.platform.files["/w/sig1"]));
-  EXPECT_EQ(f.platform.files["/w/sig2"], "");
+  EXPECT_EQ(f.platform.files["/w/sig2"], "old");
   EXPECT_TRUE(f.platform.started.empty());
 }
 

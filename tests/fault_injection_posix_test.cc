@@ -76,8 +76,8 @@ TEST_F(FaultInjection, StoreRemovedBetweenThePassesIsReportedAtTheSecond) {
   std::string first_signature;
   RunOptions options = UserRunIn(dir.path().string());
   options.while_running = [&](long) {
-    // Plumo.tmp is created after the store is open for the first pass.
-    ASSERT_TRUE(WaitForFile(dir / "Plumo.tmp", 10));
+    // Plumo.tmp's new file is created after the store is open for the first pass.
+    ASSERT_TRUE(WaitForFileNamed(dir.path(), "Plumo.tmp.plumo-", 10));
     fs::remove(dir / "Plumo.ini");
     std::ifstream fifo(dir / "sig.fifo", std::ios::binary);
     first_signature.assign(std::istreambuf_iterator<char>(fifo), {});
@@ -85,7 +85,8 @@ TEST_F(FaultInjection, StoreRemovedBetweenThePassesIsReportedAtTheSecond) {
   ProgramRun run = RunProgram(PLUMO_EXE, options);
   EXPECT_TRUE(first_signature.ends_with(kHeader)) << first_signature;
   ExpectFailure(run, IoError(2));
-  EXPECT_EQ(dir.Read("sig2.txt"), "");
+  EXPECT_FALSE(dir.Exists("sig2.txt"));
+  EXPECT_EQ(dir.Read("Plumo.tmp"), kHeader) << "the first pass finished";
 }
 
 TEST_F(FaultInjection, KilledConverterLeavesTheOldStoreOrTheNewOne) {
@@ -137,7 +138,7 @@ TEST_F(FaultInjection, HugeLineWithoutLineEndTakesConstantMemory) {
   ProgramRun rotation = RunIn(PLUMO_EXE);
   EXPECT_EQ(rotation.exit_code, 1) << "the header block never closes, no [Body] follows";
   ExpectConstantMemory(rotation, baseline);
-  EXPECT_EQ(dir.Read("sig.txt"), std::string(81, 'x') + "\r\n");
+  EXPECT_FALSE(dir.Exists("sig.txt")) << "nothing is written from a store without [Body]";
 
   fs::remove(dir / "Plumo.ini");
   WriteRepeated(dir / "Plumo.dat", "[Body]\r\n", "y", kSize, "\r\n;\r\n");

@@ -59,6 +59,20 @@ inline bool WaitForFile(const std::string& path, int seconds) {
   return true;
 }
 
+// Waits up to `seconds` for a file whose name begins with `prefix` to appear in
+// `directory`; true when one does.
+inline bool WaitForFileNamed(const std::filesystem::path& directory, const std::string& prefix,
+                             int seconds) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  for (;;) {
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+      if (entry.path().filename().string().starts_with(prefix)) return true;
+    }
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 }  // namespace plumo
 
 #endif  // PLUMO_TESTS_PROGRAM_RUNNER_H_
