@@ -57,6 +57,25 @@ TEST(ConverterRun, WritesTheStoreWithItsEntryCountAndReportsCompletion) {
   EXPECT_TRUE(f.platform.started.empty());
 }
 
+TEST(ConverterRun, LinkedStoreHasItsTargetReplacedAndKeepsTheLink) {
+  Fixture f;
+  f.platform.links[kStorePath] = "/dotfiles/Plumo.ini";
+  f.platform.files["/dotfiles/Plumo.ini"] = "the old store";
+  EXPECT_EQ(RunConverter(f.platform), 0);
+  EXPECT_EQ(f.platform.links[kStorePath], "/dotfiles/Plumo.ini");
+  EXPECT_EQ(f.platform.files["/dotfiles/Plumo.ini"], kStore);
+  EXPECT_EQ(f.platform.files.count(kStorePath), 0u);
+}
+
+TEST(ConverterRun, OnlyAnOrdinaryDataFileIsRead) {
+  Fixture f;
+  f.platform.devices.insert("Plumo.dat");  // a FIFO, say, which could wait for ever
+  EXPECT_EQ(RunConverter(f.platform), 1);
+  EXPECT_TRUE(f.platform.opened.empty());
+  ASSERT_EQ(f.platform.messages.size(), 1u);
+  EXPECT_EQ(f.platform.messages[0].text, "Plumo.dat was not found!\rPlumo.ini was left unchanged.");
+}
+
 TEST(ConverterRun, StorePathIsNotDoubledAtTheRoot) {
   Fixture f;
   f.platform.working_directory = "/";

@@ -52,7 +52,10 @@ std::optional<Failure> Rotate(Platform& platform) {
     return Failure{Failure::Kind::kStoreMissing};
   }
 
-  const FilesSettings settings = ReadFilesSettings(platform, *store_path);
+  // Defaults in place of keys that could not be read would name other files.
+  int settings_failure = 0;
+  const FilesSettings settings = ReadFilesSettings(platform, *store_path, &settings_failure);
+  if (settings_failure != 0) return Failure{Failure::Kind::kIoError, settings_failure};
   if (AnyTargetIsTheStore(platform, *store_path, settings)) {
     return Failure{Failure::Kind::kWriteFailure};
   }

@@ -49,10 +49,11 @@ void Apply(const Key& key, const std::string& text, FilesSettings& settings) {
 
 }  // namespace
 
-FilesSettings ReadFilesSettings(FileSystem& files, const std::string& store_path) {
+FilesSettings ReadFilesSettings(FileSystem& files, const std::string& store_path,
+                                int* read_failure) {
   std::vector<ProfileKey> keys;
   for (const Key& key : kKeys) keys.push_back({key.name, key.limit});
-  auto values = ReadProfileKeys(files, store_path, kFilesSection, keys);
+  auto values = ReadProfileKeys(files, store_path, kFilesSection, keys, read_failure);
   FilesSettings settings;
   for (size_t i = 0; i < values.size(); ++i) {
     if (values[i]) Apply(kKeys[i], *values[i], settings);

@@ -28,14 +28,12 @@ std::string ValueOf(const std::string& head, size_t value_start, const LineRest&
 }  // namespace
 
 std::vector<std::optional<std::string>> ReadProfileKeys(File* file, std::string_view section,
-                                                        const std::vector<ProfileKey>& keys) {
+                                                        const std::vector<ProfileKey>& keys,
+                                                        int* read_failure) {
   std::vector<std::optional<std::string>> values(keys.size());
   size_t missing = keys.size();
-  // A file that cannot be read gives what was read before the failure, and defaults
-  // for the rest, as the Windows functions do. The failure is not lost: every caller
-  // reads the same file as text next, and that read reports it.
-  int ignored_failure = 0;
-  ProfileScanner scanner(file, &ignored_failure);
+  int failure = 0;
+  ProfileScanner scanner(file, &failure);
   bool in_section = false;
   while (missing > 0 && scanner.NextLine()) {
     ProfileLine line = ClassifyProfileLine(scanner.head(), scanner.complete());
@@ -52,6 +50,7 @@ std::vector<std::optional<std::string>> ReadProfileKeys(File* file, std::string_
       break;
     }
   }
+  if (read_failure) *read_failure = failure;
   return values;
 }
 
@@ -69,10 +68,11 @@ bool HasProfileSection(File* file, std::string_view section) {
 
 std::vector<std::optional<std::string>> ReadProfileKeys(FileSystem& files, const std::string& path,
                                                         std::string_view section,
-                                                        const std::vector<ProfileKey>& keys) {
+                                                        const std::vector<ProfileKey>& keys,
+                                                        int* read_failure) {
   int code = 0;
   std::unique_ptr<File> file = files.OpenForReading(path, &code);
-  auto values = ReadProfileKeys(file.get(), section, keys);
+  auto values = ReadProfileKeys(file.get(), section, keys, read_failure);
   if (file) file->Close();
   return values;
 }

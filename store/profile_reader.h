@@ -29,14 +29,18 @@ struct ProfileKey {
 // The values of `keys` in the first section named `section`, as the Windows profile
 // functions return them: names match without regard to case, the first key of a name
 // wins, blanks around a value and one pair of quotes around it are removed, and the
-// value is cut to its key's limit. A missing key, or a file that cannot be read, gives
-// nullopt. Reads no further than the end of that section.
+// value is cut to its key's limit. A missing key, or a file that cannot be opened,
+// gives nullopt. A read that fails gives what was read before it and nullopt for the
+// rest, as the Windows functions do, and its code goes to *read_failure when given.
+// Reads no further than the end of that section.
 std::vector<std::optional<std::string>> ReadProfileKeys(File* file, std::string_view section,
-                                                        const std::vector<ProfileKey>& keys);
+                                                        const std::vector<ProfileKey>& keys,
+                                                        int* read_failure = nullptr);
 
 std::vector<std::optional<std::string>> ReadProfileKeys(FileSystem& files, const std::string& path,
                                                         std::string_view section,
-                                                        const std::vector<ProfileKey>& keys);
+                                                        const std::vector<ProfileKey>& keys,
+                                                        int* read_failure = nullptr);
 
 // The same, with every value cut to kProfileValueLimit characters.
 std::vector<std::optional<std::string>> ReadProfileStrings(
