@@ -26,6 +26,11 @@ struct RunOptions {
   // Changes to the environment; nullopt removes a variable.
   std::map<std::string, std::optional<std::string>> environment;
   bool close_standard_output = false;
+  // Standard output opened for reading only, as `program 1<file` starts it.
+  bool read_only_standard_output = false;
+  // A program and its arguments that run the program under test, such as strace with
+  // faults to inject (POSIX only); empty runs it directly.
+  std::vector<std::string> wrapper;
   int time_limit_seconds = 60;
   // Called once the program has started, while it runs; `pid` is its process id.
   std::function<void(long pid)> while_running;

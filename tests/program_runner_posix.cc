@@ -21,12 +21,14 @@ ProgramRun RunProgram(const std::string& program, const RunOptions& options) {
   std::string memory_path = out_path.substr(0, out_path.size() - 4) + ".memory";
   std::string in_path = out_path.substr(0, out_path.size() - 4) + ".in";
   if (options.standard_input) std::ofstream(in_path, std::ios::binary) << *options.standard_input;
-  std::vector<const char*> argv = {program.c_str()};
+  std::vector<const char*> argv;
+  for (const std::string& part : options.wrapper) argv.push_back(part.c_str());
   if (options.measure_memory) {
     // A process keeps the peak memory of what it was before exec, here a copy of the
     // test; time(1) is small, and reports the program's own peak.
-    argv = {"/usr/bin/time", "-f", "%M", "-o", memory_path.c_str(), program.c_str()};
+    argv.insert(argv.end(), {"/usr/bin/time", "-f", "%M", "-o", memory_path.c_str()});
   }
+  argv.push_back(program.c_str());
   for (const std::string& argument : options.arguments) argv.push_back(argument.c_str());
   argv.push_back(nullptr);
   pid_t pid = fork();
@@ -44,6 +46,10 @@ ProgramRun RunProgram(const std::string& program, const RunOptions& options) {
     int in = open(options.standard_input ? in_path.c_str() : "/dev/null", O_RDONLY);
     int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (options.read_only_standard_output) {
+      close(out);
+      out = open(out_path.c_str(), O_RDONLY);
+    }
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
