@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,8 +16,11 @@
 namespace plumo {
 
 ProgramRun RunProgram(const std::string& program, const RunOptions& options) {
+  // Runs may overlap, from several threads.
+  static std::atomic<int> runs{0};
   std::string out_path = std::filesystem::temp_directory_path() /
-                         ("plumo-run-" + std::to_string(getpid()) + ".out");
+                         ("plumo-run-" + std::to_string(getpid()) + "-" +
+                          std::to_string(runs++) + ".out");
   std::string err_path = out_path.substr(0, out_path.size() - 4) + ".err";
   std::string memory_path = out_path.substr(0, out_path.size() - 4) + ".memory";
   std::string in_path = out_path.substr(0, out_path.size() - 4) + ".in";
@@ -36,6 +40,9 @@ ProgramRun RunProgram(const std::string& program, const RunOptions& options) {
     if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0) {
       _exit(126);
     }
+    // As from a terminal, whatever the test was started from (a background job ignores
+    // SIGINT).
+    for (int signal_number : {SIGINT, SIGHUP, SIGTERM, SIGQUIT}) signal(signal_number, SIG_DFL);
     for (const auto& [name, value] : options.environment) {
       if (value) {
         setenv(name.c_str(), value->c_str(), 1);
