@@ -216,8 +216,6 @@ const std::string kOldHeader = "the old header\r\n";
 TEST_F(RotatorEndToEnd, NoRunDamagesAFile) {
   namespace fs = std::filesystem;
   const std::string store = dir / "Plumo.ini";
-  const std::string long_directory = "Mail signatures archive for the family/" +
-                                     std::string(120, 'a') + "/" + std::string(120, 'b');
   struct Case {
     const char* name;
     std::string keys;
@@ -287,14 +285,6 @@ TEST_F(RotatorEndToEnd, NoRunDamagesAFile) {
          return link("nowhere", "Plumo.tmp")();
        },
        "", {{"nowhere", std::nullopt}, {"Plumo.tmp", kHeader}}},
-      {"a 300-character SigFile", Lines({"SigFile=" + long_directory + "/signature.txt"}),
-       kHeaderAndBody,
-       [&] {
-         std::error_code error;
-         fs::create_directories(dir / long_directory, error);
-         return !error;
-       },
-       "", {{long_directory + "/signature.txt", "*"}, {"sig.txt", kOldSignature}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -327,6 +317,30 @@ TEST_F(RotatorEndToEnd, NoRunDamagesAFile) {
     }
     EXPECT_EQ(LeftBehind(dir.path()), std::vector<std::string>{});
   }
+}
+
+TEST_F(RotatorEndToEnd, LongSignatureFileNameIsUsedWhole) {
+  // Cut to 255 characters, this name would be "Mail signatures archive for the fa".
+  namespace fs = std::filesystem;
+  const std::string directory = "Mail signatures archive for the family/" +
+                                std::string(120, 'a') + "/" + std::string(120, 'b');
+  const std::string name = directory + "/signature.txt";
+  ASSERT_GT(name.size(), 290u);
+  std::error_code error;
+  fs::create_directories(dir / directory, error);
+  if (error) GTEST_SKIP() << "this system cannot make a path that long: " << error.message();
+  WriteStore(Lines({"SigFile=" + name}));
+  ProgramRun run = Run();
+  if (run.exit_code == 0) {
+    EXPECT_TRUE(IsSignature(dir.Read(name))) << dir.Read(name);
+  } else {
+    // Windows' ANSI file functions take no path of more than 259 characters.
+    std::cout << "a name of " << name.size() << " characters is refused here\n";
+    ExpectFailure(run, IoError(206));
+  }
+  fs::path cut = dir.path() / "Mail signatures archive for the family";
+  EXPECT_EQ(std::distance(fs::directory_iterator(cut), fs::directory_iterator()), 1)
+      << "nothing beside the named directory";
 }
 
 TEST_F(RotatorEndToEnd, LinkedSignatureFileKeepsItsLink) {
