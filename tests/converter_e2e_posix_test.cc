@@ -29,7 +29,9 @@ TEST_F(ConverterPosixEndToEnd, NewStoreKeepsTheOldOnesModeAndOwner) {
     dir.Write("Plumo.ini", "old");
     dir.Write("Plumo.dat", Lines({"[Body]", "a", ";", "b", ";"}));
     ASSERT_EQ(chmod((dir / "Plumo.ini").c_str(), mode), 0);
-    if (root) ASSERT_EQ(chown((dir / "Plumo.ini").c_str(), 1234, 5678), 0);
+    if (root) {
+      ASSERT_EQ(chown((dir / "Plumo.ini").c_str(), 1234, 5678), 0);
+    }
     ProgramRun run = Run();
     EXPECT_EQ(run.exit_code, 0) << run.standard_error;
     struct stat info;

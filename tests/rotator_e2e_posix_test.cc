@@ -24,7 +24,9 @@ TEST_F(RotatorEndToEnd, ReplacedSignatureFileKeepsItsModeAndOwner) {
   dir.Write("sig.txt", "old");
   ASSERT_EQ(chmod((dir / "sig.txt").c_str(), 0640), 0);
   const bool root = geteuid() == 0;
-  if (root) ASSERT_EQ(chown((dir / "sig.txt").c_str(), 1234, 5678), 0);
+  if (root) {
+    ASSERT_EQ(chown((dir / "sig.txt").c_str(), 1234, 5678), 0);
+  }
   WriteStore(Lines({"SigFile=sig.txt", "Sig2File=sig.txt"}));
   ProgramRun run = Run();
   EXPECT_EQ(run.exit_code, 0) << run.standard_error;
