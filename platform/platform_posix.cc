@@ -368,7 +368,8 @@ class PosixPlatform : public Platform {
 
   std::unique_ptr<File> CreateBeside(const std::string& path, Placement placement,
                                      Replacement* replacement, int* code) override {
-    FinalTarget target = placement == Placement::kBesideName ? FinalTarget{path} : FollowLinks(path);
+    FinalTarget target =
+        placement == Placement::kBesideName ? FinalTarget{path} : FollowLinks(path);
     *replacement = Replacement{"", target.path, placement};
     struct stat info;
     bool exists = lstat(target.path.c_str(), &info) == 0;
@@ -377,8 +378,8 @@ class PosixPlatform : public Platform {
         (target.through_process_files || (exists && !S_ISREG(info.st_mode)))) {
       return Create(path, code);
     }
-    if (exists && (S_ISDIR(info.st_mode) ||
-                   (S_ISREG(info.st_mode) && IsWriteProtected(target.path, info)))) {
+    if (exists &&
+        (S_ISDIR(info.st_mode) || (S_ISREG(info.st_mode) && IsWriteProtected(target.path, info)))) {
       *code = result_code::kAccessDenied;
       return nullptr;
     }

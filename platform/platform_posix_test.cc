@@ -66,7 +66,8 @@ TEST_F(PosixPlatformTest, ReplacementGetsTheTargetsRightsOnlyOnceWritten) {
     fs::permissions(dir / "store", rights);
     Replacement replacement;
     int code = 0;
-    auto file = platform->CreateBeside(dir / "store", Placement::kBesideTarget, &replacement, &code);
+    auto file =
+        platform->CreateBeside(dir / "store", Placement::kBesideTarget, &replacement, &code);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->Write("new"), 0);
     EXPECT_EQ(file->Close(), 0);
@@ -126,7 +127,8 @@ TEST_F(PosixPlatformTest, SymbolicLinks) {
   EXPECT_EQ(dir.Read("victim"), "not to be touched");
   EXPECT_FALSE(dir.Exists("elsewhere"));
   // A link to the same file gives that file's identity.
-  EXPECT_TRUE(SameFile(*platform->IdentityOf(dir / "chain"), *platform->IdentityOf(dir / "real/sig")));
+  EXPECT_TRUE(
+      SameFile(*platform->IdentityOf(dir / "chain"), *platform->IdentityOf(dir / "real/sig")));
 }
 
 TEST_F(PosixPlatformTest, WhatIsNoRegularFileIsWrittenInPlace) {

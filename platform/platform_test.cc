@@ -88,8 +88,8 @@ TEST_F(PlatformTest, EveryNewFileBesideHasANameOfItsOwn) {
 TEST_F(PlatformTest, NewFileBesideAMissingTargetBecomesIt) {
   Replacement replacement;
   int code = 0;
-  auto file = platform->CreateBeside(dir / "new", Placement::kBesideTargetOrInPlace, &replacement,
-                                     &code);
+  auto file =
+      platform->CreateBeside(dir / "new", Placement::kBesideTargetOrInPlace, &replacement, &code);
   ASSERT_NE(file, nullptr);
   EXPECT_FALSE(replacement.in_place());
   EXPECT_EQ(file->Write("x"), 0);

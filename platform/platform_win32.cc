@@ -79,7 +79,9 @@ class Win32File final : public File {
   int Seek(uint64_t offset) override {
     LARGE_INTEGER distance;
     distance.QuadPart = static_cast<LONGLONG>(offset);
-    if (!SetFilePointerEx(handle_, distance, nullptr, FILE_BEGIN)) return LastCode(Operation::kRead);
+    if (!SetFilePointerEx(handle_, distance, nullptr, FILE_BEGIN)) {
+      return LastCode(Operation::kRead);
+    }
     return 0;
   }
 
@@ -143,8 +145,9 @@ bool IsDeviceName(const std::string& path) {
   for (std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
     if (EqualsIgnoringCase(name, device)) return true;
   }
-  return name.size() == 4 && (EqualsIgnoringCase(name.substr(0, 3), "COM") ||
-                              EqualsIgnoringCase(name.substr(0, 3), "LPT")) &&
+  return name.size() == 4 &&
+         (EqualsIgnoringCase(name.substr(0, 3), "COM") ||
+          EqualsIgnoringCase(name.substr(0, 3), "LPT")) &&
          name[3] >= '1' && name[3] <= '9';
 }
 
@@ -157,12 +160,14 @@ std::string FinalTargetOf(const std::string& path) {
   HANDLE handle = OpenForQuery(path);
   if (handle == INVALID_HANDLE_VALUE) return path;
   std::string final_path(MAX_PATH, '\0');
-  DWORD length = GetFinalPathNameByHandleA(handle, final_path.data(), static_cast<DWORD>(final_path.size()),
-                                           FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  DWORD length =
+      GetFinalPathNameByHandleA(handle, final_path.data(), static_cast<DWORD>(final_path.size()),
+                                FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
   if (length >= final_path.size()) {
     final_path.resize(length + 1);
-    length = GetFinalPathNameByHandleA(handle, final_path.data(), static_cast<DWORD>(final_path.size()),
-                                       FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    length =
+        GetFinalPathNameByHandleA(handle, final_path.data(), static_cast<DWORD>(final_path.size()),
+                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
   }
   CloseHandle(handle);
   if (length == 0 || length >= final_path.size()) return path;
@@ -198,8 +203,8 @@ int CopyInPlace(const std::string& from, const std::string& to) {
   int code = 0;
   auto source = OpenHandle(from, GENERIC_READ, OPEN_EXISTING, Win32File::Ownership::kOwned, &code);
   if (!source) return code;
-  auto target = OpenHandle(to, GENERIC_WRITE, TRUNCATE_EXISTING, Win32File::Ownership::kOwned,
-                           &code);
+  auto target =
+      OpenHandle(to, GENERIC_WRITE, TRUNCATE_EXISTING, Win32File::Ownership::kOwned, &code);
   if (!target) return code;
   std::vector<char> buffer(64 * 1024);
   for (;;) {

@@ -184,8 +184,8 @@ TEST(RotatorRun, LongNamesAreUsedWhole) {
   const std::string sig_file = directory + "Mail signatures archive for the whole family.txt";
   const std::string client = "/opt/" + std::string(300, 'm') + "/mail";
   Fixture f;
-  f.platform.files[kStorePath] = Store(Lines({"MailClient=" + client, "SigFile=" + sig_file,
-                                              "Sig2File=/w/sig2"}));
+  f.platform.files[kStorePath] =
+      Store(Lines({"MailClient=" + client, "SigFile=" + sig_file, "Sig2File=/w/sig2"}));
   EXPECT_EQ(f.Run(), 0);
   EXPECT_TRUE(kSignatures.count(f.platform.files[sig_file]));
   EXPECT_EQ(f.platform.started, std::vector<std::string>{client});

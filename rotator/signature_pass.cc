@@ -107,10 +107,9 @@ std::optional<Failure> RunSignaturePass(FileSystem& files, TextReader& store,
                                         const ClockReading& clock, PendingResult& result) {
   // Each output is written beside the file it replaces and takes that file's place only
   // once the whole pass succeeded: after any failure every file is as it was.
-  Output first = CreateOutput(files, settings.rev ? std::string(kTemporaryName) : target,
-                              settings.rev ? Placement::kBesideName
-                                           : Placement::kBesideTargetOrInPlace,
-                              result);
+  Output first = CreateOutput(
+      files, settings.rev ? std::string(kTemporaryName) : target,
+      settings.rev ? Placement::kBesideName : Placement::kBesideTargetOrInPlace, result);
   Output second;
   auto give_up = [&](Failure failure) {
     Abandon(files, first);

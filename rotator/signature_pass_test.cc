@@ -160,24 +160,38 @@ TEST(SignaturePass, NothingIsReplacedWhileAFailureIsPending) {
     void (*arrange)(FakePlatform&);
     Failure failure;
   } cases[] = {
-      {"no [Body]", Lines({"[Header]", "h", ";", "[Bdy]", ";", "e", ";"}), [](FakePlatform&) {},
+      {"no [Body]",
+       Lines({"[Header]", "h", ";", "[Bdy]", ";", "e", ";"}),
+       [](FakePlatform&) {},
        {Failure::Kind::kNoBody}},
-      {"read fails before [Body]", kStore,
+      {"read fails before [Body]",
+       kStore,
        [](FakePlatform& p) { p.read_failures_after["Plumo.ini"] = 30; },
        {Failure::Kind::kIoError, 100}},
-      {"read fails in the entry", kStore,
+      {"read fails in the entry",
+       kStore,
        [](FakePlatform& p) { p.read_failures_after["Plumo.ini"] = kStore.find("one b"); },
        {Failure::Kind::kIoError, 100}},
-      {"signature file's disk full", kStore, [](FakePlatform& p) { p.write_failures["sig.txt"] = 101; },
+      {"signature file's disk full",
+       kStore,
+       [](FakePlatform& p) { p.write_failures["sig.txt"] = 101; },
        {Failure::Kind::kIoError, 101}},
-      {"Plumo.tmp's disk full", kStore, [](FakePlatform& p) { p.write_failures["Plumo.tmp"] = 101; },
+      {"Plumo.tmp's disk full",
+       kStore,
+       [](FakePlatform& p) { p.write_failures["Plumo.tmp"] = 101; },
        {Failure::Kind::kIoError, 101}},
-      {"signature file not creatable", kStore,
-       [](FakePlatform& p) { p.create_failures["sig.txt"] = 3; }, {Failure::Kind::kWriteFailure}},
-      {"signature file not replaceable", kStore,
-       [](FakePlatform& p) { p.replace_failures["sig.txt"] = 5; }, {Failure::Kind::kIoError, 5}},
-      {"Plumo.tmp not replaceable", kStore,
-       [](FakePlatform& p) { p.replace_failures["Plumo.tmp"] = 5; }, {Failure::Kind::kIoError, 5}},
+      {"signature file not creatable",
+       kStore,
+       [](FakePlatform& p) { p.create_failures["sig.txt"] = 3; },
+       {Failure::Kind::kWriteFailure}},
+      {"signature file not replaceable",
+       kStore,
+       [](FakePlatform& p) { p.replace_failures["sig.txt"] = 5; },
+       {Failure::Kind::kIoError, 5}},
+      {"Plumo.tmp not replaceable",
+       kStore,
+       [](FakePlatform& p) { p.replace_failures["Plumo.tmp"] = 5; },
+       {Failure::Kind::kIoError, 5}},
   };
   for (const Case& c : cases) {
     for (bool rev : {false, true}) {
@@ -210,7 +224,8 @@ TEST(SignaturePass, OutputsTakeTheirPlaceAtTheEndPlumoTmpFirst) {
     };
     EXPECT_EQ(Pass(platform, kStore, {1, rev}), std::nullopt);
     const std::vector<std::string> order = {"Plumo.tmp", "sig.txt"};
-    EXPECT_EQ(platform.replaced, rev ? order : std::vector<std::string>(order.begin() + 1, order.end()));
+    EXPECT_EQ(platform.replaced,
+              rev ? order : std::vector<std::string>(order.begin() + 1, order.end()));
     for (const std::string& seen : seen_before_the_end) EXPECT_EQ(seen, "none");
     // Only the store, the signature file and Plumo.tmp remain.
     EXPECT_EQ(platform.files.size(), rev ? 3u : 2u);

@@ -48,9 +48,9 @@ TEST(FilesSettings, SigsIsA32BitNumber) {
 TEST(FilesSettings, NamesAreReadWholeAndOtherValuesCut) {
   const std::string path = "/home/u/" + std::string(280, 'p') + "/.signature";
   const std::string client = "/opt/" + std::string(1000, 'c');
-  FilesSettings settings = Read("[Files]\r\nMailClient=" + client + "\r\nSigFile=" + path +
-                                "\r\nSig2File=" + path + "2\r\nSigs=" + std::string(254, ' ') +
-                                "16\r\n");
+  FilesSettings settings =
+      Read("[Files]\r\nMailClient=" + client + "\r\nSigFile=" + path + "\r\nSig2File=" + path +
+           "2\r\nSigs=" + std::string(254, ' ') + "16\r\n");
   EXPECT_EQ(settings.mail_client, client);
   EXPECT_EQ(settings.sig_file, path);
   EXPECT_EQ(settings.sig2_file, path + "2");

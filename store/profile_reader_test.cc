@@ -75,8 +75,8 @@ TEST(ProfileReader, EachKeyHasItsOwnLimit) {
   // Four-byte characters, and a value that begins as late as any may.
   std::string emoji;
   for (size_t i = 0; i < kProfileNameLimit + 10; ++i) emoji += "\xF0\x9F\x93\xA7";
-  platform.files["p.ini"] = "[Files]\r\nSigFile=" + std::string(kLatestValueStart - 8, ' ') +
-                            emoji + "\r\n";
+  platform.files["p.ini"] =
+      "[Files]\r\nSigFile=" + std::string(kLatestValueStart - 8, ' ') + emoji + "\r\n";
   values = ReadProfileKeys(platform, "p.ini", "Files", {{"SigFile", kProfileNameLimit}});
   EXPECT_EQ(values[0], emoji.substr(0, 4 * kProfileNameLimit));
 }

@@ -99,7 +99,8 @@ int WriteProfileString(FileSystem& files, const std::string& path, std::string_v
   std::unique_ptr<File> in = files.OpenForReading(path, &code);
   if (!in && code != result_code::kFileNotFound) return code;
   Replacement replacement;
-  std::unique_ptr<File> out = files.CreateBeside(path, Placement::kBesideTarget, &replacement, &code);
+  std::unique_ptr<File> out =
+      files.CreateBeside(path, Placement::kBesideTarget, &replacement, &code);
   if (!out) return code;
   Output output(out.get());
   code = CopyWithKey(in.get(), output, section, key, value);

@@ -12,7 +12,8 @@ namespace plumo {
 // The key's value is replaced in place; a missing key is added at the end of its
 // section, a missing section at the end of the file, a missing file is created.
 // Every other byte of the file stays as it was. The file (a symbolic link's target, so
-// that the link stays) is replaced in one step, so a failure leaves it whole. Returns 0 or a result code.
+// that the link stays) is replaced in one step, so a failure leaves it whole. Returns 0 or a result
+// code.
 int WriteProfileString(FileSystem& files, const std::string& path, std::string_view section,
                        std::string_view key, std::string_view value);
 

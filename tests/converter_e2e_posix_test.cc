@@ -42,7 +42,8 @@ TEST_F(ConverterPosixEndToEnd, NewStoreKeepsTheOldOnesModeAndOwner) {
       EXPECT_EQ(info.st_gid, 5678u);
     }
     chmod((dir / "Plumo.ini").c_str(), 0600);
-    EXPECT_NE(dir.Read("Plumo.ini").find("\r\nSigs=2\r\n"), std::string::npos) << dir.Read("Plumo.ini");
+    EXPECT_NE(dir.Read("Plumo.ini").find("\r\nSigs=2\r\n"), std::string::npos)
+        << dir.Read("Plumo.ini");
   }
 }
 
@@ -51,7 +52,8 @@ TEST_F(ConverterPosixEndToEnd, FifosAreNoFilesToReadOrWriteInto) {
   ASSERT_EQ(mkfifo((dir / "Plumo.dat").c_str(), 0600), 0);
   ProgramRun run = Run();
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_TRUE(run.standard_error.ends_with("\nPlumo.dat was not found!\nPlumo.ini was left unchanged.\n"))
+  EXPECT_TRUE(
+      run.standard_error.ends_with("\nPlumo.dat was not found!\nPlumo.ini was left unchanged.\n"))
       << run.standard_error;
   fs::remove(dir / "Plumo.dat");
   dir.Write("Plumo.dat", Lines({"[Body]", "a", ";"}));

@@ -209,9 +209,9 @@ TEST_F(ConverterEndToEnd, LinkedStoreHasItsTargetReplacedAndKeepsTheLink) {
   ProgramRun run = Run();
   EXPECT_EQ(run.exit_code, 0) << run.standard_error;
   EXPECT_TRUE(fs::is_symlink(dir / "Plumo.ini"));
-  EXPECT_EQ(dir.Read("dotfiles/Plumo.ini"), Lines({"[Files]", "MailClient=m", "SigFile=s",
-                                                   "Time=30", "Auto=1", "Sigs=1", " ", "[Body]",
-                                                   ";", "a", ";"}));
+  EXPECT_EQ(dir.Read("dotfiles/Plumo.ini"),
+            Lines({"[Files]", "MailClient=m", "SigFile=s", "Time=30", "Auto=1", "Sigs=1", " ",
+                   "[Body]", ";", "a", ";"}));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "dotfiles"), fs::directory_iterator()), 1);
 }
 

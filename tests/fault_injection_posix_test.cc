@@ -64,8 +64,8 @@ constexpr const char* kNoStrace = "strace cannot trace programs here";
 // on `path` only when one is given.
 RunOptions Injecting(RunOptions options, const std::string& fault, const std::string& path = "") {
   const std::string call = fault.substr(0, fault.find(':'));
-  options.wrapper = {*Strace(), "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + call,
-                     "-e", "inject=" + fault};
+  options.wrapper = {*Strace(),        "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + call, "-e",
+                     "inject=" + fault};
   if (!path.empty()) {
     options.wrapper.push_back("-P");
     options.wrapper.push_back(path);
@@ -85,7 +85,8 @@ int CountCalls(RunOptions options, const std::string& call, const std::string& p
   RunProgram(PLUMO_EXE, options);
   std::ifstream in(trace);
   int calls = 0;
-  for (std::string line; std::getline(in, line);) calls += line.find(call + "(") != std::string::npos;
+  for (std::string line; std::getline(in, line);)
+    calls += line.find(call + "(") != std::string::npos;
   return calls;
 }
 
@@ -218,7 +219,8 @@ TEST_F(FaultInjection, KilledRotatorLeavesTheOldSignatureOrAWholeNewOne) {
   std::vector<std::string> faults;
   for (int n = 1; n <= writes; ++n) faults.push_back("write:signal=KILL:when=" + std::to_string(n));
   for (const char* call : {"fchmod", "rename"}) {
-    for (int n = 1; n <= 2; ++n) faults.push_back(std::string(call) + ":signal=KILL:when=" + std::to_string(n));
+    for (int n = 1; n <= 2; ++n)
+      faults.push_back(std::string(call) + ":signal=KILL:when=" + std::to_string(n));
   }
   int old_kept = 0;
   int new_whole = 0;
@@ -281,7 +283,8 @@ TEST_F(FaultInjection, TwentyRunsAtOnceLeaveOneWholeSignature) {
     std::vector<int> exit_codes(kRuns, -1);
     std::vector<std::thread> runs;
     for (int run = 0; run < kRuns; ++run) {
-      runs.emplace_back([&, run] { exit_codes[run] = Run(UserRunIn(dir.path().string())).exit_code; });
+      runs.emplace_back(
+          [&, run] { exit_codes[run] = Run(UserRunIn(dir.path().string())).exit_code; });
     }
     for (std::thread& run : runs) run.join();
     EXPECT_EQ(exit_codes, std::vector<int>(kRuns, 0)) << "burst " << burst;
@@ -290,16 +293,18 @@ TEST_F(FaultInjection, TwentyRunsAtOnceLeaveOneWholeSignature) {
         << "burst " << burst << ": a signature file of " << signature.size() << " bytes";
     ASSERT_EQ(LeftBehind(dir.path()), std::vector<std::string>{}) << "burst " << burst;
   }
-  std::cout << kBursts << " bursts of " << kRuns << " runs at once, each left one whole signature\n";
+  std::cout << kBursts << " bursts of " << kRuns
+            << " runs at once, each left one whole signature\n";
 }
 
 TEST_F(FaultInjection, ReadErrorAtAnyReadOfTheStoreLeavesEveryFileAsItWas) {
   if (!Strace()) GTEST_SKIP() << kNoStrace;
   // A header of 300 KB: the pass reads several times before it reaches [Body].
   std::string header;
-  for (int line = 0; line < 4000; ++line) header += "a header line of an ordinary length, repeated\r\n";
-  WriteStore(Lines({"SigFile=sig.txt", "Sig2File=sig2.txt", "Sigs=3", "Rev=1", "[Header]"}) + header +
-             Lines({";", "[Body]", ";", "one", ";", "two", ";", "three", ";"}));
+  for (int line = 0; line < 4000; ++line)
+    header += "a header line of an ordinary length, repeated\r\n";
+  WriteStore(Lines({"SigFile=sig.txt", "Sig2File=sig2.txt", "Sigs=3", "Rev=1", "[Header]"}) +
+             header + Lines({";", "[Body]", ";", "one", ";", "two", ";", "three", ";"}));
   const std::string store = dir / "Plumo.ini";
   const RunOptions options = UserRunIn(dir.path().string());
   const int reads = CountCalls(options, "read", store);
@@ -324,7 +329,8 @@ TEST_F(FaultInjection, TerminatingSignalsRemoveNewFilesBeforeTheEnd) {
   if (!Strace()) GTEST_SKIP() << kNoStrace;
   const LargeStore store = MakeLargeStore(Lines({"SigFile=sig.txt", "Sig2File=sig.txt"}), 15000);
   std::string data = Lines({"[Files]", "mutt", "sig.txt", "[Body]"});
-  for (int entry = 0; entry < 100000; ++entry) data += Lines({"an entry of an ordinary length", ";"});
+  for (int entry = 0; entry < 100000; ++entry)
+    data += Lines({"an entry of an ordinary length", ";"});
   struct Case {
     const char* program;
     const char* target;

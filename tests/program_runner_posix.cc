@@ -18,9 +18,9 @@ namespace plumo {
 ProgramRun RunProgram(const std::string& program, const RunOptions& options) {
   // Runs may overlap, from several threads.
   static std::atomic<int> runs{0};
-  std::string out_path = std::filesystem::temp_directory_path() /
-                         ("plumo-run-" + std::to_string(getpid()) + "-" +
-                          std::to_string(runs++) + ".out");
+  std::string out_path =
+      std::filesystem::temp_directory_path() /
+      ("plumo-run-" + std::to_string(getpid()) + "-" + std::to_string(runs++) + ".out");
   std::string err_path = out_path.substr(0, out_path.size() - 4) + ".err";
   std::string memory_path = out_path.substr(0, out_path.size() - 4) + ".memory";
   std::string in_path = out_path.substr(0, out_path.size() - 4) + ".in";

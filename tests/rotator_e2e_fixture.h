@@ -46,8 +46,8 @@ inline std::string IoError(int code) {
 inline std::vector<std::string> LeftBehind(const std::filesystem::path& directory) {
   std::vector<std::string> names;
   std::error_code error;  // a path too long for the system ends the search there
-  for (std::filesystem::recursive_directory_iterator it(directory, error), end;
-       !error && it != end; it.increment(error)) {
+  for (std::filesystem::recursive_directory_iterator it(directory, error), end; !error && it != end;
+       it.increment(error)) {
     std::string name = it->path().filename().string();
     if (name.find(".plumo-") != std::string::npos) names.push_back(name);
   }

@@ -243,23 +243,50 @@ TEST_F(RotatorEndToEnd, NoRunDamagesAFile) {
   };
   const std::string body_typo = Lines({"[Header]", "h", ";", "[Bdy]", ";", "e", ";"});
   const Case cases[] = {
-      {"no [Body]", Lines({"SigFile=sig.txt", "Sig2File=sig.txt", "Rev=1"}),
-       Lines({"[Header]", "h", ";"}), nothing, kNoBody,
+      {"no [Body]",
+       Lines({"SigFile=sig.txt", "Sig2File=sig.txt", "Rev=1"}),
+       Lines({"[Header]", "h", ";"}),
+       nothing,
+       kNoBody,
        {{"sig.txt", kOldSignature}, {"Plumo.tmp", kOldHeader}}},
-      {"[Bdy] for [Body], second signature to standard output", Lines({"SigFile=sig.txt"}),
-       body_typo, nothing, kNoBody, {{"sig.txt", kOldSignature}}},
-      {"SigFile=Plumo.ini", Lines({"SigFile=Plumo.ini"}), kHeaderAndBody, nothing, kWriteFailure,
+      {"[Bdy] for [Body], second signature to standard output",
+       Lines({"SigFile=sig.txt"}),
+       body_typo,
+       nothing,
+       kNoBody,
        {{"sig.txt", kOldSignature}}},
-      {"SigFile=./Plumo.ini", Lines({"SigFile=./Plumo.ini"}), kHeaderAndBody, nothing,
-       kWriteFailure, {{"sig.txt", kOldSignature}}},
-      {"Sig2File the store's full path", Lines({"SigFile=sig.txt", "Sig2File=" + store}),
-       kHeaderAndBody, nothing, kWriteFailure, {{"sig.txt", kOldSignature}}},
-      {"SigFile a symbolic link to the store", Lines({"SigFile=store-link"}), kHeaderAndBody,
-       link("Plumo.ini", "store-link"), kWriteFailure, {{"sig.txt", kOldSignature}}},
-      {"SigFile a hard link to the store", Lines({"SigFile=sig.txt", "Sig2File=store-hard"}),
-       kHeaderAndBody, hard_link("Plumo.ini", "store-hard"), kWriteFailure,
+      {"SigFile=Plumo.ini",
+       Lines({"SigFile=Plumo.ini"}),
+       kHeaderAndBody,
+       nothing,
+       kWriteFailure,
        {{"sig.txt", kOldSignature}}},
-      {"Plumo.tmp a hard link to the store, Rev on", Lines({"SigFile=sig.txt", "Rev=1"}),
+      {"SigFile=./Plumo.ini",
+       Lines({"SigFile=./Plumo.ini"}),
+       kHeaderAndBody,
+       nothing,
+       kWriteFailure,
+       {{"sig.txt", kOldSignature}}},
+      {"Sig2File the store's full path",
+       Lines({"SigFile=sig.txt", "Sig2File=" + store}),
+       kHeaderAndBody,
+       nothing,
+       kWriteFailure,
+       {{"sig.txt", kOldSignature}}},
+      {"SigFile a symbolic link to the store",
+       Lines({"SigFile=store-link"}),
+       kHeaderAndBody,
+       link("Plumo.ini", "store-link"),
+       kWriteFailure,
+       {{"sig.txt", kOldSignature}}},
+      {"SigFile a hard link to the store",
+       Lines({"SigFile=sig.txt", "Sig2File=store-hard"}),
+       kHeaderAndBody,
+       hard_link("Plumo.ini", "store-hard"),
+       kWriteFailure,
+       {{"sig.txt", kOldSignature}}},
+      {"Plumo.tmp a hard link to the store, Rev on",
+       Lines({"SigFile=sig.txt", "Rev=1"}),
        kHeaderAndBody,
        [this] {
          fs::remove(dir / "Plumo.tmp");
@@ -267,24 +294,33 @@ TEST_F(RotatorEndToEnd, NoRunDamagesAFile) {
          fs::create_hard_link(dir / "Plumo.ini", dir / "Plumo.tmp", error);
          return !error;
        },
-       kWriteFailure, {{"sig.txt", kOldSignature}}},
-      {"SigFile a symbolic link", Lines({"SigFile=sig-link", "Sig2File=sig-link"}),
-       kHeaderAndBody, link("sig.txt", "sig-link"), "", {{"sig.txt", "*"}}},
-      {"Plumo.tmp a symbolic link, Rev on", Lines({"SigFile=sig.txt", "Sig2File=sig.txt", "Rev=1"}),
+       kWriteFailure,
+       {{"sig.txt", kOldSignature}}},
+      {"SigFile a symbolic link",
+       Lines({"SigFile=sig-link", "Sig2File=sig-link"}),
+       kHeaderAndBody,
+       link("sig.txt", "sig-link"),
+       "",
+       {{"sig.txt", "*"}}},
+      {"Plumo.tmp a symbolic link, Rev on",
+       Lines({"SigFile=sig.txt", "Sig2File=sig.txt", "Rev=1"}),
        kHeaderAndBody,
        [this, link] {
          fs::remove(dir / "Plumo.tmp");
          dir.Write("victim", "not to be touched");
          return link("victim", "Plumo.tmp")();
        },
-       "", {{"victim", "not to be touched"}, {"Plumo.tmp", kHeader}}},
+       "",
+       {{"victim", "not to be touched"}, {"Plumo.tmp", kHeader}}},
       {"Plumo.tmp a symbolic link that leads nowhere, Rev on",
-       Lines({"SigFile=sig.txt", "Sig2File=sig.txt", "Rev=1"}), kHeaderAndBody,
+       Lines({"SigFile=sig.txt", "Sig2File=sig.txt", "Rev=1"}),
+       kHeaderAndBody,
        [this, link] {
          fs::remove(dir / "Plumo.tmp");
          return link("nowhere", "Plumo.tmp")();
        },
-       "", {{"nowhere", std::nullopt}, {"Plumo.tmp", kHeader}}},
+       "",
+       {{"nowhere", std::nullopt}, {"Plumo.tmp", kHeader}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -322,8 +358,8 @@ TEST_F(RotatorEndToEnd, NoRunDamagesAFile) {
 TEST_F(RotatorEndToEnd, LongSignatureFileNameIsUsedWhole) {
   // Cut to 255 characters, this name would be "Mail signatures archive for the fa".
   namespace fs = std::filesystem;
-  const std::string directory = "Mail signatures archive for the family/" +
-                                std::string(120, 'a') + "/" + std::string(120, 'b');
+  const std::string directory = "Mail signatures archive for the family/" + std::string(120, 'a') +
+                                "/" + std::string(120, 'b');
   const std::string name = directory + "/signature.txt";
   ASSERT_GT(name.size(), 290u);
   std::error_code error;

@@ -37,9 +37,9 @@ TEST_F(RotatorEndToEnd, SignatureFileHeldOpenByAnotherProgramIsWrittenInPlace) {
   // A mail client may keep its signature file open, letting others write it but not
   // replace it.
   dir.Write("sig.txt", "old");
-  HANDLE held = CreateFileA((dir / "sig.txt").c_str(), GENERIC_READ,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE held =
+      CreateFileA((dir / "sig.txt").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   WriteStore(Lines({"SigFile=sig.txt", "Sig2File=sig.txt"}));
   ProgramRun run = Run();
