@@ -119,7 +119,8 @@ class FileSystem {
   // existing regular file that is write-protected (no write permission bit at all, or
   // the read-only attribute) or that this process may not write; nothing is then left
   // behind. Until Replace or Remove, a terminating signal (SIGTERM, SIGHUP, SIGINT)
-  // removes the new file before the program ends.
+  // removes the new file before the program ends (POSIX; the Windows programs have no
+  // console that could send them one).
   virtual std::unique_ptr<File> CreateBeside(const std::string& path, Placement placement,
                                              Replacement* replacement, int* code) = 0;
   // Once the file from CreateBeside is closed, puts it in the place of its target in one
@@ -127,9 +128,10 @@ class FileSystem {
   // target's permission bits, and its owner and group where the system allows, pass to
   // the new file (a new target gets those of any new file); where the system refuses the
   // step because another program holds the target open and `placement` allows, the
-  // content is copied into the target instead. Nothing to do for a target written in
-  // place. Returns 0 or a result code; on failure the target is as it was and the new
-  // file is still there, for Remove.
+  // content is copied into the target instead (and a failure of that copy may leave the
+  // target partly written, as any write in place). Nothing to do for a target written in
+  // place. Returns 0 or a result code; on failure the new file is still there, for
+  // Remove, and the target is as it was.
   virtual int Replace(const Replacement& replacement) = 0;
   // Deletes `path`; a failure is ignored, since it leaves nothing in a worse state.
   virtual void Remove(const std::string& path) = 0;
