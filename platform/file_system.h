@@ -61,8 +61,8 @@ enum class Placement {
   // target (a device, a FIFO, a terminal, a file of the process reached through /dev/fd or
   // /dev/stdout) is written in place, as Create does, and so is a target whose directory
   // takes no new files while the target itself may be written, or one that the system
-  // will not replace because another program holds it open (Windows). For signature
-  // files.
+  // will not replace because another program holds it open (Windows) or because it is a
+  // mount point (POSIX). For signature files.
   kBesideTargetOrInPlace,
   // `path` itself: whatever has that name, a symbolic link included, is replaced and
   // never followed. For working files.
@@ -127,8 +127,8 @@ class FileSystem {
   // step: there is no moment at which the target is missing or partly written. The
   // target's permission bits, and its owner and group where the system allows, pass to
   // the new file (a new target gets those of any new file); where the system refuses the
-  // step because another program holds the target open and `placement` allows, the
-  // content is copied into the target instead (and a failure of that copy may leave the
+  // step for a target that another program holds open (Windows) or that is a mount point
+  // (POSIX) and `placement` allows, the content is copied into the target instead (and a failure of that copy may leave the
   // target partly written, as any write in place). Nothing to do for a target written in
   // place. Returns 0 or a result code; on failure the new file is still there, for
   // Remove, and the target is as it was.
