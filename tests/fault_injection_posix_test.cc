@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <random>
@@ -60,33 +61,40 @@ std::optional<std::string> Strace() {
 
 constexpr const char* kNoStrace = "strace cannot trace programs here";
 
-// Runs under strace with `fault` injected ("write:signal=KILL:when=3"), into the calls
-// on `path` only when one is given.
-RunOptions Injecting(RunOptions options, const std::string& fault, const std::string& path = "") {
-  const std::string call = fault.substr(0, fault.find(':'));
-  options.wrapper = {*Strace(),        "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + call, "-e",
-                     "inject=" + fault};
+// Runs under strace with `arguments`, tracing the calls on `path` only when one is given.
+RunOptions UnderStrace(RunOptions options, std::vector<std::string> arguments,
+                       const std::string& path) {
+  options.wrapper = {*Strace(), "-f", "-qq"};
+  options.wrapper.insert(options.wrapper.end(), arguments.begin(), arguments.end());
   if (!path.empty()) {
     options.wrapper.push_back("-P");
     options.wrapper.push_back(path);
   }
+  // LeakSanitizer cannot work under ptrace: it would end the program with its own error.
+  const char* sanitizer_options = std::getenv("ASAN_OPTIONS");
+  options.environment["ASAN_OPTIONS"] =
+      std::string(sanitizer_options ? sanitizer_options : "") + ":detect_leaks=0";
   return options;
 }
 
+// Runs under strace with `fault` injected ("write:signal=KILL:when=3").
+RunOptions Injecting(const RunOptions& options, const std::string& fault,
+                     const std::string& path = "") {
+  const std::string call = fault.substr(0, fault.find(':'));
+  return UnderStrace(options, {"-o", "/dev/null", "-e", "trace=" + call, "-e", "inject=" + fault},
+                     path);
+}
+
 // How often `program` makes the call `call` (on `path`, when given) in one run.
-int CountCalls(RunOptions options, const std::string& call, const std::string& path = "") {
+int CountCalls(const RunOptions& options, const std::string& call, const std::string& path = "") {
   ScratchDirectory trace_directory;
   const std::string trace = trace_directory / "trace";
-  options.wrapper = {*Strace(), "-f", "-qq", "-o", trace, "-e", "trace=" + call};
-  if (!path.empty()) {
-    options.wrapper.push_back("-P");
-    options.wrapper.push_back(path);
-  }
-  RunProgram(PLUMO_EXE, options);
+  RunProgram(PLUMO_EXE, UnderStrace(options, {"-o", trace, "-e", "trace=" + call}, path));
   std::ifstream in(trace);
   int calls = 0;
-  for (std::string line; std::getline(in, line);)
+  for (std::string line; std::getline(in, line);) {
     calls += line.find(call + "(") != std::string::npos;
+  }
   return calls;
 }
 
