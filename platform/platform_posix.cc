@@ -258,6 +258,15 @@ void TakeOverAccess(const std::string& temp_path, const std::string& target) {
   close(fd);
 }
 
+// Swaps `temp_path` and an existing `target` in one step; false where the target does
+// not exist or the file system cannot. On ext4 a rename over an existing file starts
+// writing the new file out before it returns (its guard against empty files after a
+// power cut), which costs a signature file several times the rest of the run; the
+// exchange does not. Files written through (the store) are renamed.
+bool Exchange(const std::string& temp_path, const std::string& target) {
+  return renameat2(AT_FDCWD, temp_path.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0;
+}
+
 // Copies the file at `from` over the content of `to`, for a target that cannot be
 // replaced. Returns 0 or a result code.
 int CopyInPlace(const std::string& from, const std::string& to) {
@@ -344,12 +353,14 @@ class PosixPlatform : public Platform {
       return nullptr;
     }
     struct stat info;
-    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    const bool known = fstat(fd, &info) == 0;
+    if (known && S_ISDIR(info.st_mode)) {
       close(fd);
       *code = result_code::kAccessDenied;
       return nullptr;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // Reads from anything but a regular file (which ignores it) wait for data again.
+    if (!known || !S_ISREG(info.st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return std::make_unique<PosixFile>(fd, PosixFile::Ownership::kOwned);
   }
 
@@ -402,6 +413,11 @@ class PosixPlatform : public Platform {
     const std::string& temp_path = replacement.temp_path;
     const std::string& target = replacement.target;
     TakeOverAccess(temp_path, target);
+    const bool written_through = replacement.placement == Placement::kBesideTarget;
+    if (!written_through && Exchange(temp_path, target)) {
+      Remove(temp_path);  // now the old file
+      return 0;
+    }
     if (rename(temp_path.c_str(), target.c_str()) != 0) {
       // A mount point (a file bound into a container, say) is written, not replaced.
       if (errno != EBUSY || replacement.placement != Placement::kBesideTargetOrInPlace) {
@@ -412,7 +428,7 @@ class PosixPlatform : public Platform {
       return 0;
     }
     UnregisterTempFile(temp_path);
-    if (replacement.placement == Placement::kBesideTarget) {
+    if (written_through) {
       int directory = open(ParentOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
       if (directory >= 0) {
         fsync(directory);

@@ -226,7 +226,7 @@ TEST_F(FaultInjection, KilledRotatorLeavesTheOldSignatureOrAWholeNewOne) {
   // A kill at every write of both passes, and at the steps that put each in place.
   std::vector<std::string> faults;
   for (int n = 1; n <= writes; ++n) faults.push_back("write:signal=KILL:when=" + std::to_string(n));
-  for (const char* call : {"fchmod", "rename"}) {
+  for (const char* call : {"fchmod", "renameat2", "unlink"}) {
     for (int n = 1; n <= 2; ++n)
       faults.push_back(std::string(call) + ":signal=KILL:when=" + std::to_string(n));
   }
