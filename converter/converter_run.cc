@@ -16,18 +16,24 @@ namespace {
 
 // The converted store, written beside the old one, and what it found.
 struct Converted {
-  std::string temp_path;
+  Replacement store;
   int64_t entries = 0;
 };
 
 // Writes the converted store beside `store_path`. On failure nothing is left behind.
 std::variant<Converted, ConversionFailure> Convert(FileSystem& files,
                                                    const std::string& store_path) {
+  const std::string data_path(kDataFileName);
+  // A FIFO or a device is no data file: reading one could wait for ever.
+  if (!files.IsOrdinaryFile(data_path)) {
+    return ConversionFailure{ConversionFailure::Kind::kDataFileMissing};
+  }
   int code = 0;
-  std::unique_ptr<File> data_file = files.OpenForReading(std::string(kDataFileName), &code);
+  std::unique_ptr<File> data_file = files.OpenForReading(data_path, &code);
   if (!data_file) return ConversionFailure{ConversionFailure::Kind::kDataFileMissing};
   Converted converted;
-  std::unique_ptr<File> store_file = files.CreateBeside(store_path, &converted.temp_path, &code);
+  std::unique_ptr<File> store_file =
+      files.CreateBeside(store_path, Placement::kBesideTarget, &converted.store, &code);
   if (!store_file) return ConversionFailure{ConversionFailure::Kind::kIoError, code};
   PendingResult result;
   TextReader data(std::move(data_file), &result);
@@ -42,7 +48,7 @@ std::variant<Converted, ConversionFailure> Convert(FileSystem& files,
     failure = ConversionFailure{ConversionFailure::Kind::kNoBody};
   }
   if (failure) {
-    files.Remove(converted.temp_path);
+    Discard(files, converted.store);
     return *failure;
   }
   converted.entries = conversion.entries;
@@ -68,11 +74,12 @@ int RunConverter(Platform& platform) {
   }
   const Converted& converted = std::get<Converted>(outcome);
   // Sigs is set before the new store takes the old one's place, so that the store
-  // changes from the old to the finished one in one step.
-  int sigs_code = WriteProfileString(platform, converted.temp_path, kFilesSection, kSigsKey,
+  // changes from the old to the finished one in one step. The new store gets the old
+  // one's access rights only then, so that they cannot keep this write out.
+  int sigs_code = WriteProfileString(platform, converted.store.temp_path, kFilesSection, kSigsKey,
                                      std::to_string(converted.entries));
-  if (int code = platform.Replace(converted.temp_path, *store_path)) {
-    platform.Remove(converted.temp_path);
+  if (int code = platform.Replace(converted.store)) {
+    Discard(platform, converted.store);
     ShowFailure(platform, {ConversionFailure::Kind::kIoError, code});
     return 1;
   }

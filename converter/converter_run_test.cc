@@ -57,6 +57,25 @@ TEST(ConverterRun, WritesTheStoreWithItsEntryCountAndReportsCompletion) {
   EXPECT_TRUE(f.platform.started.empty());
 }
 
+TEST(ConverterRun, LinkedStoreHasItsTargetReplacedAndKeepsTheLink) {
+  Fixture f;
+  f.platform.links[kStorePath] = "/dotfiles/Plumo.ini";
+  f.platform.files["/dotfiles/Plumo.ini"] = "the old store";
+  EXPECT_EQ(RunConverter(f.platform), 0);
+  EXPECT_EQ(f.platform.links[kStorePath], "/dotfiles/Plumo.ini");
+  EXPECT_EQ(f.platform.files["/dotfiles/Plumo.ini"], kStore);
+  EXPECT_EQ(f.platform.files.count(kStorePath), 0u);
+}
+
+TEST(ConverterRun, OnlyAnOrdinaryDataFileIsRead) {
+  Fixture f;
+  f.platform.devices.insert("Plumo.dat");  // a FIFO, say, which could wait for ever
+  EXPECT_EQ(RunConverter(f.platform), 1);
+  EXPECT_TRUE(f.platform.opened.empty());
+  ASSERT_EQ(f.platform.messages.size(), 1u);
+  EXPECT_EQ(f.platform.messages[0].text, "Plumo.dat was not found!\rPlumo.ini was left unchanged.");
+}
+
 TEST(ConverterRun, StorePathIsNotDoubledAtTheRoot) {
   Fixture f;
   f.platform.working_directory = "/";
@@ -99,7 +118,7 @@ TEST(ConverterRun, FailedCountWriteIsAnApplicationErrorAndKeepsTheConvertedStore
   Fixture f;
   // The converted store is written beside the old one first; setting its Sigs fails.
   f.platform.before_open = [&f](const std::string& path) {
-    if (path.starts_with(kStorePath + ".new")) f.platform.create_failures[path] = 5;
+    if (path.starts_with(kStorePath + ".plumo-")) f.platform.create_failures[path] = 5;
   };
   EXPECT_EQ(RunConverter(f.platform), 1);
   ASSERT_EQ(f.platform.messages.size(), 1u);

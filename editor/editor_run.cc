@@ -427,10 +427,12 @@ class Editor {
     const int64_t number = request_.number;
     std::optional<std::string> original = EntryBytes(number);
     if (!original) return kFailed;
-    std::string temp_path;
+    Replacement scratch;  // never put in place: the user's editor works on it
     int code = 0;
-    std::unique_ptr<File> temp = platform_.CreateBeside(store_ + ".entry", &temp_path, &code);
+    std::unique_ptr<File> temp =
+        platform_.CreateBeside(store_ + ".entry", Placement::kBesideName, &scratch, &code);
     if (!temp) return Fail(message::WriteFailed(store_, code));
+    const std::string temp_path = scratch.temp_path;
     code = temp->Write(*original);
     int close_code = temp->Close();
     if (code == 0) code = close_code;

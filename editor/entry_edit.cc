@@ -122,8 +122,8 @@ std::optional<std::string> InitStore(FileSystem& files, const std::string& path,
     return message::StoreExists(path);
   }
   if (files.IsOrdinaryFile(path)) return message::StoreExists(path);
-  std::string temp_path;
-  std::unique_ptr<File> out = files.CreateBeside(path, &temp_path, &code);
+  Replacement replacement;
+  std::unique_ptr<File> out = files.CreateBeside(path, Placement::kBesideTarget, &replacement, &code);
   if (!out) return message::WriteFailed(path, code);
   const std::string end(LineEndText(settings.line_ends));
   std::string text;
@@ -139,12 +139,12 @@ std::optional<std::string> InitStore(FileSystem& files, const std::string& path,
   if (code == 0) code = close_code;
   // Checked again right before the move: a store made meanwhile is not replaced.
   if (code == 0 && files.IsOrdinaryFile(path)) {
-    files.Remove(temp_path);
+    Discard(files, replacement);
     return message::StoreExists(path);
   }
-  if (code == 0) code = files.Replace(temp_path, path);
+  if (code == 0) code = files.Replace(replacement);
   if (code != 0) {
-    files.Remove(temp_path);
+    Discard(files, replacement);
     return message::WriteFailed(path, code);
   }
   return std::nullopt;

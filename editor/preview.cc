@@ -113,16 +113,17 @@ std::unique_ptr<File> PreviewFileSystem::Create(const std::string& path, int*) {
   return std::make_unique<MemoryWritingFile>(&content);
 }
 
-std::unique_ptr<File> PreviewFileSystem::CreateBeside(const std::string& path,
-                                                      std::string* temp_path, int*) {
-  *temp_path = path + ".preview" + std::to_string(++beside_counter_);
-  return std::make_unique<MemoryWritingFile>(&written_[*temp_path]);
+std::unique_ptr<File> PreviewFileSystem::CreateBeside(const std::string& path, Placement placement,
+                                                      Replacement* replacement, int*) {
+  *replacement = Replacement{path + ".preview" + std::to_string(++beside_counter_), path, placement};
+  return std::make_unique<MemoryWritingFile>(&written_[replacement->temp_path]);
 }
 
-int PreviewFileSystem::Replace(const std::string& temp_path, const std::string& path) {
-  auto node = written_.extract(temp_path);
+int PreviewFileSystem::Replace(const Replacement& replacement) {
+  if (replacement.in_place()) return 0;
+  auto node = written_.extract(replacement.temp_path);
   if (node.empty()) return result_code::kFileNotFound;
-  written_[path] = std::move(node.mapped());
+  written_[replacement.target] = std::move(node.mapped());
   return 0;
 }
 

@@ -19,12 +19,15 @@ class PreviewFileSystem : public FileSystem {
   std::optional<std::string> WorkingDirectory() override { return real_.WorkingDirectory(); }
   char PathSeparator() const override { return real_.PathSeparator(); }
   bool IsOrdinaryFile(const std::string& path) override;
+  std::optional<FileIdentity> IdentityOf(const std::string& path) override {
+    return real_.IdentityOf(path);
+  }
   std::unique_ptr<File> OpenForReading(const std::string& path, int* code) override;
   std::unique_ptr<File> Create(const std::string& path, int* code) override;
   std::unique_ptr<File> StandardOutput() override { return real_.StandardOutput(); }
-  std::unique_ptr<File> CreateBeside(const std::string& path, std::string* temp_path,
-                                     int* code) override;
-  int Replace(const std::string& temp_path, const std::string& path) override;
+  std::unique_ptr<File> CreateBeside(const std::string& path, Placement placement,
+                                     Replacement* replacement, int* code) override;
+  int Replace(const Replacement& replacement) override;
   void Remove(const std::string& path) override;
 
   const std::map<std::string, std::string>& written() const { return written_; }

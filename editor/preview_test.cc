@@ -57,9 +57,9 @@ TEST(PreviewFileSystem, KeepsWritesInMemoryAndReadsThemBack) {
   PreviewFileSystem memory(platform);
   int code = 0;
   memory.Create("Plumo.tmp", &code)->Write("kept");
-  std::string temp;
-  memory.CreateBeside("Plumo.tmp", &temp, &code)->Write("new");
-  EXPECT_EQ(memory.Replace(temp, "Plumo.tmp"), 0);
+  Replacement replacement;
+  memory.CreateBeside("Plumo.tmp", Placement::kBesideName, &replacement, &code)->Write("new");
+  EXPECT_EQ(memory.Replace(replacement), 0);
   char buffer[16];
   auto tmp = memory.OpenForReading("Plumo.tmp", &code);
   EXPECT_EQ(std::string(buffer, tmp->Read(buffer, sizeof buffer, &code)), "new");

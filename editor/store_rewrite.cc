@@ -57,14 +57,14 @@ StoreRewrite::~StoreRewrite() {
     out_->Close();
     out_.reset();
   }
-  if (!temp_path_.empty()) files_.Remove(temp_path_);
+  Discard(files_, replacement_);
 }
 
 std::optional<std::string> StoreRewrite::Begin() {
   int code = 0;
-  out_ = files_.CreateBeside(store_.path, &temp_path_, &code);
+  out_ = files_.CreateBeside(store_.path, Placement::kBesideTarget, &replacement_, &code);
   if (!out_) {
-    temp_path_.clear();
+    replacement_ = Replacement();
     return message::WriteFailed(store_.path, code);
   }
   return std::nullopt;
@@ -119,7 +119,8 @@ void StoreRewrite::StartLine() {
 std::optional<std::string> StoreRewrite::SetSigs(int64_t sigs) {
   const std::string value = std::to_string(sigs);
   if (store_.file->Seek(0) == 0 && HasProfileSection(store_.file.get(), kFilesSection)) {
-    if (int code = WriteProfileString(files_, temp_path_, kFilesSection, kSigsKey, value)) {
+    if (int code =
+            WriteProfileString(files_, replacement_.temp_path, kFilesSection, kSigsKey, value)) {
       return message::WriteFailed(store_.path, code);
     }
     return std::nullopt;
@@ -127,10 +128,11 @@ std::optional<std::string> StoreRewrite::SetSigs(int64_t sigs) {
   // Without a [Files] section the key would be added at the end, inside the body: the
   // section goes first instead.
   int code = 0;
-  std::string with_files_path;
-  std::unique_ptr<File> with_files = files_.CreateBeside(store_.path, &with_files_path, &code);
+  Replacement with_files_replacement;
+  std::unique_ptr<File> with_files = files_.CreateBeside(
+      replacement_.temp_path, Placement::kBesideName, &with_files_replacement, &code);
   if (!with_files) return message::WriteFailed(store_.path, code);
-  std::unique_ptr<File> body = files_.OpenForReading(temp_path_, &code);
+  std::unique_ptr<File> body = files_.OpenForReading(replacement_.temp_path, &code);
   std::string head = "[" + std::string(kFilesSection) + "]" + line_end_ + std::string(kSigsKey) +
                      "=" + value + line_end_;
   code = body ? with_files->Write(head) : code;
@@ -144,9 +146,9 @@ std::optional<std::string> StoreRewrite::SetSigs(int64_t sigs) {
   if (body) body->Close();
   int close_code = with_files->Close();
   if (code == 0) code = close_code;
-  if (code == 0) code = files_.Replace(with_files_path, temp_path_);
+  if (code == 0) code = files_.Replace(with_files_replacement);
   if (code != 0) {
-    files_.Remove(with_files_path);
+    Discard(files_, with_files_replacement);
     return message::WriteFailed(store_.path, code);
   }
   return std::nullopt;
@@ -163,10 +165,10 @@ std::optional<std::string> StoreRewrite::Commit(std::optional<int64_t> sigs) {
     if (auto failure = SetSigs(*sigs)) return failure;
   }
   store_.file->Close();
-  if (int code = files_.Replace(temp_path_, store_.path)) {
+  if (int code = files_.Replace(replacement_)) {
     return message::WriteFailed(store_.path, code);
   }
-  temp_path_.clear();
+  replacement_ = Replacement();
   return std::nullopt;
 }
 

@@ -58,7 +58,7 @@ class StoreRewrite {
   OpenedStore& store_;
   std::string line_end_;
   std::unique_ptr<File> out_;
-  std::string temp_path_;
+  Replacement replacement_;  // the new store
   std::string buffer_;
   bool ends_line_ = true;
   int write_code_ = 0;

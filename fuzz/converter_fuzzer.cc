@@ -22,9 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const std::string store = platform.files["/w/Plumo.ini"];
   FilesSettings settings = ReadFilesSettings(platform, "/w/Plumo.ini");
-  // A signature file that names the store itself overwrites it; that is the user's call.
-  if (settings.sig_file == "/w/Plumo.ini" || settings.sig2_file == "/w/Plumo.ini") return 0;
   platform.messages.clear();
+  // A signature file that names the store is refused, and the store stays as it is.
+  if (settings.sig_file == "/w/Plumo.ini" || settings.sig2_file == "/w/Plumo.ini") {
+    FUZZ_CHECK(RunRotator(platform) == 1);
+    FUZZ_CHECK(platform.files["/w/Plumo.ini"] == store);
+    FUZZ_CHECK(platform.started.empty());
+    return 0;
+  }
   FUZZ_CHECK(RunRotator(platform) == 0);
   FUZZ_CHECK(platform.messages.empty());
   FUZZ_CHECK(platform.started.size() == 1);

@@ -1,5 +1,5 @@
-// Over any store bytes, with any Rev and Sigs, the pass ends, and every line it writes
-// is a line of the store cut to 81 characters.
+// Over any store bytes, with any Rev and Sigs, the pass ends, every line it writes is a
+// line of the store cut to 81 characters, and a pass that fails writes nothing.
 
 #include <cstdint>
 #include <set>
@@ -27,6 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TextReader reader(platform.OpenForReading("Plumo.ini", &code), &result);
   std::optional<Failure> failure =
       RunSignaturePass(platform, reader, "sig.txt", settings, clock, result);
+
+  // A pass that fails leaves nothing behind: no signature file, no Plumo.tmp, no new file.
+  if (failure) FUZZ_CHECK(platform.files.size() == 1);
 
   std::set<std::string> allowed;
   for (const std::string& line : ReferenceLines(store)) {

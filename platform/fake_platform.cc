@@ -84,6 +84,30 @@ bool FakePlatform::StartMailClient(const std::string& mail_client) {
   return start_succeeds;
 }
 
+std::string FakePlatform::FinalTarget(const std::string& path) const {
+  std::string target = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    auto link = links.find(target);
+    if (link == links.end()) break;
+    target = link->second;
+  }
+  return target;
+}
+
+bool FakePlatform::IsOrdinaryFile(const std::string& path) {
+  std::string target = FinalTarget(path);
+  return files.count(target) > 0 && devices.count(target) == 0;
+}
+
+std::optional<FileIdentity> FakePlatform::IdentityOf(const std::string& path) {
+  std::string target = FinalTarget(path);
+  if (auto it = identities.find(target); it != identities.end()) return it->second;
+  auto file = files.find(target);
+  if (file == files.end() && directories.count(target) == 0) return std::nullopt;
+  return FileIdentity{1, std::hash<std::string>()(target),
+                      file == files.end() ? 0 : file->second.size(), 0};
+}
+
 std::unique_ptr<File> FakePlatform::OpenForReading(const std::string& path, int* code) {
   opened.push_back(path);
   if (before_open) before_open(path);
@@ -91,7 +115,7 @@ std::unique_ptr<File> FakePlatform::OpenForReading(const std::string& path, int*
     *code = failure;
     return nullptr;
   }
-  auto it = files.find(path);
+  auto it = files.find(FinalTarget(path));
   if (it == files.end()) {
     *code = directories.count(path) ? result_code::kAccessDenied : result_code::kFileNotFound;
     return nullptr;
@@ -110,7 +134,7 @@ std::unique_ptr<File> FakePlatform::Create(const std::string& path, int* code) {
     *code = result_code::kAccessDenied;
     return nullptr;
   }
-  std::string& content = files[path];
+  std::string& content = files[FinalTarget(path)];
   content.clear();
   return std::make_unique<WritingFile>(&content, CodeFor(write_failures, path));
 }
@@ -119,23 +143,35 @@ std::unique_ptr<File> FakePlatform::StandardOutput() {
   return std::make_unique<WritingFile>(&standard_output, standard_output_failure);
 }
 
-std::unique_ptr<File> FakePlatform::CreateBeside(const std::string& path, std::string* temp_path,
-                                                 int* code) {
+std::unique_ptr<File> FakePlatform::CreateBeside(const std::string& path, Placement placement,
+                                                 Replacement* replacement, int* code) {
+  std::string target = placement == Placement::kBesideName ? path : FinalTarget(path);
+  *replacement = Replacement{"", target, placement};
   if (int failure = CodeFor(create_failures, path)) {
     *code = failure;
     return nullptr;
   }
-  *temp_path = path + ".new" + std::to_string(++temp_counter_);
-  std::string& content = files[*temp_path];
+  if (placement == Placement::kBesideTargetOrInPlace && devices.count(target)) {
+    return Create(target, code);
+  }
+  if (directories.count(target)) {
+    *code = result_code::kAccessDenied;
+    return nullptr;
+  }
+  replacement->temp_path = target + ".plumo-" + std::to_string(++temp_counter_);
+  std::string& content = files[replacement->temp_path];
   content.clear();
   return std::make_unique<WritingFile>(&content, CodeFor(write_failures, path));
 }
 
-int FakePlatform::Replace(const std::string& temp_path, const std::string& path) {
-  if (int failure = CodeFor(replace_failures, path)) return failure;
-  auto node = files.extract(temp_path);
+int FakePlatform::Replace(const Replacement& replacement) {
+  if (replacement.in_place()) return 0;
+  if (int failure = CodeFor(replace_failures, replacement.target)) return failure;
+  auto node = files.extract(replacement.temp_path);
   if (node.empty()) return result_code::kFileNotFound;
-  files[path] = std::move(node.mapped());
+  links.erase(replacement.target);
+  files[replacement.target] = std::move(node.mapped());
+  replaced.push_back(replacement.target);
   return 0;
 }
 

@@ -25,6 +25,14 @@ class FakePlatform : public Platform {
   std::string working_directory = "/home/user";
   std::map<std::string, std::string> files;
   std::set<std::string> directories;  // names that exist but are no files
+  // Symbolic links: name to target. Every call follows them but CreateBeside with
+  // Placement::kBesideName, whose Replace puts a file in the link's place.
+  std::map<std::string, std::string> links;
+  // Files that are no regular files (devices, FIFOs): what is written to one goes to
+  // `files`, in place.
+  std::set<std::string> devices;
+  // Identities by final target; any other file has one of its own, from its name.
+  std::map<std::string, FileIdentity> identities;
 
   std::map<std::string, int> open_failures;    // path: code of OpenForReading
   std::map<std::string, int> create_failures;  // path: code of Create and CreateBeside
@@ -48,10 +56,15 @@ class FakePlatform : public Platform {
   std::vector<std::string> started;
   std::string standard_output;
   std::vector<std::string> opened;  // every path opened for reading, in order
+  std::vector<std::string> replaced;  // every target Replace put a new file in place of
+
+  // Where `path` leads through `links`.
+  std::string FinalTarget(const std::string& path) const;
 
   std::optional<std::string> WorkingDirectory() override { return working_directory; }
   char PathSeparator() const override { return '/'; }
-  bool IsOrdinaryFile(const std::string& path) override { return files.count(path) > 0; }
+  bool IsOrdinaryFile(const std::string& path) override;
+  std::optional<FileIdentity> IdentityOf(const std::string& path) override;
   ClockReading TimeOfDay() override;
   void ShowMessage(std::string_view caption, std::string_view text, MessageStyle style) override;
   bool HasStandardOutput() override { return standard_output_attached; }
@@ -59,9 +72,9 @@ class FakePlatform : public Platform {
   std::unique_ptr<File> OpenForReading(const std::string& path, int* code) override;
   std::unique_ptr<File> Create(const std::string& path, int* code) override;
   std::unique_ptr<File> StandardOutput() override;
-  std::unique_ptr<File> CreateBeside(const std::string& path, std::string* temp_path,
-                                     int* code) override;
-  int Replace(const std::string& temp_path, const std::string& path) override;
+  std::unique_ptr<File> CreateBeside(const std::string& path, Placement placement,
+                                     Replacement* replacement, int* code) override;
+  int Replace(const Replacement& replacement) override;
   void Remove(const std::string& path) override;
 
  private:

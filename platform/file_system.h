@@ -14,7 +14,8 @@ namespace plumo {
 // (2 file not found, 3 path not found, 4 too many open files, 5 access denied, or
 // another system number on Windows), 31 for any other failure to open or create,
 // 100 for any other failure to read, 101 for a full disk or any other failure to write,
-// 103 for a file that is not open. 0 means success.
+// 103 for a file that is not open. 0 means success. A failed read is never reported as
+// 103, nor a failed write: 103 is only the close of a file that never opened.
 
 // An open file. Its calls never throw and never end the program.
 class File {
@@ -29,8 +30,52 @@ class File {
   // Moves to `offset` bytes from the start. Returns 0 or a result code.
   virtual int Seek(uint64_t offset) = 0;
   // Writes out and closes the file. Returns 0 or a result code; a second call does
-  // nothing and returns 0. A file from CreateBeside is on disk once this returns 0.
+  // nothing and returns 0. A file from CreateBeside with Placement::kBesideTarget is on
+  // disk once this returns 0.
   virtual int Close() = 0;
+};
+
+// Which file a path names, as the system tells one file from another, and what it held
+// when it was looked at. Two paths name the same file (by a symbolic or a hard link, or
+// by two spellings) when SameFile says so; a file is unchanged while its identity stays
+// equal.
+struct FileIdentity {
+  uint64_t device = 0;  // the file system: st_dev, or the volume serial number
+  uint64_t index = 0;   // the file on it: st_ino, or the file index
+  uint64_t size = 0;
+  int64_t modified = 0;  // last write, in the system's own ticks
+
+  bool operator==(const FileIdentity&) const = default;
+};
+
+inline bool SameFile(const FileIdentity& a, const FileIdentity& b) {
+  return a.device == b.device && a.index == b.index;
+}
+
+// How CreateBeside finds the file that the new one replaces.
+enum class Placement {
+  // The final target of `path`, its symbolic links followed, so that a link stays a link;
+  // whatever that is, Replace puts the new file in its place. For the store.
+  kBesideTarget,
+  // As kBesideTarget when the final target is a regular file or does not exist. Any other
+  // target (a device, a FIFO, a terminal, a file of the process reached through /dev/fd or
+  // /dev/stdout) is written in place, as Create does, and so is a target whose directory
+  // takes no new files while the target itself may be written, or one that the system
+  // will not replace because another program holds it open (Windows) or because it is a
+  // mount point (POSIX). For signature files.
+  kBesideTargetOrInPlace,
+  // `path` itself: whatever has that name, a symbolic link included, is replaced and
+  // never followed. For working files.
+  kBesideName,
+};
+
+// A file being written to take the place of another, from CreateBeside.
+struct Replacement {
+  std::string temp_path;  // the new file; empty when the target is written in place
+  std::string target;     // the file it replaces
+  Placement placement = Placement::kBesideTarget;
+
+  bool in_place() const { return temp_path.empty(); }
 };
 
 // The file calls the programs make. store/ needs nothing else from the system.
@@ -44,11 +89,16 @@ class FileSystem {
   virtual char PathSeparator() const = 0;
   // True only for a normal file that exists: false for a directory, a device or FIFO,
   // a hidden or system file (Windows), and for anything that cannot be examined.
+  // Symbolic links are followed.
   virtual bool IsOrdinaryFile(const std::string& path) = 0;
+  // The identity of the file `path` names, its symbolic links followed; nullopt when
+  // there is none or it cannot be examined.
+  virtual std::optional<FileIdentity> IdentityOf(const std::string& path) = 0;
 
-  // Opens an existing file for reading from its start. Returns null and sets *code
-  // when it cannot: 2 when the file does not exist in an existing directory, 3 when a
-  // directory on the way does not exist, 5 for a directory or no permission.
+  // Opens an existing file for reading from its start. Never waits for a writer: a
+  // FIFO opens at once. Returns null and sets *code when it cannot: 2 when the file does
+  // not exist in an existing directory, 3 when a directory on the way does not exist,
+  // 5 for a directory or no permission.
   virtual std::unique_ptr<File> OpenForReading(const std::string& path, int* code) = 0;
   // Opens `path` for writing, creating it when it does not exist; an existing file is
   // emptied at once, before this returns. Returns null and sets *code when it cannot:
@@ -59,19 +109,38 @@ class FileSystem {
   // written is discarded.
   virtual std::unique_ptr<File> StandardOutput() = 0;
 
-  // Creates a new, empty file in the directory of `path` under a name no other file
-  // has, to take the place of `path` later through Replace. Its name goes to
-  // *temp_path; it gets the access rights `path` has, or a new file's when `path` does
-  // not exist. Returns null and sets *code as Create does; nothing is then left behind.
-  virtual std::unique_ptr<File> CreateBeside(const std::string& path, std::string* temp_path,
-                                             int* code) = 0;
-  // Moves `temp_path` over `path` in one step: afterwards `path` is the new file, and
-  // there is no moment at which it is missing. Returns 0 or a result code; on failure
-  // both files are as they were.
-  virtual int Replace(const std::string& temp_path, const std::string& path) = 0;
+  // Starts new content for `path`, which reaches it only through Replace: a new, empty
+  // file, created exclusively (never through a symbolic link) under a name no other file
+  // has, in the directory of the file it replaces, which `placement` decides. Its name is
+  // that file's name followed by ".plumo-" and six characters (".plumo-" and a number on
+  // Windows), so that one left behind by a killed program shows whose it is. Where
+  // `placement` writes in place, the file returned is the target itself, and
+  // *replacement says so. Returns null and sets *code as Create does, with 5 too for an
+  // existing regular file that is write-protected (no write permission bit at all, or
+  // the read-only attribute) or that this process may not write; nothing is then left
+  // behind. Until Replace or Remove, a terminating signal (SIGTERM, SIGHUP, SIGINT)
+  // removes the new file before the program ends (POSIX; the Windows programs have no
+  // console that could send them one).
+  virtual std::unique_ptr<File> CreateBeside(const std::string& path, Placement placement,
+                                             Replacement* replacement, int* code) = 0;
+  // Once the file from CreateBeside is closed, puts it in the place of its target in one
+  // step: there is no moment at which the target is missing or partly written. The
+  // target's permission bits, and its owner and group where the system allows, pass to
+  // the new file (a new target gets those of any new file); where the system refuses the
+  // step for a target that another program holds open (Windows) or that is a mount point
+  // (POSIX) and `placement` allows, the content is copied into the target instead (and a failure of that copy may leave the
+  // target partly written, as any write in place). Nothing to do for a target written in
+  // place. Returns 0 or a result code; on failure the new file is still there, for
+  // Remove, and the target is as it was.
+  virtual int Replace(const Replacement& replacement) = 0;
   // Deletes `path`; a failure is ignored, since it leaves nothing in a worse state.
   virtual void Remove(const std::string& path) = 0;
 };
+
+// Removes the new file of a replacement that will not take place; nothing for one in place.
+inline void Discard(FileSystem& files, const Replacement& replacement) {
+  if (!replacement.in_place()) files.Remove(replacement.temp_path);
+}
 
 }  // namespace plumo
 

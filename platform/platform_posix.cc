@@ -4,9 +4,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -61,11 +64,11 @@ int CodeForOpenError(int error, const std::string& path, bool creating) {
   }
 }
 
+// A write to a descriptor that is open but not for writing (standard output opened
+// read-only) fails with EBADF: a write failure like any other.
 int CodeForWriteError(int error) {
   using namespace result_code;
   switch (error) {
-    case EBADF:
-      return kFileNotOpen;
     case EACCES:
     case EPERM:
     case EROFS:
@@ -78,8 +81,6 @@ int CodeForWriteError(int error) {
 int CodeForReadError(int error) {
   using namespace result_code;
   switch (error) {
-    case EBADF:
-      return kFileNotOpen;
     case EISDIR:
       return kAccessDenied;
     default:
@@ -134,6 +135,163 @@ class PosixFile final : public File {
   Ownership ownership_;
 };
 
+// The new files of replacements not yet made, for the handler of a terminating signal
+// to remove. A slot holds a path from strdup or null; a path is freed only after its slot
+// was emptied, so the handler never sees freed memory.
+std::atomic<char*> pending_temp_files[16];
+
+void RegisterTempFile(const std::string& path) {
+  char* copy = strdup(path.c_str());
+  if (!copy) return;
+  for (auto& slot : pending_temp_files) {
+    char* empty = nullptr;
+    if (slot.compare_exchange_strong(empty, copy)) return;
+  }
+  free(copy);  // all slots taken: only a kill could leave this file, as any other
+}
+
+void UnregisterTempFile(const std::string& path) {
+  for (auto& slot : pending_temp_files) {
+    char* held = slot.load();
+    if (held && path == held && slot.compare_exchange_strong(held, nullptr)) {
+      free(held);
+      return;
+    }
+  }
+}
+
+extern "C" void RemoveTempFilesAndEnd(int signal_number) {
+  for (auto& slot : pending_temp_files) {
+    if (char* path = slot.load()) unlink(path);
+  }
+  // The handler was reset on entry; the signal, blocked until it returns, ends the
+  // program the way it would have without it.
+  raise(signal_number);
+}
+
+void RemoveTempFilesOnTermination() {
+  for (int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+    struct sigaction old;
+    if (sigaction(signal_number, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+    struct sigaction action = {};
+    action.sa_handler = RemoveTempFilesAndEnd;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_number, &action, nullptr);
+  }
+}
+
+std::string FileNameOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string DirectoryPrefixOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+// /dev/stdout and /dev/fd/N lead through /proc/self/fd to what the process has open,
+// which must be written through that open file, never replaced.
+bool IsOnProcessFileSystem(const std::string& path) {
+  struct statfs info;
+  constexpr long kProcSuperMagic = 0x9fa0;
+  return statfs(ParentOf(path).c_str(), &info) == 0 && info.f_type == kProcSuperMagic;
+}
+
+struct FinalTarget {
+  std::string path;
+  bool through_process_files = false;
+};
+
+// Follows the symbolic links that `path` ends in. A link that leads nowhere gives the
+// missing file it names; one too many links give the last one, which an open refuses.
+FinalTarget FollowLinks(const std::string& path) {
+  FinalTarget target{path};
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat info;
+    if (lstat(target.path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+    // The size that lstat gives a link in /proc is not its length.
+    std::vector<char> buffer(PATH_MAX + 1);
+    ssize_t length = readlink(target.path.c_str(), buffer.data(), buffer.size());
+    if (length < 0 || static_cast<size_t>(length) >= buffer.size()) break;
+    if (IsOnProcessFileSystem(target.path)) target.through_process_files = true;
+    std::string next(buffer.data(), static_cast<size_t>(length));
+    target.path = next.starts_with('/') ? next : DirectoryPrefixOf(target.path) + next;
+  }
+  return target;
+}
+
+// The path of a new file beside `target`, for mkstemp. The file name is cut so that it
+// fits a directory entry (255 bytes) with the suffix.
+std::string TempTemplateBeside(const std::string& target) {
+  constexpr std::string_view kSuffix = ".plumo-XXXXXX";
+  std::string name = FileNameOf(target);
+  if (name.size() > 255 - kSuffix.size()) name.resize(255 - kSuffix.size());
+  return DirectoryPrefixOf(target) + name + std::string(kSuffix);
+}
+
+bool IsWriteProtected(const std::string& path, const struct stat& info) {
+  return (info.st_mode & 0222) == 0 || faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
+}
+
+mode_t NewFileMode() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+// Gives the file at `temp_path` the access rights and owner of `target` where it is a
+// regular file, or those of a new file.
+void TakeOverAccess(const std::string& temp_path, const std::string& target) {
+  int fd = open(temp_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat info;
+  if (lstat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+    // Only root may give a file away; anyone may pass it to a group they are in. The
+    // mode comes last, since a change of owner clears the set-id bits.
+    if (fchown(fd, info.st_uid, info.st_gid) != 0) fchown(fd, static_cast<uid_t>(-1), info.st_gid);
+    fchmod(fd, info.st_mode & 07777);
+  } else {
+    fchmod(fd, NewFileMode());
+  }
+  close(fd);
+}
+
+// Swaps `temp_path` and an existing `target` in one step; false where the target does
+// not exist or the file system cannot. On ext4 a rename over an existing file starts
+// writing the new file out before it returns (its guard against empty files after a
+// power cut), which costs a signature file several times the rest of the run; the
+// exchange does not. Files written through (the store) are renamed.
+bool Exchange(const std::string& temp_path, const std::string& target) {
+  return renameat2(AT_FDCWD, temp_path.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0;
+}
+
+// Copies the file at `from` over the content of `to`, for a target that cannot be
+// replaced. Returns 0 or a result code.
+int CopyInPlace(const std::string& from, const std::string& to) {
+  int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return CodeForOpenError(errno, from, false);
+  int out = open(to.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (out < 0) {
+    int code = CodeForOpenError(errno, to, true);
+    close(in);
+    return code;
+  }
+  PosixFile source(in, PosixFile::Ownership::kOwned);
+  PosixFile target(out, PosixFile::Ownership::kOwned);
+  std::vector<char> buffer(64 * 1024);
+  int code = 0;
+  for (;;) {
+    std::ptrdiff_t got = source.Read(buffer.data(), buffer.size(), &code);
+    if (got <= 0) break;
+    code = target.Write(std::string_view(buffer.data(), static_cast<size_t>(got)));
+    if (code != 0) break;
+  }
+  int close_code = target.Close();
+  return code != 0 ? code : close_code;
+}
+
 class PosixPlatform : public Platform {
  public:
   // `has_standard_output`: whether standard output was open when the program started.
@@ -153,6 +311,14 @@ class PosixPlatform : public Platform {
   bool IsOrdinaryFile(const std::string& path) override {
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  }
+
+  std::optional<FileIdentity> IdentityOf(const std::string& path) override {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) return std::nullopt;
+    return FileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+                        static_cast<uint64_t>(info.st_size),
+                        int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec};
   }
 
   ClockReading TimeOfDay() override {
@@ -180,17 +346,21 @@ class PosixPlatform : public Platform {
   }
 
   std::unique_ptr<File> OpenForReading(const std::string& path, int* code) override {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a FIFO waits for a writer, possibly for ever.
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
       *code = CodeForOpenError(errno, path, false);
       return nullptr;
     }
     struct stat info;
-    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    const bool known = fstat(fd, &info) == 0;
+    if (known && S_ISDIR(info.st_mode)) {
       close(fd);
       *code = result_code::kAccessDenied;
       return nullptr;
     }
+    // Reads from anything but a regular file (which ignores it) wait for data again.
+    if (!known || !S_ISREG(info.st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return std::make_unique<PosixFile>(fd, PosixFile::Ownership::kOwned);
   }
 
@@ -207,38 +377,71 @@ class PosixPlatform : public Platform {
     return std::make_unique<PosixFile>(1, PosixFile::Ownership::kBorrowed);
   }
 
-  std::unique_ptr<File> CreateBeside(const std::string& path, std::string* temp_path,
-                                     int* code) override {
-    std::string name = path + ".XXXXXX";
-    int fd = mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) {
-      *code = CodeForOpenError(errno, path, true);
+  std::unique_ptr<File> CreateBeside(const std::string& path, Placement placement,
+                                     Replacement* replacement, int* code) override {
+    FinalTarget target =
+        placement == Placement::kBesideName ? FinalTarget{path} : FollowLinks(path);
+    *replacement = Replacement{"", target.path, placement};
+    struct stat info;
+    bool exists = lstat(target.path.c_str(), &info) == 0;
+    const bool may_write_in_place = placement == Placement::kBesideTargetOrInPlace;
+    if (may_write_in_place &&
+        (target.through_process_files || (exists && !S_ISREG(info.st_mode)))) {
+      return Create(path, code);
+    }
+    if (exists &&
+        (S_ISDIR(info.st_mode) || (S_ISREG(info.st_mode) && IsWriteProtected(target.path, info)))) {
+      *code = result_code::kAccessDenied;
       return nullptr;
     }
-    // The new file keeps the access rights of the one it replaces.
-    struct stat info;
-    if (stat(path.c_str(), &info) == 0) {
-      fchmod(fd, info.st_mode & 07777);
-    } else {
-      mode_t mask = umask(0);
-      umask(mask);
-      fchmod(fd, 0666 & ~mask);
+    std::string temp_path = TempTemplateBeside(target.path);
+    int fd = mkostemp(temp_path.data(), O_CLOEXEC);
+    if (fd < 0) {
+      if (may_write_in_place && (errno == EACCES || errno == EPERM)) return Create(path, code);
+      *code = CodeForOpenError(errno, temp_path, true);
+      return nullptr;
     }
-    *temp_path = name;
-    return std::make_unique<PosixFile>(fd, PosixFile::Ownership::kOwnedSynced);
+    RegisterTempFile(temp_path);
+    replacement->temp_path = temp_path;
+    auto ownership = placement == Placement::kBesideTarget ? PosixFile::Ownership::kOwnedSynced
+                                                           : PosixFile::Ownership::kOwned;
+    return std::make_unique<PosixFile>(fd, ownership);
   }
 
-  int Replace(const std::string& temp_path, const std::string& path) override {
-    if (rename(temp_path.c_str(), path.c_str()) != 0) return CodeForOpenError(errno, path, true);
-    int directory = open(ParentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory >= 0) {
-      fsync(directory);
-      close(directory);
+  int Replace(const Replacement& replacement) override {
+    if (replacement.in_place()) return 0;
+    const std::string& temp_path = replacement.temp_path;
+    const std::string& target = replacement.target;
+    TakeOverAccess(temp_path, target);
+    const bool written_through = replacement.placement == Placement::kBesideTarget;
+    if (!written_through && Exchange(temp_path, target)) {
+      Remove(temp_path);  // now the old file
+      return 0;
+    }
+    if (rename(temp_path.c_str(), target.c_str()) != 0) {
+      // A mount point (a file bound into a container, say) is written, not replaced.
+      if (errno != EBUSY || replacement.placement != Placement::kBesideTargetOrInPlace) {
+        return CodeForOpenError(errno, target, true);
+      }
+      if (int code = CopyInPlace(temp_path, target)) return code;
+      Remove(temp_path);
+      return 0;
+    }
+    UnregisterTempFile(temp_path);
+    if (written_through) {
+      int directory = open(ParentOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (directory >= 0) {
+        fsync(directory);
+        close(directory);
+      }
     }
     return 0;
   }
 
-  void Remove(const std::string& path) override { unlink(path.c_str()); }
+  void Remove(const std::string& path) override {
+    unlink(path.c_str());
+    UnregisterTempFile(path);
+  }
 
  private:
   bool has_standard_output_;
@@ -265,6 +468,7 @@ std::unique_ptr<Platform> MakeSystemPlatform() {
   KeepStandardStreamsOpen();
   // A closed pipe on standard output is a write failure to report, not a silent death.
   signal(SIGPIPE, SIG_IGN);
+  RemoveTempFilesOnTermination();
   return std::make_unique<PosixPlatform>(has_standard_output);
 }
 

@@ -1,10 +1,15 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 
 #include "platform/platform.h"
 #include "tests/scratch_directory.h"
+#include "tests/unwritable_directory.h"
 
 namespace plumo {
 namespace {
@@ -13,6 +18,23 @@ namespace fs = std::filesystem;
 
 class PosixPlatformTest : public ::testing::Test {
  protected:
+  // Writes `content` to `path` through CreateBeside and Replace; returns the replacement.
+  Replacement WriteBeside(const std::string& path, Placement placement,
+                          const std::string& content) {
+    Replacement replacement;
+    int code = 0;
+    auto file = platform->CreateBeside(path, placement, &replacement, &code);
+    EXPECT_NE(file, nullptr) << path << ": " << code;
+    if (!file) return replacement;
+    EXPECT_EQ(file->Write(content), 0);
+    EXPECT_EQ(file->Close(), 0);
+    EXPECT_EQ(platform->Replace(replacement), 0);
+    return replacement;
+  }
+  size_t FilesIn(const fs::path& directory) {
+    return std::distance(fs::directory_iterator(directory), fs::directory_iterator());
+  }
+
   std::unique_ptr<Platform> platform = MakeSystemPlatform();
   ScratchDirectory dir;
 };
@@ -36,17 +58,170 @@ TEST_F(PosixPlatformTest, FullDiskIsCode101) {
   EXPECT_EQ(file->Write("line\r\n"), 101);
 }
 
-TEST_F(PosixPlatformTest, ReplaceKeepsAccessRights) {
-  dir.Write("store", "old");
-  const auto rights = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
-  fs::permissions(dir / "store", rights);
-  std::string temp;
+TEST_F(PosixPlatformTest, ReplacementGetsTheTargetsRightsOnlyOnceWritten) {
+  // A target its owner may not even read still takes its new content, and keeps its mode.
+  for (fs::perms rights : {fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
+                           fs::perms::owner_write}) {
+    dir.Write("store", "old");
+    fs::permissions(dir / "store", rights);
+    Replacement replacement;
+    int code = 0;
+    auto file =
+        platform->CreateBeside(dir / "store", Placement::kBesideTarget, &replacement, &code);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->Write("new"), 0);
+    EXPECT_EQ(file->Close(), 0);
+    EXPECT_EQ(ReadWholeFile(replacement.temp_path), "new") << "readable until it takes its place";
+    EXPECT_EQ(platform->Replace(replacement), 0);
+    EXPECT_EQ(fs::status(dir / "store").permissions() & fs::perms::all, rights);
+    fs::permissions(dir / "store", fs::perms::owner_all);
+    EXPECT_EQ(dir.Read("store"), "new");
+  }
+  // A new file gets the rights of any new file.
+  mode_t mask = umask(022);
+  WriteBeside(dir / "fresh", Placement::kBesideTargetOrInPlace, "x");
+  umask(mask);
+  EXPECT_EQ(fs::status(dir / "fresh").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                fs::perms::others_read);
+}
+
+TEST_F(PosixPlatformTest, ReplacementKeepsTheOwnerWhereAllowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+  dir.Write("sig", "old");
+  ASSERT_EQ(chown((dir / "sig").c_str(), 1234, 5678), 0);
+  WriteBeside(dir / "sig", Placement::kBesideTargetOrInPlace, "new");
+  struct stat info;
+  ASSERT_EQ(stat((dir / "sig").c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 1234u);
+  EXPECT_EQ(info.st_gid, 5678u);
+}
+
+TEST_F(PosixPlatformTest, SymbolicLinks) {
+  fs::create_directory(dir / "real");
+  dir.Write("real/sig", "old");
+  dir.Write("victim", "not to be touched");
+  fs::create_symlink("real/sig", dir / "relative");
+  fs::create_symlink(dir / "relative", dir / "chain");
+  fs::create_symlink("nowhere", dir / "dangling");
+  fs::create_symlink("victim", dir / "Plumo.tmp");
+  fs::create_symlink("elsewhere", dir / "dangling.tmp");
+
+  // The final target is replaced; every link stays.
+  Replacement replacement = WriteBeside(dir / "chain", Placement::kBesideTargetOrInPlace, "new");
+  EXPECT_TRUE(fs::equivalent(fs::path(replacement.temp_path).parent_path(), dir / "real"));
+  EXPECT_TRUE(fs::is_symlink(dir / "chain"));
+  EXPECT_TRUE(fs::is_symlink(dir / "relative"));
+  EXPECT_EQ(dir.Read("real/sig"), "new");
+  WriteBeside(dir / "relative", Placement::kBesideTarget, "newer");
+  EXPECT_EQ(dir.Read("real/sig"), "newer");
+  // A link that leads nowhere gets the file it names.
+  WriteBeside(dir / "dangling", Placement::kBesideTargetOrInPlace, "created");
+  EXPECT_TRUE(fs::is_symlink(dir / "dangling"));
+  EXPECT_EQ(dir.Read("nowhere"), "created");
+  // A working file's name is replaced, never followed.
+  WriteBeside(dir / "Plumo.tmp", Placement::kBesideName, "header");
+  WriteBeside(dir / "dangling.tmp", Placement::kBesideName, "header");
+  EXPECT_FALSE(fs::is_symlink(dir / "Plumo.tmp"));
+  EXPECT_EQ(dir.Read("Plumo.tmp"), "header");
+  EXPECT_EQ(dir.Read("victim"), "not to be touched");
+  EXPECT_FALSE(dir.Exists("elsewhere"));
+  // A link to the same file gives that file's identity.
+  EXPECT_TRUE(
+      SameFile(*platform->IdentityOf(dir / "chain"), *platform->IdentityOf(dir / "real/sig")));
+}
+
+TEST_F(PosixPlatformTest, WhatIsNoRegularFileIsWrittenInPlace) {
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  int reader = open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  const std::string through_proc = "/dev/fd/" + std::to_string(pipe_ends[1]);
+  for (const std::string& target : {std::string("/dev/null"), dir / "fifo", through_proc}) {
+    Replacement replacement;
+    int code = 0;
+    auto file =
+        platform->CreateBeside(target, Placement::kBesideTargetOrInPlace, &replacement, &code);
+    ASSERT_NE(file, nullptr) << target << ": " << code;
+    EXPECT_TRUE(replacement.in_place()) << target;
+    EXPECT_EQ(file->Write("in place"), 0);
+    EXPECT_EQ(file->Close(), 0);
+    EXPECT_EQ(platform->Replace(replacement), 0);
+  }
+  char got[32] = {};
+  EXPECT_EQ(read(reader, got, sizeof got), 8);
+  EXPECT_EQ(read(pipe_ends[0], got, sizeof got), 8);
+  EXPECT_EQ(std::string(got, 8), "in place");
+  close(reader);
+  close(pipe_ends[0]);
+  close(pipe_ends[1]);
+  EXPECT_EQ(FilesIn(dir.path()), 1u);
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+TEST_F(PosixPlatformTest, FileInADirectoryThatTakesNoNewFilesIsWrittenInPlace) {
+  dir.Write("sig", "old");
+  UnwritableDirectory lock(dir.path().string());
+  if (!lock.active()) GTEST_SKIP() << "this file system cannot make a directory unwritable";
+  Replacement replacement;
   int code = 0;
-  auto file = platform->CreateBeside(dir / "store", &temp, &code);
-  ASSERT_NE(file, nullptr);
+  auto file =
+      platform->CreateBeside(dir / "sig", Placement::kBesideTargetOrInPlace, &replacement, &code);
+  ASSERT_NE(file, nullptr) << code;
+  EXPECT_TRUE(replacement.in_place());
+  EXPECT_EQ(file->Write("new"), 0);
   EXPECT_EQ(file->Close(), 0);
-  EXPECT_EQ(platform->Replace(temp, dir / "store"), 0);
-  EXPECT_EQ(fs::status(dir / "store").permissions() & fs::perms::all, rights);
+  EXPECT_EQ(dir.Read("sig"), "new");
+  // The store is replaced whole or not at all.
+  EXPECT_EQ(platform->CreateBeside(dir / "sig", Placement::kBesideTarget, &replacement, &code),
+            nullptr);
+  EXPECT_EQ(code, 5);
+}
+
+TEST_F(PosixPlatformTest, OpeningAFifoNeverWaitsForAWriter) {
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  int code = 0;
+  auto file = platform->OpenForReading(dir / "fifo", &code);
+  ASSERT_NE(file, nullptr);
+  char byte;
+  EXPECT_EQ(file->Read(&byte, 1, &code), 0) << "no writer: the end at once";
+  EXPECT_FALSE(platform->IsOrdinaryFile(dir / "fifo"));
+}
+
+TEST_F(PosixPlatformTest, TerminatingSignalRemovesNewFilesBeside) {
+  for (int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(signal_number);
+    dir.Write("sig", "old");
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    pid_t child = fork();
+    if (child == 0) {
+      // A fresh program: its own handlers, two files beside and one already in place.
+      std::unique_ptr<Platform> own = MakeSystemPlatform();
+      Replacement kept, replaced;
+      int code = 0;
+      auto a = own->CreateBeside(dir / "sig", Placement::kBesideTargetOrInPlace, &kept, &code);
+      auto b = own->CreateBeside(dir / "done", Placement::kBesideTarget, &replaced, &code);
+      if (!a || !b || b->Close() != 0 || own->Replace(replaced) != 0) _exit(2);
+      if (write(report[1], "r", 1) != 1) _exit(3);
+      pause();
+      _exit(4);
+    }
+    close(report[1]);
+    char ready = 0;
+    ASSERT_EQ(read(report[0], &ready, 1), 1);
+    close(report[0]);
+    EXPECT_EQ(FilesIn(dir.path()), 3u) << "sig, done, and sig's new file";
+    kill(child, signal_number);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
+    EXPECT_EQ(FilesIn(dir.path()), 2u);
+    EXPECT_EQ(dir.Read("sig"), "old");
+    EXPECT_TRUE(dir.Exists("done"));
+    fs::remove(dir / "done");
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "tests/read_only_standard_output.h"
 #include "tests/scratch_directory.h"
 
 namespace plumo {
@@ -49,17 +50,105 @@ TEST_F(PlatformTest, OrdinaryFileIsAFileThere) {
 }
 
 TEST_F(PlatformTest, ReplaceTakesThePlaceInOneStepAndLeavesNothingBeside) {
-  dir.Write("store", "old");
-  std::string temp;
+  for (Placement placement :
+       {Placement::kBesideTarget, Placement::kBesideTargetOrInPlace, Placement::kBesideName}) {
+    dir.Write("store", "old");
+    Replacement replacement;
+    int code = 0;
+    auto file = platform->CreateBeside(dir / "store", placement, &replacement, &code);
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(fs::path(replacement.temp_path).filename().string().starts_with("store.plumo-"))
+        << replacement.temp_path;
+    EXPECT_TRUE(fs::equivalent(fs::path(replacement.temp_path).parent_path(), dir.path()));
+    EXPECT_EQ(file->Write("new"), 0);
+    EXPECT_EQ(file->Close(), 0);
+    EXPECT_EQ(dir.Read("store"), "old");
+    EXPECT_EQ(platform->Replace(replacement), 0);
+    EXPECT_EQ(dir.Read("store"), "new");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+  }
+}
+
+TEST_F(PlatformTest, EveryNewFileBesideHasANameOfItsOwn) {
+  dir.Write("sig", "old");
+  Replacement first, second;
   int code = 0;
-  auto file = platform->CreateBeside(dir / "store", &temp, &code);
-  ASSERT_NE(file, nullptr);
-  EXPECT_EQ(file->Write("new"), 0);
-  EXPECT_EQ(file->Close(), 0);
-  EXPECT_EQ(dir.Read("store"), "old");
-  EXPECT_EQ(platform->Replace(temp, dir / "store"), 0);
-  EXPECT_EQ(dir.Read("store"), "new");
+  auto a = platform->CreateBeside(dir / "sig", Placement::kBesideTarget, &first, &code);
+  auto b = platform->CreateBeside(dir / "sig", Placement::kBesideTarget, &second, &code);
+  ASSERT_TRUE(a && b);
+  EXPECT_NE(first.temp_path, second.temp_path);
+  a->Close();
+  b->Close();
+  platform->Remove(first.temp_path);
+  Discard(*platform, second);
+  EXPECT_EQ(dir.Read("sig"), "old");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(PlatformTest, NewFileBesideAMissingTargetBecomesIt) {
+  Replacement replacement;
+  int code = 0;
+  auto file =
+      platform->CreateBeside(dir / "new", Placement::kBesideTargetOrInPlace, &replacement, &code);
+  ASSERT_NE(file, nullptr);
+  EXPECT_FALSE(replacement.in_place());
+  EXPECT_EQ(file->Write("x"), 0);
+  EXPECT_EQ(file->Close(), 0);
+  EXPECT_EQ(platform->Replace(replacement), 0);
+  EXPECT_EQ(dir.Read("new"), "x");
+}
+
+TEST_F(PlatformTest, WriteProtectedOrDirectoryTargetIsRefusedBeforeAnythingIsWritten) {
+  dir.Write("protected", "kept");
+  fs::permissions(dir / "protected", fs::perms::owner_read | fs::perms::group_read);
+  fs::create_directory(dir / "sub");
+  for (const char* name : {"protected", "sub"}) {
+    for (Placement placement :
+         {Placement::kBesideTarget, Placement::kBesideTargetOrInPlace, Placement::kBesideName}) {
+      Replacement replacement;
+      int code = 0;
+      EXPECT_EQ(platform->CreateBeside(dir / name, placement, &replacement, &code), nullptr)
+          << name;
+      EXPECT_EQ(code, 5) << name;
+    }
+  }
+  EXPECT_EQ(dir.Read("protected"), "kept");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+  fs::permissions(dir / "protected", fs::perms::owner_all);
+}
+
+TEST_F(PlatformTest, IdentityTellsFilesApartByAnyPathAndSeesChanges) {
+  dir.Write("a", "one");
+  dir.Write("b", "one");
+  fs::create_hard_link(dir / "a", dir / "hard");
+  auto a = platform->IdentityOf(dir / "a");
+  ASSERT_TRUE(a);
+  auto a_again = platform->IdentityOf((dir.path() / "." / "a").string());
+  auto hard = platform->IdentityOf(dir / "hard");
+  auto b = platform->IdentityOf(dir / "b");
+  ASSERT_TRUE(a_again && hard && b);
+  EXPECT_EQ(*a_again, *a);
+  EXPECT_TRUE(SameFile(*hard, *a));
+  EXPECT_FALSE(SameFile(*b, *a));
+  EXPECT_EQ(a->size, 3u);
+  dir.Write("a", "a longer text");
+  auto changed = platform->IdentityOf(dir / "a");
+  ASSERT_TRUE(changed);
+  EXPECT_TRUE(SameFile(*changed, *a));
+  EXPECT_NE(*changed, *a);
+  EXPECT_FALSE(platform->IdentityOf(dir / "missing"));
+}
+
+TEST_F(PlatformTest, WriteToAReadOnlyStandardOutputFails) {
+  // What `plumo 1<file` gives the program: a failure to report, never "file not open".
+  int code = 0;
+  {
+    ScopedReadOnlyStandardOutput read_only(dir / "input");
+    ASSERT_TRUE(read_only.active());
+    code = platform->StandardOutput()->Write("a signature\r\n");
+  }
+  EXPECT_NE(code, 0);
+  EXPECT_NE(code, 103);
 }
 
 TEST_F(PlatformTest, CreateReplacesAFileEntirely) {

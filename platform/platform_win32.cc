@@ -4,7 +4,11 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cctype>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
@@ -14,9 +18,12 @@ namespace plumo {
 
 namespace {
 
+enum class Operation { kOpen, kRead, kWrite, kClose };
+
 // Windows error numbers are the DOS numbers the messages show; a full disk has the
-// run time's number.
-int CodeForError(DWORD error) {
+// run time's number. A handle that is not valid is a failed read or write like any
+// other; only closing one is the harmless "file not open".
+int CodeForError(DWORD error, Operation operation) {
   switch (error) {
     case ERROR_SUCCESS:
       return result_code::kGeneralFailure;
@@ -24,13 +31,17 @@ int CodeForError(DWORD error) {
     case ERROR_HANDLE_DISK_FULL:
       return result_code::kDiskWrite;
     case ERROR_INVALID_HANDLE:
+      if (operation == Operation::kRead) return result_code::kDiskRead;
+      if (operation == Operation::kWrite) return result_code::kDiskWrite;
       return result_code::kFileNotOpen;
     default:
       return static_cast<int>(error);
   }
 }
 
-int LastCode() { return CodeForError(GetLastError()); }
+int LastCode(Operation operation = Operation::kOpen) {
+  return CodeForError(GetLastError(), operation);
+}
 
 bool IsAttached(HANDLE handle) {
   return handle != nullptr && handle != INVALID_HANDLE_VALUE &&
@@ -48,7 +59,7 @@ class Win32File final : public File {
     DWORD want = size > 1u << 30 ? 1u << 30 : static_cast<DWORD>(size);
     if (!ReadFile(handle_, data, want, &got, nullptr)) {
       if (GetLastError() == ERROR_BROKEN_PIPE) return 0;
-      *code = LastCode();
+      *code = LastCode(Operation::kRead);
       return -1;
     }
     return static_cast<std::ptrdiff_t>(got);
@@ -59,7 +70,7 @@ class Win32File final : public File {
     while (!data.empty()) {
       DWORD put = 0;
       DWORD want = data.size() > 1u << 30 ? 1u << 30 : static_cast<DWORD>(data.size());
-      if (!WriteFile(handle_, data.data(), want, &put, nullptr)) return LastCode();
+      if (!WriteFile(handle_, data.data(), want, &put, nullptr)) return LastCode(Operation::kWrite);
       data.remove_prefix(put);
     }
     return 0;
@@ -68,7 +79,9 @@ class Win32File final : public File {
   int Seek(uint64_t offset) override {
     LARGE_INTEGER distance;
     distance.QuadPart = static_cast<LONGLONG>(offset);
-    if (!SetFilePointerEx(handle_, distance, nullptr, FILE_BEGIN)) return LastCode();
+    if (!SetFilePointerEx(handle_, distance, nullptr, FILE_BEGIN)) {
+      return LastCode(Operation::kRead);
+    }
     return 0;
   }
 
@@ -76,10 +89,12 @@ class Win32File final : public File {
     if (closed_) return 0;
     closed_ = true;
     int code = 0;
-    if (ownership_ == Ownership::kOwnedSynced && !FlushFileBuffers(handle_)) code = LastCode();
+    if (ownership_ == Ownership::kOwnedSynced && !FlushFileBuffers(handle_)) {
+      code = LastCode(Operation::kWrite);
+    }
     if ((ownership_ == Ownership::kOwned || ownership_ == Ownership::kOwnedSynced) &&
         !CloseHandle(handle_) && code == 0) {
-      code = LastCode();
+      code = LastCode(Operation::kClose);
     }
     return code;
   }
@@ -99,6 +114,107 @@ std::unique_ptr<File> OpenHandle(const std::string& path, DWORD access, DWORD di
     return nullptr;
   }
   return std::make_unique<Win32File>(handle, ownership);
+}
+
+// A handle for looking at a file or directory, not for reading or writing it.
+HANDLE OpenForQuery(const std::string& path) {
+  return CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A name in the device namespace (\\.\...), or a DOS device name (NUL, CON, COM1, ...,
+// with any directory or extension): no file that could be replaced.
+bool IsDeviceName(const std::string& path) {
+  if (path.starts_with("\\\\.\\") || path.starts_with("//./")) return true;
+  std::string_view name(path);
+  size_t separator = name.find_last_of("\\/:");
+  if (separator != std::string_view::npos) name.remove_prefix(separator + 1);
+  name = name.substr(0, name.find('.'));
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  for (std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
+    if (EqualsIgnoringCase(name, device)) return true;
+  }
+  return name.size() == 4 &&
+         (EqualsIgnoringCase(name.substr(0, 3), "COM") ||
+          EqualsIgnoringCase(name.substr(0, 3), "LPT")) &&
+         name[3] >= '1' && name[3] <= '9';
+}
+
+// Where a symbolic link (a reparse point) leads; any other path as it is.
+std::string FinalTargetOf(const std::string& path) {
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    return path;
+  }
+  HANDLE handle = OpenForQuery(path);
+  if (handle == INVALID_HANDLE_VALUE) return path;
+  std::string final_path(MAX_PATH, '\0');
+  DWORD length =
+      GetFinalPathNameByHandleA(handle, final_path.data(), static_cast<DWORD>(final_path.size()),
+                                FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (length >= final_path.size()) {
+    final_path.resize(length + 1);
+    length =
+        GetFinalPathNameByHandleA(handle, final_path.data(), static_cast<DWORD>(final_path.size()),
+                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  }
+  CloseHandle(handle);
+  if (length == 0 || length >= final_path.size()) return path;
+  final_path.resize(length);
+  if (final_path.starts_with("\\\\?\\UNC\\")) return "\\\\" + final_path.substr(8);
+  if (final_path.starts_with("\\\\?\\")) return final_path.substr(4);
+  return final_path;
+}
+
+// The code that replacing `target` must fail with before anything is written: 5 for a
+// directory or a read-only file, the open's own code for a file this process may not
+// write; 0 when it may be replaced.
+int RefusalToReplace(const std::string& target) {
+  DWORD attributes = GetFileAttributesA(target.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return 0;
+  if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) {
+    return result_code::kAccessDenied;
+  }
+  HANDLE handle = CreateFileA(target.c_str(), GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    CloseHandle(handle);
+    return 0;
+  }
+  // A program that holds the file open may still let it be written in place.
+  DWORD error = GetLastError();
+  return error == ERROR_SHARING_VIOLATION ? 0 : CodeForError(error, Operation::kOpen);
+}
+
+// Copies the file at `from` over the content of `to`. Returns 0 or a result code.
+int CopyInPlace(const std::string& from, const std::string& to) {
+  int code = 0;
+  auto source = OpenHandle(from, GENERIC_READ, OPEN_EXISTING, Win32File::Ownership::kOwned, &code);
+  if (!source) return code;
+  auto target =
+      OpenHandle(to, GENERIC_WRITE, TRUNCATE_EXISTING, Win32File::Ownership::kOwned, &code);
+  if (!target) return code;
+  std::vector<char> buffer(64 * 1024);
+  for (;;) {
+    std::ptrdiff_t got = source->Read(buffer.data(), buffer.size(), &code);
+    if (got <= 0) break;
+    code = target->Write(std::string_view(buffer.data(), static_cast<size_t>(got)));
+    if (code != 0) break;
+  }
+  int close_code = target->Close();
+  return code != 0 ? code : close_code;
 }
 
 class Win32Platform : public Platform {
@@ -167,26 +283,75 @@ class Win32Platform : public Platform {
     return std::make_unique<Win32File>(output, Win32File::Ownership::kBorrowed);
   }
 
-  std::unique_ptr<File> CreateBeside(const std::string& path, std::string* temp_path,
-                                     int* code) override {
+  std::unique_ptr<File> CreateBeside(const std::string& path, Placement placement,
+                                     Replacement* replacement, int* code) override {
+    const bool may_write_in_place = placement == Placement::kBesideTargetOrInPlace;
+    if (may_write_in_place && IsDeviceName(path)) {
+      *replacement = Replacement{"", path, placement};
+      return Create(path, code);
+    }
+    std::string target = placement == Placement::kBesideName ? path : FinalTargetOf(path);
+    *replacement = Replacement{"", target, placement};
+    if (int refusal = RefusalToReplace(target)) {
+      *code = refusal;
+      return nullptr;
+    }
     for (unsigned attempt = 0;; ++attempt) {
-      std::string name = path + "." + std::to_string(GetCurrentProcessId()) + "-" +
-                         std::to_string(attempt) + ".new";
-      auto file = OpenHandle(name, GENERIC_WRITE, CREATE_NEW, Win32File::Ownership::kOwnedSynced,
-                             code);
-      if (file || *code != ERROR_FILE_EXISTS || attempt > 100) {
-        if (file) *temp_path = name;
+      std::string name = target + ".plumo-" + std::to_string(GetCurrentProcessId()) + "-" +
+                         std::to_string(attempt);
+      auto ownership = placement == Placement::kBesideTarget ? Win32File::Ownership::kOwnedSynced
+                                                             : Win32File::Ownership::kOwned;
+      auto file = OpenHandle(name, GENERIC_WRITE, CREATE_NEW, ownership, code);
+      if (file) {
+        replacement->temp_path = name;
         return file;
       }
+      if (*code == ERROR_ACCESS_DENIED && may_write_in_place) {
+        // A directory that takes no new files, while the target may be written.
+        replacement->temp_path.clear();
+        return Create(path, code);
+      }
+      if (*code != ERROR_FILE_EXISTS || attempt > 100) return nullptr;
     }
   }
 
-  int Replace(const std::string& temp_path, const std::string& path) override {
-    if (!MoveFileExA(temp_path.c_str(), path.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      return LastCode();
+  int Replace(const Replacement& replacement) override {
+    if (replacement.in_place()) return 0;
+    const std::string& temp_path = replacement.temp_path;
+    const std::string& target = replacement.target;
+    DWORD attributes = GetFileAttributesA(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+      const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                         FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+      if (attributes & kept) SetFileAttributesA(temp_path.c_str(), attributes & kept);
     }
+    DWORD flags = MOVEFILE_REPLACE_EXISTING;
+    if (replacement.placement == Placement::kBesideTarget) flags |= MOVEFILE_WRITE_THROUGH;
+    if (MoveFileExA(temp_path.c_str(), target.c_str(), flags)) return 0;
+    DWORD error = GetLastError();
+    // Another program holds the target open without letting it be replaced: write it
+    // in place, as the target would have been written without a new file.
+    bool held_open = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
+    if (!held_open || replacement.placement != Placement::kBesideTargetOrInPlace) {
+      return CodeForError(error, Operation::kOpen);
+    }
+    if (int code = CopyInPlace(temp_path, target)) return code;
+    DeleteFileA(temp_path.c_str());
     return 0;
+  }
+
+  std::optional<FileIdentity> IdentityOf(const std::string& path) override {
+    HANDLE handle = OpenForQuery(path);
+    if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info;
+    bool known = GetFileInformationByHandle(handle, &info);
+    CloseHandle(handle);
+    if (!known) return std::nullopt;
+    auto join = [](DWORD high, DWORD low) { return (uint64_t{high} << 32) | low; };
+    return FileIdentity{info.dwVolumeSerialNumber, join(info.nFileIndexHigh, info.nFileIndexLow),
+                        join(info.nFileSizeHigh, info.nFileSizeLow),
+                        static_cast<int64_t>(join(info.ftLastWriteTime.dwHighDateTime,
+                                                  info.ftLastWriteTime.dwLowDateTime))};
   }
 
   void Remove(const std::string& path) override { DeleteFileA(path.c_str()); }

@@ -7,7 +7,10 @@
 namespace plumo {
 
 std::optional<Failure> CheckOutputOpen(PendingResult& result) {
-  int code = result.Examine();
+  return FailureOfResult(result.Examine());
+}
+
+std::optional<Failure> FailureOfResult(int code) {
   if (code == 0 || code == result_code::kFileNotOpen) return std::nullopt;
   if (code == result_code::kPathNotFound) return Failure{Failure::Kind::kWriteFailure};
   return Failure{Failure::Kind::kIoError, code};

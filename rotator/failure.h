@@ -26,6 +26,8 @@ struct Failure {
 // Examines the pending result after an output is created: 0 and 103 go on, 3 is a
 // write failure, any other code an I/O error.
 std::optional<Failure> CheckOutputOpen(PendingResult& result);
+// The same rule for the code of one operation.
+std::optional<Failure> FailureOfResult(int code);
 
 std::string RotatorCaption();
 // Lines are separated by a single CR.

@@ -1,6 +1,8 @@
 #include "rotator/rotator_run.h"
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/result_codes.h"
 #include "rotator/failure.h"
@@ -28,13 +30,35 @@ std::optional<Failure> CheckStoreOpen(PendingResult& result) {
   return Failure{Failure::Kind::kIoError, code};
 }
 
+// A signature file that is the store itself, by any name or link, would overwrite the
+// user's signatures with one of them.
+bool AnyTargetIsTheStore(Platform& platform, const std::string& store_path,
+                         const FilesSettings& settings) {
+  std::optional<FileIdentity> store = platform.IdentityOf(store_path);
+  if (!store) return false;
+  std::vector<std::string> targets = {settings.sig_file, settings.sig2_file};
+  if (settings.rev) targets.emplace_back(kTemporaryName);
+  for (const std::string& target : targets) {
+    if (target.empty()) continue;  // standard output
+    std::optional<FileIdentity> identity = platform.IdentityOf(target);
+    if (identity && SameFile(*identity, *store)) return true;
+  }
+  return false;
+}
+
 std::optional<Failure> Rotate(Platform& platform) {
   const std::optional<std::string> store_path = StorePathInWorkingDirectory(platform);
   if (!store_path || !platform.IsOrdinaryFile(*store_path)) {
     return Failure{Failure::Kind::kStoreMissing};
   }
 
-  const FilesSettings settings = ReadFilesSettings(platform, *store_path);
+  // Defaults in place of keys that could not be read would name other files.
+  int settings_failure = 0;
+  const FilesSettings settings = ReadFilesSettings(platform, *store_path, &settings_failure);
+  if (settings_failure != 0) return Failure{Failure::Kind::kIoError, settings_failure};
+  if (AnyTargetIsTheStore(platform, *store_path, settings)) {
+    return Failure{Failure::Kind::kWriteFailure};
+  }
   const PassSettings pass{settings.sigs, settings.rev};
   PendingResult result;
 
@@ -51,8 +75,6 @@ std::optional<Failure> Rotate(Platform& platform) {
   if (auto failure = RunSignaturePass(platform, second, settings.sig2_file, pass, clock, result)) {
     return failure;
   }
-  // The last writes are examined too, so that a full disk is not passed over.
-  if (auto failure = CheckOutputOpen(result)) return failure;
 
   if (!platform.StartMailClient(settings.mail_client)) {
     return Failure{Failure::Kind::kMailClientNotStarted};

@@ -120,6 +120,8 @@ TEST(RotatorRun, EveryFailureShowsOneMessageExitsOneAndStartsNothing) {
        IoErrorMessage(101)},
       {"store read fails", [](FakePlatform& p) { p.read_failures_after[kStorePath] = 100; },
        IoErrorMessage(100)},
+      {"[Files] read fails", [](FakePlatform& p) { p.read_failures_after[kStorePath] = 12; },
+       IoErrorMessage(100)},
       {"no body", [](FakePlatform& p) { p.files[kStorePath] = Lines({"[Header]", "h", ";"}); },
        "Plumo.ini has no [Body] section!\rSee Plumo Help!"},
       {"mail client does not start", [](FakePlatform& p) { p.start_succeeds = false; },
@@ -137,6 +139,56 @@ TEST(RotatorRun, EveryFailureShowsOneMessageExitsOneAndStartsNothing) {
       EXPECT_TRUE(f.platform.started.empty()) << c.name;
     }
   }
+}
+
+TEST(RotatorRun, SignatureFileThatIsTheStoreIsRefusedBeforeAnythingIsTouched) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    void (*arrange)(FakePlatform&);
+  } cases[] = {
+      {"SigFile", Lines({"SigFile=/w/Plumo.ini", "Sig2File=/w/sig2"}), [](FakePlatform&) {}},
+      {"Sig2File", Lines({"SigFile=/w/sig1", "Sig2File=/w/Plumo.ini"}), [](FakePlatform&) {}},
+      {"a link to the store", Lines({"SigFile=/w/link", "Sig2File=/w/sig2"}),
+       [](FakePlatform& p) { p.links["/w/link"] = kStorePath; }},
+      {"a hard link to the store", Lines({"SigFile=/w/sig1", "Sig2File=/w/hard"}),
+       [](FakePlatform& p) {
+         p.files["/w/hard"] = p.files[kStorePath];
+         p.identities[kStorePath] = p.identities["/w/hard"] = {7, 42, 0, 0};
+       }},
+      {"Plumo.tmp a link to the store, Rev on", Lines({"SigFile=/w/sig1", "Rev=1"}),
+       [](FakePlatform& p) { p.links["Plumo.tmp"] = kStorePath; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.platform.files[kStorePath] = Store(c.keys);
+    f.platform.files["/w/sig1"] = "old 1";
+    f.platform.files["/w/sig2"] = "old 2";
+    c.arrange(f.platform);
+    const auto before = f.platform.files;
+    EXPECT_EQ(f.Run(), 1);
+    EXPECT_EQ(f.OnlyMessage(), "Could not write signature file!\rSee Plumo Help!");
+    EXPECT_EQ(f.platform.files, before);
+    EXPECT_EQ(f.platform.standard_output, "");
+    EXPECT_TRUE(f.platform.started.empty());
+  }
+  // Plumo.tmp is no target without Rev.
+  Fixture f;
+  f.platform.links["Plumo.tmp"] = kStorePath;
+  EXPECT_EQ(f.Run(), 0);
+}
+
+TEST(RotatorRun, LongNamesAreUsedWhole) {
+  const std::string directory = "/w/" + std::string(250, 'd') + "/";
+  const std::string sig_file = directory + "Mail signatures archive for the whole family.txt";
+  const std::string client = "/opt/" + std::string(300, 'm') + "/mail";
+  Fixture f;
+  f.platform.files[kStorePath] =
+      Store(Lines({"MailClient=" + client, "SigFile=" + sig_file, "Sig2File=/w/sig2"}));
+  EXPECT_EQ(f.Run(), 0);
+  EXPECT_TRUE(kSignatures.count(f.platform.files[sig_file]));
+  EXPECT_EQ(f.platform.started, std::vector<std::string>{client});
 }
 
 TEST(RotatorRun, MissingStoreTouchesNoFile) {
@@ -159,7 +211,7 @@ TEST(RotatorRun, StoreGoneBeforeTheSecondPassIsReportedThere) {
   EXPECT_EQ(f.OnlyMessage(),
             IoErrorMessage(2));
   EXPECT_TRUE(kSignatures.count(f.platform.files["/w/sig1"]));
-  EXPECT_EQ(f.platform.files["/w/sig2"], "");
+  EXPECT_EQ(f.platform.files["/w/sig2"], "old");
   EXPECT_TRUE(f.platform.started.empty());
 }
 

@@ -8,12 +8,31 @@ namespace plumo {
 
 namespace {
 
-TextWriter CreateOutput(FileSystem& files, const std::string& name, PendingResult& result) {
-  if (name.empty()) return TextWriter(files.StandardOutput(), &result);
+// One output of a pass: its lines, and how they take the place of the file named.
+// Standard output is written in place.
+struct Output {
+  TextWriter lines;
+  Replacement replacement;
+};
+
+Output CreateOutput(FileSystem& files, const std::string& name, Placement placement,
+                    PendingResult& result) {
+  Output out;
+  if (name.empty()) {
+    out.lines = TextWriter(files.StandardOutput(), &result);
+    return out;
+  }
   int code = 0;
-  std::unique_ptr<File> file = files.Create(name, &code);
+  std::unique_ptr<File> file = files.CreateBeside(name, placement, &out.replacement, &code);
   result.Record(code);
-  return TextWriter(std::move(file), &result);
+  out.lines = TextWriter(std::move(file), &result);
+  return out;
+}
+
+// Leaves the file the output was meant for as it was.
+void Abandon(FileSystem& files, Output& out) {
+  out.lines.Abandon();
+  Discard(files, out.replacement);
 }
 
 // Copies lines up to the next separator line, which is consumed, or up to the end.
@@ -86,27 +105,55 @@ void CopyAll(TextReader& in, TextWriter& out) {
 std::optional<Failure> RunSignaturePass(FileSystem& files, TextReader& store,
                                         const std::string& target, const PassSettings& settings,
                                         const ClockReading& clock, PendingResult& result) {
-  TextWriter out =
-      CreateOutput(files, settings.rev ? std::string(kTemporaryName) : target, result);
-  if (auto failure = CheckOutputOpen(result)) return failure;
-  if (!ScanToBody(store, out)) return Failure{Failure::Kind::kNoBody};
-  if (settings.rev) {
-    out.Close();
-    out = CreateOutput(files, target, result);
-    if (auto failure = CheckOutputOpen(result)) return failure;
+  // Each output is written beside the file it replaces and takes that file's place only
+  // once the whole pass succeeded: after any failure every file is as it was.
+  Output first = CreateOutput(
+      files, settings.rev ? std::string(kTemporaryName) : target,
+      settings.rev ? Placement::kBesideName : Placement::kBesideTargetOrInPlace, result);
+  Output second;
+  auto give_up = [&](Failure failure) {
+    Abandon(files, first);
+    Abandon(files, second);
+    return failure;
+  };
+  if (auto failure = CheckOutputOpen(result)) return give_up(*failure);
+  if (!ScanToBody(store, first.lines)) {
+    // A read that failed ended the text: the failure is what to report.
+    return give_up(CheckOutputOpen(result).value_or(Failure{Failure::Kind::kNoBody}));
   }
+  if (settings.rev) {
+    first.lines.Close();
+    second = CreateOutput(files, target, Placement::kBesideTargetOrInPlace, result);
+    if (auto failure = CheckOutputOpen(result)) return give_up(*failure);
+  }
+  Output& out = settings.rev ? second : first;
   GoToChosenEntry(store, settings.sigs, clock);
-  CopyUntilSeparator(store, out);
+  CopyUntilSeparator(store, out.lines);
   store.Close();
   if (settings.rev) {
+    // The header waits in the new Plumo.tmp, which is not in its place yet.
+    const Replacement& temporary = first.replacement;
     int code = 0;
-    TextReader header(files.OpenForReading(std::string(kTemporaryName), &code), &result);
+    TextReader header(
+        files.OpenForReading(temporary.in_place() ? temporary.target : temporary.temp_path, &code),
+        &result);
     result.Record(code);
     header.ReadAsWritten(store.line_ends());
-    out.set_line_ends(store.line_ends());
-    CopyAll(header, out);
+    out.lines.set_line_ends(store.line_ends());
+    CopyAll(header, out.lines);
   }
-  out.Close();
+  out.lines.Close();
+  if (auto failure = CheckOutputOpen(result)) return give_up(*failure);
+  if (settings.rev) {
+    if (auto failure = FailureOfResult(files.Replace(first.replacement))) {
+      return give_up(*failure);
+    }
+  }
+  if (out.replacement.in_place()) return std::nullopt;
+  if (auto failure = FailureOfResult(files.Replace(out.replacement))) {
+    Discard(files, out.replacement);
+    return failure;
+  }
   return std::nullopt;
 }
 

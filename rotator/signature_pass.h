@@ -23,6 +23,13 @@ struct PassSettings {
 // Writes the store's header block and one randomly chosen entry (the entry first with
 // Rev on) to `target`, or to standard output when `target` is empty. `store` stands at
 // its first line and is closed here. The draw is seeded from `clock`.
+//
+// The target (Placement::kBesideTargetOrInPlace) and, with Rev on, Plumo.tmp
+// (Placement::kBesideName) are written through CreateBeside and put in place through
+// Replace only when the whole pass succeeded, Plumo.tmp first; the header is read back
+// from Plumo.tmp's new file before that. On any failure, a read failure or a store
+// without [Body] included, both are removed and every file is as it was. Files are
+// reached only through `files`.
 std::optional<Failure> RunSignaturePass(FileSystem& files, TextReader& store,
                                         const std::string& target, const PassSettings& settings,
                                         const ClockReading& clock, PendingResult& result);

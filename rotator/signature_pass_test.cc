@@ -149,6 +149,123 @@ TEST(SignaturePass, StoreShapes) {
   }
 }
 
+// Store, signature file and Plumo.tmp as they were before each failing pass.
+const std::string kOldSignature = "the old signature\r\n";
+const std::string kOldHeader = "the old header\r\n";
+
+TEST(SignaturePass, NothingIsReplacedWhileAFailureIsPending) {
+  struct Case {
+    const char* name;
+    std::string store;
+    void (*arrange)(FakePlatform&);
+    Failure failure;
+  } cases[] = {
+      {"no [Body]",
+       Lines({"[Header]", "h", ";", "[Bdy]", ";", "e", ";"}),
+       [](FakePlatform&) {},
+       {Failure::Kind::kNoBody}},
+      {"read fails before [Body]",
+       kStore,
+       [](FakePlatform& p) { p.read_failures_after["Plumo.ini"] = 30; },
+       {Failure::Kind::kIoError, 100}},
+      {"read fails in the entry",
+       kStore,
+       [](FakePlatform& p) { p.read_failures_after["Plumo.ini"] = kStore.find("one b"); },
+       {Failure::Kind::kIoError, 100}},
+      {"signature file's disk full",
+       kStore,
+       [](FakePlatform& p) { p.write_failures["sig.txt"] = 101; },
+       {Failure::Kind::kIoError, 101}},
+      {"Plumo.tmp's disk full",
+       kStore,
+       [](FakePlatform& p) { p.write_failures["Plumo.tmp"] = 101; },
+       {Failure::Kind::kIoError, 101}},
+      {"signature file not creatable",
+       kStore,
+       [](FakePlatform& p) { p.create_failures["sig.txt"] = 3; },
+       {Failure::Kind::kWriteFailure}},
+      {"signature file not replaceable",
+       kStore,
+       [](FakePlatform& p) { p.replace_failures["sig.txt"] = 5; },
+       {Failure::Kind::kIoError, 5}},
+      {"Plumo.tmp not replaceable",
+       kStore,
+       [](FakePlatform& p) { p.replace_failures["Plumo.tmp"] = 5; },
+       {Failure::Kind::kIoError, 5}},
+  };
+  for (const Case& c : cases) {
+    for (bool rev : {false, true}) {
+      // Plumo.tmp plays no part without Rev.
+      if (!rev && std::string(c.name).starts_with("Plumo.tmp")) continue;
+      SCOPED_TRACE(std::string(c.name) + (rev ? ", Rev" : ""));
+      FakePlatform platform;
+      platform.files["sig.txt"] = kOldSignature;
+      platform.files["Plumo.tmp"] = kOldHeader;
+      platform.files["Plumo.ini"] = c.store;
+      c.arrange(platform);
+      auto before = platform.files;
+      EXPECT_EQ(Pass(platform, c.store, {3, rev}), c.failure);
+      // Plumo.tmp takes its place first; only the signature file's own replacement can
+      // fail after it.
+      bool temporary_replaced = platform.replaced == std::vector<std::string>{"Plumo.tmp"};
+      EXPECT_EQ(temporary_replaced, rev && std::string(c.name) == "signature file not replaceable");
+      if (temporary_replaced) before["Plumo.tmp"] = Lines({"head 1", "head 2"});
+      EXPECT_EQ(platform.files, before) << "a file changed, or a new one was left";
+    }
+  }
+}
+
+TEST(SignaturePass, OutputsTakeTheirPlaceAtTheEndPlumoTmpFirst) {
+  for (bool rev : {false, true}) {
+    FakePlatform platform;
+    std::vector<std::string> seen_before_the_end;
+    platform.before_open = [&](const std::string&) {
+      seen_before_the_end.push_back(platform.files.count("sig.txt") ? "sig" : "none");
+    };
+    EXPECT_EQ(Pass(platform, kStore, {1, rev}), std::nullopt);
+    const std::vector<std::string> order = {"Plumo.tmp", "sig.txt"};
+    EXPECT_EQ(platform.replaced,
+              rev ? order : std::vector<std::string>(order.begin() + 1, order.end()));
+    for (const std::string& seen : seen_before_the_end) EXPECT_EQ(seen, "none");
+    // Only the store, the signature file and Plumo.tmp remain.
+    EXPECT_EQ(platform.files.size(), rev ? 3u : 2u);
+  }
+}
+
+TEST(SignaturePass, LinksAndDevices) {
+  // A linked signature file keeps its link; a link named Plumo.tmp is replaced, never
+  // followed; a device is written in place.
+  FakePlatform platform;
+  platform.links["sig.txt"] = "/real/sig.txt";
+  platform.files["/real/sig.txt"] = kOldSignature;
+  platform.links["Plumo.tmp"] = "/victim";
+  platform.files["/victim"] = "not to be touched";
+  EXPECT_EQ(Pass(platform, kStore, {1, true}), std::nullopt);
+  EXPECT_EQ(platform.links.count("sig.txt"), 1u);
+  EXPECT_EQ(platform.files["/real/sig.txt"], Lines({"one a", "one b", "head 1", "head 2"}));
+  EXPECT_EQ(platform.links.count("Plumo.tmp"), 0u);
+  EXPECT_EQ(platform.files["Plumo.tmp"], Lines({"head 1", "head 2"}));
+  EXPECT_EQ(platform.files["/victim"], "not to be touched");
+
+  FakePlatform device;
+  device.devices.insert("sig.txt");
+  EXPECT_EQ(Pass(device, kStore, {1, false}), std::nullopt);
+  EXPECT_EQ(device.files["sig.txt"], Lines({"head 1", "head 2", "one a", "one b"}));
+  EXPECT_TRUE(device.replaced.empty());
+}
+
+TEST(SignaturePass, FailedPassWritesNothingToStandardOutputOrADevice) {
+  const std::string no_body = Lines({"[Header]", "h", ";"});
+  FakePlatform platform;
+  EXPECT_EQ(Pass(platform, no_body, {1, false}, {}, ""), Failure{Failure::Kind::kNoBody});
+  EXPECT_EQ(platform.standard_output, "");
+  FakePlatform device;
+  device.devices.insert("sig.txt");
+  device.files["sig.txt"] = "";
+  EXPECT_EQ(Pass(device, no_body, {1, false}), Failure{Failure::Kind::kNoBody});
+  EXPECT_EQ(device.files["sig.txt"], "");
+}
+
 TEST(SignaturePass, StoreWithoutBodyFails) {
   const std::string stores[] = {Lines({"[Files]", "Sigs=1", "[Header]", "h", ";"}),
                                 Lines({"[Header]", "h", "[Body]"}),  // header block never closed
@@ -156,6 +273,7 @@ TEST(SignaturePass, StoreWithoutBodyFails) {
   for (const std::string& store : stores) {
     FakePlatform platform;
     EXPECT_EQ(Pass(platform, store, {1, false}), Failure{Failure::Kind::kNoBody}) << store;
+    EXPECT_EQ(platform.files.count("sig.txt"), 0u) << store;
   }
 }
 

@@ -9,18 +9,20 @@ namespace plumo {
 
 namespace {
 
-// Each key with the member it sets and, by the member's type, how its text is read.
-// A missing key leaves the member's default.
+// Each key with the member it sets and, by the member's type, how its text is read,
+// and the most characters it keeps: names are used whole. A missing key leaves the
+// member's default.
 struct Key {
   std::string_view name;
   std::variant<std::string FilesSettings::*, int32_t FilesSettings::*, bool FilesSettings::*>
       member;
+  size_t limit = kProfileValueLimit;
 };
 
 const Key kKeys[] = {
-    {"MailClient", &FilesSettings::mail_client},
-    {"SigFile", &FilesSettings::sig_file},
-    {"Sig2File", &FilesSettings::sig2_file},
+    {"MailClient", &FilesSettings::mail_client, kProfileNameLimit},
+    {"SigFile", &FilesSettings::sig_file, kProfileNameLimit},
+    {"Sig2File", &FilesSettings::sig2_file, kProfileNameLimit},
     {kSigsKey, &FilesSettings::sigs},
     {"Rev", &FilesSettings::rev},
 };
@@ -47,10 +49,11 @@ void Apply(const Key& key, const std::string& text, FilesSettings& settings) {
 
 }  // namespace
 
-FilesSettings ReadFilesSettings(FileSystem& files, const std::string& store_path) {
-  std::vector<std::string_view> names;
-  for (const Key& key : kKeys) names.push_back(key.name);
-  auto values = ReadProfileStrings(files, store_path, kFilesSection, names);
+FilesSettings ReadFilesSettings(FileSystem& files, const std::string& store_path,
+                                int* read_failure) {
+  std::vector<ProfileKey> keys;
+  for (const Key& key : kKeys) keys.push_back({key.name, key.limit});
+  auto values = ReadProfileKeys(files, store_path, kFilesSection, keys, read_failure);
   FilesSettings settings;
   for (size_t i = 0; i < values.size(); ++i) {
     if (values[i]) Apply(kKeys[i], *values[i], settings);

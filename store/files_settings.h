@@ -20,7 +20,10 @@ struct FilesSettings {
   bool rev = false;       // the entry goes above the header
 };
 
-FilesSettings ReadFilesSettings(FileSystem& files, const std::string& store_path);
+// A store that cannot be opened gives the defaults; a read that fails sets *read_failure
+// to its code, when given.
+FilesSettings ReadFilesSettings(FileSystem& files, const std::string& store_path,
+                                int* read_failure = nullptr);
 
 }  // namespace plumo
 

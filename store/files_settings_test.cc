@@ -45,6 +45,29 @@ TEST(FilesSettings, SigsIsA32BitNumber) {
   }
 }
 
+TEST(FilesSettings, NamesAreReadWholeAndOtherValuesCut) {
+  const std::string path = "/home/u/" + std::string(280, 'p') + "/.signature";
+  const std::string client = "/opt/" + std::string(1000, 'c');
+  FilesSettings settings =
+      Read("[Files]\r\nMailClient=" + client + "\r\nSigFile=" + path + "\r\nSig2File=" + path +
+           "2\r\nSigs=" + std::string(254, ' ') + "16\r\n");
+  EXPECT_EQ(settings.mail_client, client);
+  EXPECT_EQ(settings.sig_file, path);
+  EXPECT_EQ(settings.sig2_file, path + "2");
+  EXPECT_EQ(settings.sigs, 16) << "blanks are trimmed before the cut";
+  EXPECT_EQ(Read("[Files]\r\nSigs=" + std::string(254, '0') + "16\r\n").sigs, 1)
+      << "Sigs is cut to 255 characters";
+}
+
+TEST(FilesSettings, ReadFailureIsReported) {
+  FakePlatform platform;
+  platform.files["/s/Plumo.ini"] = "[Files]\r\nSigFile=sig.txt\r\nRev=1\r\n";
+  platform.read_failures_after["/s/Plumo.ini"] = 20;
+  int failure = 0;
+  ReadFilesSettings(platform, "/s/Plumo.ini", &failure);
+  EXPECT_EQ(failure, 100);
+}
+
 TEST(FilesSettings, EmptyValueIsNotTheDefault) {
   EXPECT_EQ(Read("[Files]\r\nSigFile=\r\n").sig_file, "");
   EXPECT_FALSE(Read("[Files]\r\nRev=yes\r\n").rev);

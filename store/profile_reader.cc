@@ -11,7 +11,8 @@ namespace {
 
 bool IsQuote(char c) { return c == '"' || c == '\''; }
 
-std::string ValueOf(const std::string& head, size_t value_start, const LineRest& rest) {
+std::string ValueOf(const std::string& head, size_t value_start, const LineRest& rest,
+                    size_t limit) {
   uint64_t length = rest.significant_end > value_start ? rest.significant_end - value_start : 0;
   std::string_view value(head);
   value = value.substr(std::min(value_start, head.size()));
@@ -21,20 +22,18 @@ std::string ValueOf(const std::string& head, size_t value_start, const LineRest&
     value.remove_prefix(1);
     if (whole) value.remove_suffix(1);
   }
-  return std::string(value.substr(0, PrefixLength(value, kProfileValueLimit)));
+  return std::string(value.substr(0, PrefixLength(value, std::min(limit, kLongestProfileValue))));
 }
 
 }  // namespace
 
-std::vector<std::optional<std::string>> ReadProfileStrings(
-    File* file, std::string_view section, const std::vector<std::string_view>& keys) {
+std::vector<std::optional<std::string>> ReadProfileKeys(File* file, std::string_view section,
+                                                        const std::vector<ProfileKey>& keys,
+                                                        int* read_failure) {
   std::vector<std::optional<std::string>> values(keys.size());
   size_t missing = keys.size();
-  // A file that cannot be read gives what was read before the failure, and defaults
-  // for the rest, as the Windows functions do. The failure is not lost: every caller
-  // reads the same file as text next, and that read reports it.
-  int ignored_failure = 0;
-  ProfileScanner scanner(file, &ignored_failure);
+  int failure = 0;
+  ProfileScanner scanner(file, &failure);
   bool in_section = false;
   while (missing > 0 && scanner.NextLine()) {
     ProfileLine line = ClassifyProfileLine(scanner.head(), scanner.complete());
@@ -45,12 +44,13 @@ std::vector<std::optional<std::string>> ReadProfileStrings(
     }
     if (!in_section || line.kind != ProfileLine::Kind::kKey) continue;
     for (size_t i = 0; i < keys.size(); ++i) {
-      if (values[i] || !EqualsIgnoringCase(line.name, keys[i])) continue;
-      values[i] = ValueOf(scanner.head(), line.value_start, scanner.FinishLine());
+      if (values[i] || !EqualsIgnoringCase(line.name, keys[i].name)) continue;
+      values[i] = ValueOf(scanner.head(), line.value_start, scanner.FinishLine(), keys[i].limit);
       --missing;
       break;
     }
   }
+  if (read_failure) *read_failure = failure;
   return values;
 }
 
@@ -66,14 +66,36 @@ bool HasProfileSection(File* file, std::string_view section) {
   return false;
 }
 
+std::vector<std::optional<std::string>> ReadProfileKeys(FileSystem& files, const std::string& path,
+                                                        std::string_view section,
+                                                        const std::vector<ProfileKey>& keys,
+                                                        int* read_failure) {
+  int code = 0;
+  std::unique_ptr<File> file = files.OpenForReading(path, &code);
+  auto values = ReadProfileKeys(file.get(), section, keys, read_failure);
+  if (file) file->Close();
+  return values;
+}
+
+namespace {
+
+std::vector<ProfileKey> WithValueLimit(const std::vector<std::string_view>& keys) {
+  std::vector<ProfileKey> limited;
+  for (std::string_view key : keys) limited.push_back({key});
+  return limited;
+}
+
+}  // namespace
+
+std::vector<std::optional<std::string>> ReadProfileStrings(
+    File* file, std::string_view section, const std::vector<std::string_view>& keys) {
+  return ReadProfileKeys(file, section, WithValueLimit(keys));
+}
+
 std::vector<std::optional<std::string>> ReadProfileStrings(
     FileSystem& files, const std::string& path, std::string_view section,
     const std::vector<std::string_view>& keys) {
-  int code = 0;
-  std::unique_ptr<File> file = files.OpenForReading(path, &code);
-  auto values = ReadProfileStrings(file.get(), section, keys);
-  if (file) file->Close();
-  return values;
+  return ReadProfileKeys(files, path, section, WithValueLimit(keys));
 }
 
 }  // namespace plumo

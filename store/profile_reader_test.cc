@@ -64,6 +64,37 @@ TEST(ProfileReader, ValueIsCutTo255Characters) {
   EXPECT_EQ(padded, "x");
 }
 
+TEST(ProfileReader, EachKeyHasItsOwnLimit) {
+  FakePlatform platform;
+  const std::string name = std::string(5000, 'n');
+  platform.files["p.ini"] = "[Files]\r\nSigFile=" + name + "\r\nSigs=" + name + "\r\n";
+  auto values =
+      ReadProfileKeys(platform, "p.ini", "Files", {{"SigFile", kProfileNameLimit}, {"Sigs"}});
+  EXPECT_EQ(values[0], name.substr(0, kProfileNameLimit));
+  EXPECT_EQ(values[1], name.substr(0, kProfileValueLimit));
+  // Four-byte characters, and a value that begins as late as any may.
+  std::string emoji;
+  for (size_t i = 0; i < kProfileNameLimit + 10; ++i) emoji += "\xF0\x9F\x93\xA7";
+  platform.files["p.ini"] =
+      "[Files]\r\nSigFile=" + std::string(kLatestValueStart - 8, ' ') + emoji + "\r\n";
+  values = ReadProfileKeys(platform, "p.ini", "Files", {{"SigFile", kProfileNameLimit}});
+  EXPECT_EQ(values[0], emoji.substr(0, 4 * kProfileNameLimit));
+}
+
+TEST(ProfileReader, ReadFailureIsReportedWithWhatWasReadBeforeIt) {
+  FakePlatform platform;
+  platform.files["p.ini"] = "[Files]\r\nA=1\r\nB=2\r\n";
+  platform.read_failures_after["p.ini"] = 14;
+  int failure = 0;
+  auto values = ReadProfileKeys(platform, "p.ini", "Files", {{"A"}, {"B"}}, &failure);
+  EXPECT_EQ(failure, 100);
+  EXPECT_EQ(values[0], "1");
+  EXPECT_EQ(values[1], std::nullopt);
+  platform.read_failures_after.clear();
+  ReadProfileKeys(platform, "p.ini", "Files", {{"A"}, {"B"}}, &failure);
+  EXPECT_EQ(failure, 0);
+}
+
 TEST(ProfileReader, ReadsSeveralKeysInOnePass) {
   FakePlatform platform;
   platform.files["p.ini"] = "[Files]\r\nB=2\r\nA=1\r\n";

@@ -9,9 +9,6 @@ namespace plumo {
 
 namespace {
 
-// A key line's value must begin early enough that its first 255 characters lie in the head.
-constexpr size_t kLatestValueStart = kProfileHeadBytes - 1024;
-
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view TrimBlanks(std::string_view text) {

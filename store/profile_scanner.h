@@ -14,8 +14,12 @@
 namespace plumo {
 
 // Profile files are read the way the Windows profile functions read them: a line ends
-// at CR, LF or CR LF. Each line's first kHeadBytes bytes are enough to tell what it is.
-inline constexpr size_t kProfileHeadBytes = 4096;
+// at CR, LF or CR LF. Each line's first kProfileHeadBytes bytes are enough to tell what
+// it is, and hold a key's value up to kLongestProfileValue characters (of at most four
+// bytes each) when it begins by kLatestValueStart.
+inline constexpr size_t kLongestProfileValue = 4096;
+inline constexpr size_t kLatestValueStart = 3072;
+inline constexpr size_t kProfileHeadBytes = kLatestValueStart + 4 * kLongestProfileValue;
 
 // What a profile line is, from its head.
 struct ProfileLine {

@@ -98,8 +98,9 @@ int WriteProfileString(FileSystem& files, const std::string& path, std::string_v
   int code = 0;
   std::unique_ptr<File> in = files.OpenForReading(path, &code);
   if (!in && code != result_code::kFileNotFound) return code;
-  std::string temp_path;
-  std::unique_ptr<File> out = files.CreateBeside(path, &temp_path, &code);
+  Replacement replacement;
+  std::unique_ptr<File> out =
+      files.CreateBeside(path, Placement::kBesideTarget, &replacement, &code);
   if (!out) return code;
   Output output(out.get());
   code = CopyWithKey(in.get(), output, section, key, value);
@@ -108,8 +109,8 @@ int WriteProfileString(FileSystem& files, const std::string& path, std::string_v
   int close_code = out->Close();
   if (code == 0) code = close_code;
   if (in) in->Close();
-  if (code == 0) code = files.Replace(temp_path, path);
-  if (code != 0) files.Remove(temp_path);
+  if (code == 0) code = files.Replace(replacement);
+  if (code != 0) Discard(files, replacement);
   return code;
 }
 

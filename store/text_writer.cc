@@ -54,4 +54,10 @@ void TextWriter::Close() {
   file_.reset();
 }
 
+void TextWriter::Abandon() {
+  buffer_.clear();
+  if (file_) file_->Close();
+  file_.reset();
+}
+
 }  // namespace plumo

@@ -26,6 +26,9 @@ class TextWriter {
   void WriteLine(std::string_view line);
   // Writes what is buffered and closes the file.
   void Close();
+  // Closes the file without writing what is still buffered: up to 64 KiB of lines that
+  // are not wanted after all never reach it.
+  void Abandon();
 
  private:
   void Flush();

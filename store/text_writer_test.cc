@@ -33,5 +33,18 @@ TEST(TextWriter, WriteFailureIsPendingAndStopsWriting) {
   EXPECT_EQ(platform.files["out"], "");
 }
 
+TEST(TextWriter, AbandonedLinesNeverReachTheFile) {
+  FakePlatform platform;
+  PendingResult result;
+  int code = 0;
+  TextWriter writer(platform.Create("out", &code), &result);
+  writer.WriteLine("not wanted after all");
+  writer.Abandon();
+  writer.WriteLine("nor this");
+  writer.Close();
+  EXPECT_EQ(platform.files["out"], "");
+  EXPECT_EQ(result.Examine(), 0);
+}
+
 }  // namespace
 }  // namespace plumo

@@ -188,6 +188,33 @@ TEST_F(ConverterEndToEnd, UnwritableDirectoryLeavesTheStore) {
   ExpectUnchanged(Run(), "An I/O error occured.  Error#: 5");
 }
 
+TEST_F(ConverterEndToEnd, WriteProtectedStoreIsLeftUnchanged) {
+  namespace fs = std::filesystem;
+  dir.Write("Plumo.dat", Lines({"[Body]", "a", ";"}));
+  WriteOldStore();
+  fs::permissions(dir / "Plumo.ini", fs::perms::owner_read | fs::perms::group_read);
+  ProgramRun run = Run();
+  fs::permissions(dir / "Plumo.ini", fs::perms::owner_read | fs::perms::owner_write);
+  ExpectUnchanged(run, "An I/O error occured.  Error#: 5");
+}
+
+TEST_F(ConverterEndToEnd, LinkedStoreHasItsTargetReplacedAndKeepsTheLink) {
+  namespace fs = std::filesystem;
+  fs::create_directory(dir / "dotfiles");
+  dir.Write("dotfiles/Plumo.ini", kOldStore);
+  std::error_code error;
+  fs::create_symlink(fs::path("dotfiles") / "Plumo.ini", dir / "Plumo.ini", error);
+  if (error) GTEST_SKIP() << "this system cannot make a symbolic link here: " << error.message();
+  dir.Write("Plumo.dat", Lines({"[Files]", "m", "s", "[Body]", "a", ";"}));
+  ProgramRun run = Run();
+  EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+  EXPECT_TRUE(fs::is_symlink(dir / "Plumo.ini"));
+  EXPECT_EQ(dir.Read("dotfiles/Plumo.ini"),
+            Lines({"[Files]", "MailClient=m", "SigFile=s", "Time=30", "Auto=1", "Sigs=1", " ",
+                   "[Body]", ";", "a", ";"}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "dotfiles"), fs::directory_iterator()), 1);
+}
+
 TEST_F(ConverterEndToEnd, NoStoreIsCreatedWhenTheDataFileIsMissing) {
   ProgramRun run = Run();
   EXPECT_EQ(run.exit_code, 1);

@@ -3,9 +3,13 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <random>
+#include <thread>
 
 #include "tests/rotator_e2e_fixture.h"
 
@@ -42,6 +46,89 @@ void WriteRepeated(const std::string& path, const std::string& head, const std::
   out << tail;
 }
 
+// strace, which injects faults into a run of a program, where it can trace here.
+std::optional<std::string> Strace() {
+  static const std::optional<std::string> strace = []() -> std::optional<std::string> {
+    const std::string path = "/usr/bin/strace";
+    if (access(path.c_str(), X_OK) != 0) return std::nullopt;
+    RunOptions options;
+    options.wrapper = {path, "-qq", "-o", "/dev/null"};
+    if (RunProgram("/bin/true", options).exit_code != 0) return std::nullopt;  // no ptrace
+    return path;
+  }();
+  return strace;
+}
+
+constexpr const char* kNoStrace = "strace cannot trace programs here";
+
+// Runs under strace with `arguments`, tracing the calls on `path` only when one is given.
+RunOptions UnderStrace(RunOptions options, std::vector<std::string> arguments,
+                       const std::string& path) {
+  options.wrapper = {*Strace(), "-f", "-qq"};
+  options.wrapper.insert(options.wrapper.end(), arguments.begin(), arguments.end());
+  if (!path.empty()) {
+    options.wrapper.push_back("-P");
+    options.wrapper.push_back(path);
+  }
+  // LeakSanitizer cannot work under ptrace: it would end the program with its own error.
+  const char* sanitizer_options = std::getenv("ASAN_OPTIONS");
+  options.environment["ASAN_OPTIONS"] =
+      std::string(sanitizer_options ? sanitizer_options : "") + ":detect_leaks=0";
+  return options;
+}
+
+// Runs under strace with `fault` injected ("write:signal=KILL:when=3").
+RunOptions Injecting(const RunOptions& options, const std::string& fault,
+                     const std::string& path = "") {
+  const std::string call = fault.substr(0, fault.find(':'));
+  return UnderStrace(options, {"-o", "/dev/null", "-e", "trace=" + call, "-e", "inject=" + fault},
+                     path);
+}
+
+// How often `program` makes the call `call` (on `path`, when given) in one run.
+int CountCalls(const RunOptions& options, const std::string& call, const std::string& path = "") {
+  ScratchDirectory trace_directory;
+  const std::string trace = trace_directory / "trace";
+  RunProgram(PLUMO_EXE, UnderStrace(options, {"-o", trace, "-e", "trace=" + call}, path));
+  std::ifstream in(trace);
+  int calls = 0;
+  for (std::string line; std::getline(in, line);) {
+    calls += line.find(call + "(") != std::string::npos;
+  }
+  return calls;
+}
+
+// A store of three large entries, so that writing a signature takes many writes, and
+// every signature it gives.
+struct LargeStore {
+  std::string text;
+  std::set<std::string> signatures;
+};
+
+LargeStore MakeLargeStore(const std::string& keys, int lines_per_entry) {
+  const std::string header = Lines({"-- ", "Ada Lovelace"});
+  LargeStore store;
+  store.text = "[Files]\r\nMailClient=true\r\n" + keys + "Sigs=3\r\n[Header]\r\n" + header +
+               ";\r\n[Body]\r\n;\r\n";
+  for (int entry = 1; entry <= 3; ++entry) {
+    std::string lines;
+    for (int line = 0; line < lines_per_entry; ++line) {
+      lines += "entry " + std::to_string(entry) + ", line " + std::to_string(line) +
+               ": an ordinary length of signature text\r\n";
+    }
+    store.text += lines + ";\r\n";
+    store.signatures.insert(header + lines);
+  }
+  return store;
+}
+
+// An old signature file larger than any new one, so that a mix of both would show.
+std::string LargeOldSignature() {
+  std::string old;
+  for (int line = 0; line < 60000; ++line) old += "an old signature line, to be replaced whole\r\n";
+  return old;
+}
+
 class FaultInjection : public RotatorEndToEnd {
  protected:
   ProgramRun RunIn(const std::string& program) {
@@ -76,8 +163,8 @@ TEST_F(FaultInjection, StoreRemovedBetweenThePassesIsReportedAtTheSecond) {
   std::string first_signature;
   RunOptions options = UserRunIn(dir.path().string());
   options.while_running = [&](long) {
-    // Plumo.tmp is created after the store is open for the first pass.
-    ASSERT_TRUE(WaitForFile(dir / "Plumo.tmp", 10));
+    // Plumo.tmp's new file is created after the store is open for the first pass.
+    ASSERT_TRUE(WaitForFileNamed(dir.path(), "Plumo.tmp.plumo-", 10));
     fs::remove(dir / "Plumo.ini");
     std::ifstream fifo(dir / "sig.fifo", std::ios::binary);
     first_signature.assign(std::istreambuf_iterator<char>(fifo), {});
@@ -85,7 +172,8 @@ TEST_F(FaultInjection, StoreRemovedBetweenThePassesIsReportedAtTheSecond) {
   ProgramRun run = RunProgram(PLUMO_EXE, options);
   EXPECT_TRUE(first_signature.ends_with(kHeader)) << first_signature;
   ExpectFailure(run, IoError(2));
-  EXPECT_EQ(dir.Read("sig2.txt"), "");
+  EXPECT_FALSE(dir.Exists("sig2.txt"));
+  EXPECT_EQ(dir.Read("Plumo.tmp"), kHeader) << "the first pass finished";
 }
 
 TEST_F(FaultInjection, KilledConverterLeavesTheOldStoreOrTheNewOne) {
@@ -126,6 +214,152 @@ TEST_F(FaultInjection, KilledConverterLeavesTheOldStoreOrTheNewOne) {
             << " the new one\n";
 }
 
+TEST_F(FaultInjection, KilledRotatorLeavesTheOldSignatureOrAWholeNewOne) {
+  if (!Strace()) GTEST_SKIP() << kNoStrace;
+  const LargeStore store = MakeLargeStore(Lines({"SigFile=sig.txt", "Sig2File=sig.txt"}), 15000);
+  const std::string old = LargeOldSignature();
+  dir.Write("Plumo.ini", store.text);
+  dir.Write("sig.txt", old);
+  const RunOptions options = UserRunIn(dir.path().string());
+  const int writes = CountCalls(options, "write");
+  ASSERT_GT(writes, 20) << "each signature takes many writes";
+  // A kill at every write of both passes, and at the steps that put each in place.
+  std::vector<std::string> faults;
+  for (int n = 1; n <= writes; ++n) faults.push_back("write:signal=KILL:when=" + std::to_string(n));
+  for (const char* call : {"fchmod", "renameat2", "unlink"}) {
+    for (int n = 1; n <= 2; ++n)
+      faults.push_back(std::string(call) + ":signal=KILL:when=" + std::to_string(n));
+  }
+  int old_kept = 0;
+  int new_whole = 0;
+  int left_beside = 0;
+  for (const std::string& fault : faults) {
+    SCOPED_TRACE(fault);
+    dir.Write("sig.txt", old);
+    ProgramRun run = Run(Injecting(options, fault));
+    EXPECT_EQ(run.exit_code, 128 + SIGKILL);
+    const std::string signature = dir.Read("sig.txt");
+    ASSERT_TRUE(signature == old || store.signatures.count(signature))
+        << "a signature file of " << signature.size() << " bytes";
+    (signature == old ? old_kept : new_whole)++;
+    for (const std::string& name : LeftBehind(dir.path())) {
+      EXPECT_TRUE(name.starts_with("sig.txt.plumo-") && name.size() == 20) << name;
+      fs::remove(dir / name);
+      ++left_beside;
+    }
+  }
+  std::cout << faults.size() << " kills: " << old_kept << " left the old signature, " << new_whole
+            << " a whole new one; " << left_beside << " left a new file beside\n";
+  EXPECT_GT(old_kept, 0);
+  EXPECT_GT(new_whole, 0);
+}
+
+TEST_F(FaultInjection, KilledAtRandomMomentsTheSignatureFileIsOldOrWhole) {
+  const LargeStore store = MakeLargeStore(Lines({"SigFile=sig.txt", "Sig2File=sig.txt"}), 15000);
+  const std::string old = LargeOldSignature();
+  dir.Write("Plumo.ini", store.text);
+  RunOptions options = UserRunIn(dir.path().string());
+  auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(Run(options).exit_code, 0);
+  auto duration = std::chrono::steady_clock::now() - started;
+  std::mt19937 random(1);
+  int old_kept = 0;
+  const int kKills = 100;
+  for (int kill_number = 0; kill_number < kKills; ++kill_number) {
+    dir.Write("sig.txt", old);
+    options.while_running = [&](long pid) {
+      std::this_thread::sleep_for(duration * std::uniform_real_distribution<>(0, 1.2)(random));
+      kill(static_cast<pid_t>(pid), SIGKILL);
+    };
+    Run(options);
+    const std::string signature = dir.Read("sig.txt");
+    ASSERT_TRUE(signature == old || store.signatures.count(signature))
+        << "kill " << kill_number << ": a signature file of " << signature.size() << " bytes";
+    old_kept += signature == old;
+    for (const std::string& name : LeftBehind(dir.path())) fs::remove(dir / name);
+  }
+  std::cout << kKills << " kills at random moments: " << old_kept << " left the old signature, "
+            << kKills - old_kept << " a whole new one\n";
+}
+
+TEST_F(FaultInjection, TwentyRunsAtOnceLeaveOneWholeSignature) {
+  const LargeStore store = MakeLargeStore(Lines({"SigFile=sig.txt", "Sig2File=sig.txt"}), 3000);
+  dir.Write("Plumo.ini", store.text);
+  const int kBursts = 100;
+  const int kRuns = 20;
+  for (int burst = 0; burst < kBursts; ++burst) {
+    std::vector<int> exit_codes(kRuns, -1);
+    std::vector<std::thread> runs;
+    for (int run = 0; run < kRuns; ++run) {
+      runs.emplace_back(
+          [&, run] { exit_codes[run] = Run(UserRunIn(dir.path().string())).exit_code; });
+    }
+    for (std::thread& run : runs) run.join();
+    EXPECT_EQ(exit_codes, std::vector<int>(kRuns, 0)) << "burst " << burst;
+    const std::string signature = dir.Read("sig.txt");
+    ASSERT_TRUE(store.signatures.count(signature))
+        << "burst " << burst << ": a signature file of " << signature.size() << " bytes";
+    ASSERT_EQ(LeftBehind(dir.path()), std::vector<std::string>{}) << "burst " << burst;
+  }
+  std::cout << kBursts << " bursts of " << kRuns
+            << " runs at once, each left one whole signature\n";
+}
+
+TEST_F(FaultInjection, ReadErrorAtAnyReadOfTheStoreLeavesEveryFileAsItWas) {
+  if (!Strace()) GTEST_SKIP() << kNoStrace;
+  // A header of 300 KB: the pass reads several times before it reaches [Body].
+  std::string header;
+  for (int line = 0; line < 4000; ++line)
+    header += "a header line of an ordinary length, repeated\r\n";
+  WriteStore(Lines({"SigFile=sig.txt", "Sig2File=sig2.txt", "Sigs=3", "Rev=1", "[Header]"}) +
+             header + Lines({";", "[Body]", ";", "one", ";", "two", ";", "three", ";"}));
+  const std::string store = dir / "Plumo.ini";
+  const RunOptions options = UserRunIn(dir.path().string());
+  const int reads = CountCalls(options, "read", store);
+  ASSERT_GT(reads, 5);
+  ASSERT_TRUE(ClientStarted());
+  fs::remove(dir / "mail-client.log");
+  const std::string old = "as it was\r\n";
+  for (int n = 1; n <= reads; ++n) {
+    SCOPED_TRACE("read " + std::to_string(n) + " of " + std::to_string(reads));
+    for (const char* name : {"sig.txt", "sig2.txt", "Plumo.tmp"}) dir.Write(name, old);
+    ProgramRun run = Run(Injecting(options, "read:error=EIO:when=" + std::to_string(n), store));
+    ExpectFailure(run, IoError(100));
+    // The first pass may have finished, with Plumo.tmp, before the second read its store.
+    const bool first_done = dir.Read("sig.txt") != old;
+    EXPECT_EQ(dir.Read("Plumo.tmp") != old, first_done);
+    EXPECT_EQ(dir.Read("sig2.txt"), old);
+    EXPECT_EQ(LeftBehind(dir.path()), std::vector<std::string>{});
+  }
+}
+
+TEST_F(FaultInjection, TerminatingSignalsRemoveNewFilesBeforeTheEnd) {
+  if (!Strace()) GTEST_SKIP() << kNoStrace;
+  const LargeStore store = MakeLargeStore(Lines({"SigFile=sig.txt", "Sig2File=sig.txt"}), 15000);
+  std::string data = Lines({"[Files]", "mutt", "sig.txt", "[Body]"});
+  for (int entry = 0; entry < 100000; ++entry)
+    data += Lines({"an entry of an ordinary length", ";"});
+  struct Case {
+    const char* program;
+    const char* target;
+  } cases[] = {{PLUMO_EXE, "sig.txt"}, {PLUMO1_2_EXE, "Plumo.ini"}};
+  for (const Case& c : cases) {
+    for (const char* signal_name : {"TERM", "HUP", "INT"}) {
+      SCOPED_TRACE(std::string(c.program) + ", SIG" + signal_name);
+      dir.Write("Plumo.ini", store.text);
+      dir.Write("Plumo.dat", data);
+      dir.Write("sig.txt", "old");
+      const std::string target_before = dir.Read(c.target);
+      RunOptions options = Injecting(UserRunIn(dir.path().string()),
+                                     std::string("write:signal=") + signal_name + ":when=3");
+      ProgramRun run = RunProgram(c.program, options);
+      EXPECT_GT(run.exit_code, 128) << "ended by the signal";
+      EXPECT_EQ(LeftBehind(dir.path()), std::vector<std::string>{});
+      EXPECT_EQ(dir.Read(c.target), target_before);
+    }
+  }
+}
+
 TEST_F(FaultInjection, HugeLineWithoutLineEndTakesConstantMemory) {
   const int64_t kSize = 200ll << 20;
   if (fs::space(dir.path()).available < 3 * kSize) {
@@ -137,7 +371,7 @@ TEST_F(FaultInjection, HugeLineWithoutLineEndTakesConstantMemory) {
   ProgramRun rotation = RunIn(PLUMO_EXE);
   EXPECT_EQ(rotation.exit_code, 1) << "the header block never closes, no [Body] follows";
   ExpectConstantMemory(rotation, baseline);
-  EXPECT_EQ(dir.Read("sig.txt"), std::string(81, 'x') + "\r\n");
+  EXPECT_FALSE(dir.Exists("sig.txt")) << "nothing is written from a store without [Body]";
 
   fs::remove(dir / "Plumo.ini");
   WriteRepeated(dir / "Plumo.dat", "[Body]\r\n", "y", kSize, "\r\n;\r\n");

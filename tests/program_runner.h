@@ -26,6 +26,11 @@ struct RunOptions {
   // Changes to the environment; nullopt removes a variable.
   std::map<std::string, std::optional<std::string>> environment;
   bool close_standard_output = false;
+  // Standard output opened for reading only, as `program 1<file` starts it.
+  bool read_only_standard_output = false;
+  // A program and its arguments that run the program under test, such as strace with
+  // faults to inject (POSIX only); empty runs it directly.
+  std::vector<std::string> wrapper;
   int time_limit_seconds = 60;
   // Called once the program has started, while it runs; `pid` is its process id.
   std::function<void(long pid)> while_running;
@@ -57,6 +62,20 @@ inline bool WaitForFile(const std::string& path, int seconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return true;
+}
+
+// Waits up to `seconds` for a file whose name begins with `prefix` to appear in
+// `directory`; true when one does.
+inline bool WaitForFileNamed(const std::filesystem::path& directory, const std::string& prefix,
+                             int seconds) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  for (;;) {
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+      if (entry.path().filename().string().starts_with(prefix)) return true;
+    }
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 }  // namespace plumo

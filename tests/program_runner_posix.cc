@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,18 +16,23 @@
 namespace plumo {
 
 ProgramRun RunProgram(const std::string& program, const RunOptions& options) {
-  std::string out_path = std::filesystem::temp_directory_path() /
-                         ("plumo-run-" + std::to_string(getpid()) + ".out");
+  // Runs may overlap, from several threads.
+  static std::atomic<int> runs{0};
+  std::string out_path =
+      std::filesystem::temp_directory_path() /
+      ("plumo-run-" + std::to_string(getpid()) + "-" + std::to_string(runs++) + ".out");
   std::string err_path = out_path.substr(0, out_path.size() - 4) + ".err";
   std::string memory_path = out_path.substr(0, out_path.size() - 4) + ".memory";
   std::string in_path = out_path.substr(0, out_path.size() - 4) + ".in";
   if (options.standard_input) std::ofstream(in_path, std::ios::binary) << *options.standard_input;
-  std::vector<const char*> argv = {program.c_str()};
+  std::vector<const char*> argv;
+  for (const std::string& part : options.wrapper) argv.push_back(part.c_str());
   if (options.measure_memory) {
     // A process keeps the peak memory of what it was before exec, here a copy of the
     // test; time(1) is small, and reports the program's own peak.
-    argv = {"/usr/bin/time", "-f", "%M", "-o", memory_path.c_str(), program.c_str()};
+    argv.insert(argv.end(), {"/usr/bin/time", "-f", "%M", "-o", memory_path.c_str()});
   }
+  argv.push_back(program.c_str());
   for (const std::string& argument : options.arguments) argv.push_back(argument.c_str());
   argv.push_back(nullptr);
   pid_t pid = fork();
@@ -34,6 +40,9 @@ ProgramRun RunProgram(const std::string& program, const RunOptions& options) {
     if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0) {
       _exit(126);
     }
+    // As from a terminal, whatever the test was started from (a background job ignores
+    // SIGINT).
+    for (int signal_number : {SIGINT, SIGHUP, SIGTERM, SIGQUIT}) signal(signal_number, SIG_DFL);
     for (const auto& [name, value] : options.environment) {
       if (value) {
         setenv(name.c_str(), value->c_str(), 1);
@@ -44,6 +53,10 @@ ProgramRun RunProgram(const std::string& program, const RunOptions& options) {
     int in = open(options.standard_input ? in_path.c_str() : "/dev/null", O_RDONLY);
     int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (options.read_only_standard_output) {
+      close(out);
+      out = open(out_path.c_str(), O_RDONLY);
+    }
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);

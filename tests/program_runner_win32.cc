@@ -84,6 +84,10 @@ ProgramRun RunProgram(const std::string& program, const RunOptions& options) {
   HANDLE input = Inheritable(options.standard_input ? base + ".in" : "NUL", GENERIC_READ,
                              OPEN_EXISTING);
   HANDLE output = Inheritable(base + ".out", GENERIC_WRITE, CREATE_ALWAYS);
+  if (options.read_only_standard_output) {
+    CloseHandle(output);
+    output = Inheritable(base + ".out", GENERIC_READ, OPEN_EXISTING);
+  }
   HANDLE error = Inheritable(base + ".err", GENERIC_WRITE, CREATE_ALWAYS);
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;

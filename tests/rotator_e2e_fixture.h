@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,11 +33,25 @@ inline bool IsSignature(const std::string& text) {
 }
 
 inline const std::string kStoreMissing = "Plumo.ini was not found!\nSee Plumo Help!\n";
+inline const std::string kNoBody = "Plumo.ini has no [Body] section!\nSee Plumo Help!\n";
 inline const std::string kWriteFailure = "Could not write signature file!\nSee Plumo Help!\n";
 
 inline std::string IoError(int code) {
   return "An I/O error occured.  Error#: " + std::to_string(code) + "\nPlease report this to " +
          std::string(kSupportAddress) + ".\n";
+}
+
+// Files under `directory` whose names show a replacement that was begun and never
+// finished (only a kill leaves one).
+inline std::vector<std::string> LeftBehind(const std::filesystem::path& directory) {
+  std::vector<std::string> names;
+  std::error_code error;  // a path too long for the system ends the search there
+  for (std::filesystem::recursive_directory_iterator it(directory, error), end; !error && it != end;
+       it.increment(error)) {
+    std::string name = it->path().filename().string();
+    if (name.find(".plumo-") != std::string::npos) names.push_back(name);
+  }
+  return names;
 }
 
 class RotatorEndToEnd : public ::testing::Test {
@@ -54,6 +69,7 @@ class RotatorEndToEnd : public ::testing::Test {
     options.close_standard_output = close_standard_output;
     return RunProgram(PLUMO_EXE, options);
   }
+  ProgramRun Run(const RunOptions& options) { return RunProgram(PLUMO_EXE, options); }
   bool ClientStarted() { return WaitForFile(dir / "mail-client.log", 10); }
   // The client is started last, before plumo ends: after a failed run it has no trace.
   bool ClientNeverStarted() {

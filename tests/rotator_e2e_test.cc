@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
+#include <map>
+#include <optional>
 
 #include "rotator/failure.h"
 #include "rotator/usage.h"
@@ -204,6 +207,204 @@ TEST_F(RotatorEndToEnd, BrokenStoresNeverHang) {
       EXPECT_TRUE(ClientNeverStarted());
     }
   }
+}
+
+// Every case starts from a store and the files below; each lists what must hold after.
+const std::string kOldSignature = "the old signature\r\n";
+const std::string kOldHeader = "the old header\r\n";
+
+TEST_F(RotatorEndToEnd, NoRunDamagesAFile) {
+  namespace fs = std::filesystem;
+  const std::string store = dir / "Plumo.ini";
+  struct Case {
+    const char* name;
+    std::string keys;
+    std::string rest;
+    // Sets up what the keys name; false where this system cannot.
+    std::function<bool()> arrange;
+    std::string message;  // empty: the run succeeds
+    // Files after the run: their content, nullopt for none; a signature for "*".
+    std::map<std::string, std::optional<std::string>> after;
+  };
+  auto nothing = [] { return true; };
+  auto link = [this](const std::string& target, const std::string& name) {
+    return [this, target, name] {
+      std::error_code error;
+      fs::create_symlink(target, dir / name, error);
+      return !error;
+    };
+  };
+  auto hard_link = [this](const std::string& target, const std::string& name) {
+    return [this, target, name] {
+      std::error_code error;
+      fs::create_hard_link(dir / target, dir / name, error);
+      return !error;
+    };
+  };
+  const std::string body_typo = Lines({"[Header]", "h", ";", "[Bdy]", ";", "e", ";"});
+  const Case cases[] = {
+      {"no [Body]",
+       Lines({"SigFile=sig.txt", "Sig2File=sig.txt", "Rev=1"}),
+       Lines({"[Header]", "h", ";"}),
+       nothing,
+       kNoBody,
+       {{"sig.txt", kOldSignature}, {"Plumo.tmp", kOldHeader}}},
+      {"[Bdy] for [Body], second signature to standard output",
+       Lines({"SigFile=sig.txt"}),
+       body_typo,
+       nothing,
+       kNoBody,
+       {{"sig.txt", kOldSignature}}},
+      {"SigFile=Plumo.ini",
+       Lines({"SigFile=Plumo.ini"}),
+       kHeaderAndBody,
+       nothing,
+       kWriteFailure,
+       {{"sig.txt", kOldSignature}}},
+      {"SigFile=./Plumo.ini",
+       Lines({"SigFile=./Plumo.ini"}),
+       kHeaderAndBody,
+       nothing,
+       kWriteFailure,
+       {{"sig.txt", kOldSignature}}},
+      {"Sig2File the store's full path",
+       Lines({"SigFile=sig.txt", "Sig2File=" + store}),
+       kHeaderAndBody,
+       nothing,
+       kWriteFailure,
+       {{"sig.txt", kOldSignature}}},
+      {"SigFile a symbolic link to the store",
+       Lines({"SigFile=store-link"}),
+       kHeaderAndBody,
+       link("Plumo.ini", "store-link"),
+       kWriteFailure,
+       {{"sig.txt", kOldSignature}}},
+      {"SigFile a hard link to the store",
+       Lines({"SigFile=sig.txt", "Sig2File=store-hard"}),
+       kHeaderAndBody,
+       hard_link("Plumo.ini", "store-hard"),
+       kWriteFailure,
+       {{"sig.txt", kOldSignature}}},
+      {"Plumo.tmp a hard link to the store, Rev on",
+       Lines({"SigFile=sig.txt", "Rev=1"}),
+       kHeaderAndBody,
+       [this] {
+         fs::remove(dir / "Plumo.tmp");
+         std::error_code error;
+         fs::create_hard_link(dir / "Plumo.ini", dir / "Plumo.tmp", error);
+         return !error;
+       },
+       kWriteFailure,
+       {{"sig.txt", kOldSignature}}},
+      {"SigFile a symbolic link",
+       Lines({"SigFile=sig-link", "Sig2File=sig-link"}),
+       kHeaderAndBody,
+       link("sig.txt", "sig-link"),
+       "",
+       {{"sig.txt", "*"}}},
+      {"Plumo.tmp a symbolic link, Rev on",
+       Lines({"SigFile=sig.txt", "Sig2File=sig.txt", "Rev=1"}),
+       kHeaderAndBody,
+       [this, link] {
+         fs::remove(dir / "Plumo.tmp");
+         dir.Write("victim", "not to be touched");
+         return link("victim", "Plumo.tmp")();
+       },
+       "",
+       {{"victim", "not to be touched"}, {"Plumo.tmp", kHeader}}},
+      {"Plumo.tmp a symbolic link that leads nowhere, Rev on",
+       Lines({"SigFile=sig.txt", "Sig2File=sig.txt", "Rev=1"}),
+       kHeaderAndBody,
+       [this, link] {
+         fs::remove(dir / "Plumo.tmp");
+         return link("nowhere", "Plumo.tmp")();
+       },
+       "",
+       {{"nowhere", std::nullopt}, {"Plumo.tmp", kHeader}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : fs::directory_iterator(dir.path())) fs::remove_all(entry.path());
+    dir.Write("sig.txt", kOldSignature);
+    dir.Write("Plumo.tmp", kOldHeader);
+    WriteStore(c.keys, c.rest);
+    const std::string store_before = dir.Read("Plumo.ini");
+    if (!c.arrange()) {
+      std::cout << "skipped \"" << c.name << "\": this system cannot set it up here\n";
+      continue;
+    }
+    ProgramRun run = Run();
+    if (c.message.empty()) {
+      EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+      EXPECT_TRUE(ClientStarted());
+    } else {
+      ExpectFailure(run, c.message);
+      EXPECT_EQ(run.standard_output, "");
+    }
+    EXPECT_EQ(dir.Read("Plumo.ini"), store_before);
+    for (const auto& [name, content] : c.after) {
+      if (!content) {
+        EXPECT_FALSE(dir.Exists(name)) << name;
+      } else if (*content == "*") {
+        EXPECT_TRUE(IsSignature(dir.Read(name))) << name << ": " << dir.Read(name);
+      } else {
+        EXPECT_EQ(dir.Read(name), *content) << name;
+      }
+    }
+    EXPECT_EQ(LeftBehind(dir.path()), std::vector<std::string>{});
+  }
+}
+
+TEST_F(RotatorEndToEnd, LongSignatureFileNameIsUsedWhole) {
+  // Cut to 255 characters, this name would be "Mail signatures archive for the fa".
+  namespace fs = std::filesystem;
+  const std::string directory = "Mail signatures archive for the family/" + std::string(120, 'a') +
+                                "/" + std::string(120, 'b');
+  const std::string name = directory + "/signature.txt";
+  ASSERT_GT(name.size(), 290u);
+  std::error_code error;
+  fs::create_directories(dir / directory, error);
+  if (error) GTEST_SKIP() << "this system cannot make a path that long: " << error.message();
+  WriteStore(Lines({"SigFile=" + name}));
+  ProgramRun run = Run();
+  if (run.exit_code == 0) {
+    EXPECT_TRUE(IsSignature(dir.Read(name))) << dir.Read(name);
+  } else {
+    // Windows' ANSI file functions take no path of more than 259 characters.
+    std::cout << "a name of " << name.size() << " characters is refused here\n";
+    ExpectFailure(run, IoError(206));
+  }
+  fs::path cut = dir.path() / "Mail signatures archive for the family";
+  EXPECT_EQ(std::distance(fs::directory_iterator(cut), fs::directory_iterator()), 1)
+      << "nothing beside the named directory";
+}
+
+TEST_F(RotatorEndToEnd, LinkedSignatureFileKeepsItsLink) {
+  namespace fs = std::filesystem;
+  fs::create_directory(dir / "dotfiles");
+  dir.Write("dotfiles/signature", kOldSignature);
+  std::error_code error;
+  fs::create_symlink(fs::path("dotfiles") / "signature", dir / "sig-link", error);
+  if (error) GTEST_SKIP() << "this system cannot make a symbolic link here: " << error.message();
+  WriteStore(Lines({"SigFile=sig-link", "Sig2File=sig-link"}));
+  ProgramRun run = Run();
+  EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+  EXPECT_TRUE(fs::is_symlink(dir / "sig-link"));
+  EXPECT_TRUE(IsSignature(dir.Read("dotfiles/signature"))) << dir.Read("dotfiles/signature");
+  EXPECT_EQ(LeftBehind(dir.path()), std::vector<std::string>{});
+}
+
+TEST_F(RotatorEndToEnd, ReadOnlyStandardOutputIsAFailure) {
+  // `plumo 1<file` with the second signature going to standard output: every write fails.
+  dir.Write("sig.txt", kOldSignature);
+  WriteStore(Lines({"SigFile=sig.txt"}));
+  RunOptions options = UserRunIn(dir.path().string());
+  options.read_only_standard_output = true;
+  ProgramRun run = Run(options);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.standard_error.find("\nAn I/O error occured.  Error#: "), std::string::npos)
+      << run.standard_error;
+  EXPECT_TRUE(ClientNeverStarted());
 }
 
 }  // namespace
