@@ -11,8 +11,13 @@ namespace {
 
 class ReadingFile : public File {
  public:
-  ReadingFile(std::string content, size_t fail_after, FakePlatform* platform)
-      : content_(std::move(content)), fail_after_(fail_after), platform_(platform) {}
+  ReadingFile(std::string content, size_t fail_after, FakePlatform* platform,
+              std::optional<FileIdentity> identity)
+      : content_(std::move(content)),
+        fail_after_(fail_after),
+        platform_(platform),
+        identity_(identity) {}
+  std::optional<FileIdentity> Identity() override { return identity_; }
   std::ptrdiff_t Read(char* data, size_t size, int* code) override {
     if (position_ >= fail_after_) {
       *code = result_code::kDiskRead;
@@ -36,6 +41,7 @@ class ReadingFile : public File {
   std::string content_;
   size_t fail_after_;
   FakePlatform* platform_;
+  std::optional<FileIdentity> identity_;
   size_t position_ = 0;
 };
 
@@ -59,6 +65,13 @@ class WritingFile : public File {
   std::string* target_;
   int write_failure_;
 };
+
+// A file without a scripted identity has one from its name; what it holds stands for
+// its modification time, so that any change is seen.
+FileIdentity MadeUpIdentity(const std::string& target, const std::string& content) {
+  return FileIdentity{1, std::hash<std::string>()(target), content.size(),
+                      static_cast<int64_t>(std::hash<std::string>()(content))};
+}
 
 template <typename Map>
 int CodeFor(const Map& map, const std::string& path) {
@@ -104,8 +117,8 @@ std::optional<FileIdentity> FakePlatform::IdentityOf(const std::string& path) {
   if (auto it = identities.find(target); it != identities.end()) return it->second;
   auto file = files.find(target);
   if (file == files.end() && directories.count(target) == 0) return std::nullopt;
-  return FileIdentity{1, std::hash<std::string>()(target),
-                      file == files.end() ? 0 : file->second.size(), 0};
+  if (file == files.end()) return FileIdentity{1, std::hash<std::string>()(target), 0, 0};
+  return MadeUpIdentity(target, file->second);
 }
 
 std::unique_ptr<File> FakePlatform::OpenForReading(const std::string& path, int* code) {
@@ -122,7 +135,10 @@ std::unique_ptr<File> FakePlatform::OpenForReading(const std::string& path, int*
   }
   auto limit = read_failures_after.find(path);
   size_t fail_after = limit == read_failures_after.end() ? SIZE_MAX : limit->second;
-  return std::make_unique<ReadingFile>(it->second, fail_after, this);
+  auto identity = identities.find(it->first);
+  return std::make_unique<ReadingFile>(
+      it->second, fail_after, this,
+      identity != identities.end() ? identity->second : MadeUpIdentity(it->first, it->second));
 }
 
 std::unique_ptr<File> FakePlatform::Create(const std::string& path, int* code) {

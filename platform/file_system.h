@@ -17,24 +17,6 @@ namespace plumo {
 // 103 for a file that is not open. 0 means success. A failed read is never reported as
 // 103, nor a failed write: 103 is only the close of a file that never opened.
 
-// An open file. Its calls never throw and never end the program.
-class File {
- public:
-  virtual ~File() = default;
-  // Reads up to `size` bytes. Returns how many were read, 0 at the end of the file, or
-  // -1 with *code set (never 0) when the read failed.
-  virtual std::ptrdiff_t Read(char* data, size_t size, int* code) = 0;
-  // Writes all of `data`. Returns 0, or the code of the first failed write (nothing
-  // after it is written).
-  virtual int Write(std::string_view data) = 0;
-  // Moves to `offset` bytes from the start. Returns 0 or a result code.
-  virtual int Seek(uint64_t offset) = 0;
-  // Writes out and closes the file. Returns 0 or a result code; a second call does
-  // nothing and returns 0. A file from CreateBeside with Placement::kBesideTarget is on
-  // disk once this returns 0.
-  virtual int Close() = 0;
-};
-
 // Which file a path names, as the system tells one file from another, and what it held
 // when it was looked at. Two paths name the same file (by a symbolic or a hard link, or
 // by two spellings) when SameFile says so; a file is unchanged while its identity stays
@@ -51,6 +33,28 @@ struct FileIdentity {
 inline bool SameFile(const FileIdentity& a, const FileIdentity& b) {
   return a.device == b.device && a.index == b.index;
 }
+
+// An open file. Its calls never throw and never end the program.
+class File {
+ public:
+  virtual ~File() = default;
+  // Reads up to `size` bytes. Returns how many were read, 0 at the end of the file, or
+  // -1 with *code set (never 0) when the read failed.
+  virtual std::ptrdiff_t Read(char* data, size_t size, int* code) = 0;
+  // Writes all of `data`. Returns 0, or the code of the first failed write (nothing
+  // after it is written).
+  virtual int Write(std::string_view data) = 0;
+  // Moves to `offset` bytes from the start. Returns 0 or a result code.
+  virtual int Seek(uint64_t offset) = 0;
+  // Writes out and closes the file. Returns 0 or a result code; a second call does
+  // nothing and returns 0. A file from CreateBeside with Placement::kBesideTarget is on
+  // disk once this returns 0.
+  virtual int Close() = 0;
+  // Which file is open and what it holds now, as IdentityOf tells it for a path; nullopt
+  // where the system cannot tell (a file of no file system, such as standard output).
+  virtual std::optional<FileIdentity> Identity() { return std::nullopt; }
+};
+
 
 // How CreateBeside finds the file that the new one replaces.
 enum class Placement {

@@ -88,6 +88,12 @@ int CodeForReadError(int error) {
   }
 }
 
+FileIdentity IdentityFrom(const struct stat& info) {
+  return FileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+                      static_cast<uint64_t>(info.st_size),
+                      int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec};
+}
+
 class PosixFile final : public File {
  public:
   enum class Ownership { kOwned, kOwnedSynced, kBorrowed };
@@ -117,6 +123,12 @@ class PosixFile final : public File {
   int Seek(uint64_t offset) override {
     if (lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return CodeForReadError(errno);
     return 0;
+  }
+
+  std::optional<FileIdentity> Identity() override {
+    struct stat info;
+    if (fd_ < 0 || fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return IdentityFrom(info);
   }
 
   int Close() override {
@@ -316,9 +328,7 @@ class PosixPlatform : public Platform {
   std::optional<FileIdentity> IdentityOf(const std::string& path) override {
     struct stat info;
     if (stat(path.c_str(), &info) != 0) return std::nullopt;
-    return FileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
-                        static_cast<uint64_t>(info.st_size),
-                        int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec};
+    return IdentityFrom(info);
   }
 
   ClockReading TimeOfDay() override {

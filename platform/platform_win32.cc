@@ -48,6 +48,16 @@ bool IsAttached(HANDLE handle) {
          GetFileType(handle) != FILE_TYPE_UNKNOWN;
 }
 
+std::optional<FileIdentity> IdentityOfHandle(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info)) return std::nullopt;
+  auto join = [](DWORD high, DWORD low) { return (uint64_t{high} << 32) | low; };
+  return FileIdentity{info.dwVolumeSerialNumber, join(info.nFileIndexHigh, info.nFileIndexLow),
+                      join(info.nFileSizeHigh, info.nFileSizeLow),
+                      static_cast<int64_t>(join(info.ftLastWriteTime.dwHighDateTime,
+                                                info.ftLastWriteTime.dwLowDateTime))};
+}
+
 class Win32File final : public File {
  public:
   enum class Ownership { kOwned, kOwnedSynced, kBorrowed, kDiscarding };
@@ -83,6 +93,14 @@ class Win32File final : public File {
       return LastCode(Operation::kRead);
     }
     return 0;
+  }
+
+  std::optional<FileIdentity> Identity() override {
+    if (closed_ || ownership_ == Ownership::kBorrowed || ownership_ == Ownership::kDiscarding ||
+        GetFileType(handle_) != FILE_TYPE_DISK) {
+      return std::nullopt;
+    }
+    return IdentityOfHandle(handle_);
   }
 
   int Close() override {
@@ -343,15 +361,9 @@ class Win32Platform : public Platform {
   std::optional<FileIdentity> IdentityOf(const std::string& path) override {
     HANDLE handle = OpenForQuery(path);
     if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
-    BY_HANDLE_FILE_INFORMATION info;
-    bool known = GetFileInformationByHandle(handle, &info);
+    std::optional<FileIdentity> identity = IdentityOfHandle(handle);
     CloseHandle(handle);
-    if (!known) return std::nullopt;
-    auto join = [](DWORD high, DWORD low) { return (uint64_t{high} << 32) | low; };
-    return FileIdentity{info.dwVolumeSerialNumber, join(info.nFileIndexHigh, info.nFileIndexLow),
-                        join(info.nFileSizeHigh, info.nFileSizeLow),
-                        static_cast<int64_t>(join(info.ftLastWriteTime.dwHighDateTime,
-                                                  info.ftLastWriteTime.dwLowDateTime))};
+    return identity;
   }
 
   void Remove(const std::string& path) override { DeleteFileA(path.c_str()); }

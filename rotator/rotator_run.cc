@@ -63,16 +63,22 @@ std::optional<Failure> Rotate(Platform& platform) {
   PendingResult result;
 
   ClockReading clock = platform.TimeOfDay();
-  TextReader first(OpenStore(platform, *store_path, result), &result);
+  TextReader store(OpenStore(platform, *store_path, result), &result);
   if (auto failure = CheckStoreOpen(result)) return failure;
-  if (auto failure = RunSignaturePass(platform, first, settings.sig_file, pass, clock, result)) {
+  std::optional<BodyMemo> memo;
+  if (auto failure =
+          RunSignaturePass(platform, store, settings.sig_file, pass, clock, result, &memo)) {
     return failure;
   }
 
-  // A failure to open the store again is reported when the pass creates its output.
+  // The second draw comes from a fresh clock reading, after the first pass: equal
+  // readings give both files the same entry. What the first pass learned spares the
+  // second a read of the body, while the store is unchanged. A failure to open the
+  // store again is reported when the pass creates its output.
   clock = platform.TimeOfDay();
-  TextReader second(OpenStore(platform, *store_path, result), &result);
-  if (auto failure = RunSignaturePass(platform, second, settings.sig2_file, pass, clock, result)) {
+  store.Reopen(OpenStore(platform, *store_path, result));
+  if (auto failure =
+          RunSignaturePass(platform, store, settings.sig2_file, pass, clock, result, &memo)) {
     return failure;
   }
 

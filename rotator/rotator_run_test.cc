@@ -6,6 +6,9 @@
 
 #include "platform/fake_platform.h"
 #include "rotator/failure.h"
+#include "rotator/random_draw.h"
+#include "rotator/signature_pass.h"
+#include "store/files_settings.h"
 #include "store/product.h"
 #include "tests/text_lines.h"
 
@@ -28,7 +31,8 @@ struct Fixture {
   FakePlatform platform;
   Fixture() {
     platform.working_directory = "/w";
-    platform.files[kStorePath] = Store(Lines({"MailClient=mail", "SigFile=/w/sig1", "Sig2File=/w/sig2"}));
+    platform.files[kStorePath] =
+        Store(Lines({"MailClient=mail", "SigFile=/w/sig1", "Sig2File=/w/sig2"}));
   }
   int Run() { return RunRotator(platform); }
   std::string OnlyMessage() {
@@ -122,7 +126,10 @@ TEST(RotatorRun, EveryFailureShowsOneMessageExitsOneAndStartsNothing) {
        IoErrorMessage(100)},
       {"[Files] read fails", [](FakePlatform& p) { p.read_failures_after[kStorePath] = 12; },
        IoErrorMessage(100)},
-      {"no body", [](FakePlatform& p) { p.files[kStorePath] = Lines({"[Header]", "h", ";"}); },
+      {"no body",
+       [](FakePlatform& p) {
+         p.files[kStorePath] = Lines({"[Header]", "h", ";"});
+       },
        "Plumo.ini has no [Body] section!\rSee Plumo Help!"},
       {"mail client does not start", [](FakePlatform& p) { p.start_succeeds = false; },
        "Could not start the mail client!\rSee Plumo Help!"},
@@ -208,11 +215,102 @@ TEST(RotatorRun, StoreGoneBeforeTheSecondPassIsReportedThere) {
   };
   f.platform.files["/w/sig2"] = "old";
   EXPECT_EQ(f.Run(), 1);
-  EXPECT_EQ(f.OnlyMessage(),
-            IoErrorMessage(2));
+  EXPECT_EQ(f.OnlyMessage(), IoErrorMessage(2));
   EXPECT_TRUE(kSignatures.count(f.platform.files["/w/sig1"]));
   EXPECT_EQ(f.platform.files["/w/sig2"], "old");
   EXPECT_TRUE(f.platform.started.empty());
+}
+
+// A clock reading whose draw below `bound` gives entry `entry`.
+ClockReading ClockFor(int64_t entry, uint32_t bound) {
+  for (int s = 0; s < 60; ++s) {
+    for (int h = 0; h < 100; ++h) {
+      ClockReading clock{9, 30, s, h};
+      if (DrawBelow(clock, bound) + 1 == entry) return clock;
+    }
+  }
+  ADD_FAILURE() << "no clock reading draws entry " << entry;
+  return {};
+}
+
+// A store of `count` entries of unequal lengths, each holding `tag` and its number.
+std::string NumberedStore(const std::string& sigs_line, int count, const std::string& tag) {
+  std::string store = Lines({"[Files]", "MailClient=mail", "SigFile=/w/sig1", "Sig2File=/w/sig2"}) +
+                      sigs_line + Lines({"[Header]", "head", ";", "[Body]", ";"});
+  for (int i = 1; i <= count; ++i) {
+    store += Lines({tag + " " + std::to_string(i) + std::string(i % 7, '.'), ";"});
+  }
+  return store;
+}
+
+// The signature one pass over `store` writes with `clock`, reading all it needs afresh.
+std::string FreshSignature(const std::string& store, const ClockReading& clock) {
+  FakePlatform platform;
+  platform.files["s"] = store;
+  PendingResult result;
+  int code = 0;
+  TextReader reader(platform.OpenForReading("s", &code), &result);
+  PassSettings settings{ReadFilesSettings(platform, "s").sigs, false};
+  EXPECT_EQ(RunSignaturePass(platform, reader, "out", settings, clock, result), std::nullopt);
+  return platform.files["out"];
+}
+
+TEST(RotatorRun, SecondPassWritesWhatAFreshReadWouldWrite) {
+  // The second pass starts from what the first learned of an unchanged store; of a store
+  // replaced between the passes it learns nothing. Each store closes 40 entries and
+  // ends in an unclosed one; a Sigs of 99 makes the passes count the entries.
+  struct Case {
+    const char* name;
+    uint32_t sigs;
+    int64_t first, second;
+  } cases[] = {{"before the first", 40, 20, 5},
+               {"the same", 40, 20, 20},
+               {"just after", 40, 20, 21},
+               {"far after", 40, 20, 38},
+               {"counted, before", 99, 20, 5},
+               {"counted, the same", 99, 20, 20},
+               {"counted, far after", 99, 20, 38},
+               {"the unclosed one after", 41, 20, 41},
+               {"after the unclosed one", 41, 41, 20}};
+  for (const Case& c : cases) {
+    for (bool replaced : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.name << (replaced ? ", replaced" : ""));
+      const std::string sigs = "Sigs=" + std::to_string(c.sigs);
+      const std::string before = NumberedStore(Lines({sigs}), 40, "entry") + "the tail\r\n";
+      const std::string after =
+          replaced ? NumberedStore(Lines({sigs, "Time=30"}), 40, "other") + "the tail\r\n" : before;
+      Fixture f;
+      f.platform.files[kStorePath] = before;
+      f.platform.clock_readings = {ClockFor(c.first, c.sigs), ClockFor(c.second, c.sigs)};
+      int opens = 0;
+      // The settings, the first pass, then the second pass open the store.
+      f.platform.before_open = [&](const std::string& path) {
+        if (path == kStorePath && ++opens == 3) f.platform.files[kStorePath] = after;
+      };
+      ASSERT_EQ(f.Run(), 0);
+      EXPECT_EQ(f.platform.files["/w/sig1"], FreshSignature(before, f.platform.clock_readings[0]));
+      EXPECT_EQ(f.platform.files["/w/sig2"], FreshSignature(after, f.platform.clock_readings[1]));
+    }
+  }
+}
+
+TEST(RotatorRun, SecondPassReadsLessOfAnUnchangedStore) {
+  // Sigs is too large: a fresh pass counts every entry, then skips to the one drawn.
+  const std::string store = NumberedStore(Lines({"Sigs=99999"}), 20000, "entry");
+  auto bytes_read = [&store](bool replaced) {
+    Fixture f;
+    f.platform.files[kStorePath] = store;
+    int opens = 0;
+    f.platform.before_open = [&](const std::string& path) {
+      // The same bytes under another identity: a file that was replaced.
+      if (replaced && path == kStorePath && ++opens == 3) {
+        f.platform.identities[kStorePath] = FileIdentity{7, 7, store.size(), 7};
+      }
+    };
+    EXPECT_EQ(f.Run(), 0);
+    return f.platform.bytes_read;
+  };
+  EXPECT_LT(bytes_read(false) + store.size() / 2, bytes_read(true));
 }
 
 TEST(RotatorRun, IoErrorTextFitsAMessageLine) {

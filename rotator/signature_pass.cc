@@ -70,26 +70,64 @@ int64_t CountClosedEntries(TextReader& store) {
   return separators > 0 ? separators - 1 : 0;
 }
 
-// Leaves the store at the first line of the entry to copy. Sigs is trusted while the
-// entry it leads to is closed; otherwise the draw is made among the entries the body
-// really closes, and a body that closes none gives entry 1, up to the end.
-void GoToChosenEntry(TextReader& store, int32_t sigs, const ClockReading& clock) {
+// Moves to `offset` unless the store stands there: a seek drops what was read ahead.
+void SeekTo(TextReader& store, uint64_t offset) {
+  if (store.Tell() != offset) store.Seek(offset);
+}
+
+// Leaves the store at the first byte of entry `entry` (from 1), read from the nearest
+// place `known` tells of. False when the body has fewer separator lines.
+bool ReachEntry(TextReader& store, uint64_t body, int64_t entry, const BodyMemo* known) {
+  if (known && known->entry > 0 && entry == known->entry) {
+    SeekTo(store, known->entry_start);
+    return true;
+  }
+  if (known && known->entry > 0 && entry > known->entry) {
+    SeekTo(store, known->after_entry);
+    const int64_t more = entry - known->entry - 1;
+    return SkipSeparators(store, more) == more;
+  }
+  SeekTo(store, body);
+  return SkipSeparators(store, entry) == entry;
+}
+
+// Whether the entry the store stands at is closed by a separator line; it stays there.
+bool EntryIsClosed(TextReader& store, int64_t entry, const BodyMemo* known) {
+  if (known && entry == known->entry) return true;
+  const uint64_t start = store.Tell();
+  const bool closed = SkipSeparators(store, 1) == 1;
+  store.Seek(start);
+  return closed;
+}
+
+// Leaves the store at the first line of the entry to copy, and notes in *learned which
+// entry that is when it is closed. Sigs is trusted while the entry it leads to is
+// closed; otherwise the draw is made among the entries the body really closes, and a
+// body that closes none gives entry 1, up to the end.
+void GoToChosenEntry(TextReader& store, int32_t sigs, const ClockReading& clock,
+                     const BodyMemo* known, BodyMemo* learned) {
   const uint64_t body = store.Tell();
+  learned->body = body;
+  if (known) learned->closed_entries = known->closed_entries;
   if (sigs >= 0) {
     int64_t entry = sigs == 0 ? 1 : int64_t{DrawBelow(clock, static_cast<uint32_t>(sigs))} + 1;
-    if (SkipSeparators(store, entry) == entry) {
-      const uint64_t start = store.Tell();
-      if (SkipSeparators(store, 1) == 1) {
-        store.Seek(start);
-        return;
-      }
+    if (ReachEntry(store, body, entry, known) && EntryIsClosed(store, entry, known)) {
+      learned->entry = entry;
+      learned->entry_start = store.Tell();
+      return;
     }
-    store.Seek(body);
   }
-  int64_t closed = CountClosedEntries(store);
+  if (learned->closed_entries < 0) {
+    SeekTo(store, body);
+    learned->closed_entries = CountClosedEntries(store);
+  }
+  const int64_t closed = learned->closed_entries;
   int64_t entry = closed > 0 ? int64_t{DrawBelow(clock, static_cast<uint32_t>(closed))} + 1 : 1;
-  store.Seek(body);
-  SkipSeparators(store, entry);
+  ReachEntry(store, body, entry, known);
+  if (closed > 0) {
+    learned->entry = entry;
+    learned->entry_start = store.Tell();
+  }
 }
 
 void CopyAll(TextReader& in, TextWriter& out) {
@@ -104,7 +142,12 @@ void CopyAll(TextReader& in, TextWriter& out) {
 
 std::optional<Failure> RunSignaturePass(FileSystem& files, TextReader& store,
                                         const std::string& target, const PassSettings& settings,
-                                        const ClockReading& clock, PendingResult& result) {
+                                        const ClockReading& clock, PendingResult& result,
+                                        std::optional<BodyMemo>* memo) {
+  const std::optional<FileIdentity> identity = store.Identity();
+  std::optional<BodyMemo> known;
+  if (memo && *memo && identity && (*memo)->store == *identity) known = **memo;
+  if (memo) memo->reset();
   // Each output is written beside the file it replaces and takes that file's place only
   // once the whole pass succeeded: after any failure every file is as it was.
   Output first = CreateOutput(
@@ -127,9 +170,16 @@ std::optional<Failure> RunSignaturePass(FileSystem& files, TextReader& store,
     if (auto failure = CheckOutputOpen(result)) return give_up(*failure);
   }
   Output& out = settings.rev ? second : first;
-  GoToChosenEntry(store, settings.sigs, clock);
+  BodyMemo learned;
+  if (known && known->body != store.Tell()) known.reset();
+  GoToChosenEntry(store, settings.sigs, clock, known ? &*known : nullptr, &learned);
   CopyUntilSeparator(store, out.lines);
+  if (learned.entry > 0) learned.after_entry = store.Tell();
   store.Close();
+  if (memo && identity) {
+    learned.store = *identity;
+    *memo = learned;
+  }
   if (settings.rev) {
     // The header waits in the new Plumo.tmp, which is not in its place yet.
     const Replacement& temporary = first.replacement;

@@ -20,6 +20,18 @@ struct PassSettings {
   bool rev = false;
 };
 
+// What a pass learned of the store's body, so that the next pass over the same,
+// unchanged file reads only what it must: an entry at or after this one is reached from
+// here, an earlier one from the body's start.
+struct BodyMemo {
+  FileIdentity store;           // the file read, with its size and modification time
+  uint64_t body = 0;            // the first byte after the "[Body]" line
+  int64_t entry = 0;            // the closed entry copied; 0 when there was none
+  uint64_t entry_start = 0;     // its first byte
+  uint64_t after_entry = 0;     // the first byte after its separator line
+  int64_t closed_entries = -1;  // how many entries the body closes, when they were counted
+};
+
 // Writes the store's header block and one randomly chosen entry (the entry first with
 // Rev on) to `target`, or to standard output when `target` is empty. `store` stands at
 // its first line and is closed here. The draw is seeded from `clock`.
@@ -30,9 +42,13 @@ struct PassSettings {
 // from Plumo.tmp's new file before that. On any failure, a read failure or a store
 // without [Body] included, both are removed and every file is as it was. Files are
 // reached only through `files`.
+//
+// `memo`, when given, is what an earlier pass learned; it is used only while the store
+// is that same file, unchanged, and is replaced by what this pass learns.
 std::optional<Failure> RunSignaturePass(FileSystem& files, TextReader& store,
                                         const std::string& target, const PassSettings& settings,
-                                        const ClockReading& clock, PendingResult& result);
+                                        const ClockReading& clock, PendingResult& result,
+                                        std::optional<BodyMemo>* memo = nullptr);
 
 }  // namespace plumo
 

@@ -38,6 +38,17 @@ TextReader::TextReader(std::unique_ptr<File> file, PendingResult* result)
 
 TextReader::~TextReader() { Close(); }
 
+void TextReader::Reopen(std::unique_ptr<File> file) {
+  Close();
+  file_ = std::move(file);
+  file_ended_ = file_ == nullptr;
+  text_ended_ = false;
+  buffer_offset_ = 0;
+  line_ends_ = LineEnds::kCrLf;
+  line_ends_known_ = false;
+  at_file_start_ = true;
+}
+
 void TextReader::Close() {
   if (file_) result_->Record(file_->Close());
   file_.reset();
@@ -182,6 +193,12 @@ void TextReader::ConsumeLineEnd() {
 
 void TextReader::Seek(uint64_t offset) {
   text_ended_ = false;
+  if (offset >= buffer_offset_ && offset <= buffer_offset_ + end_) {
+    // Still in the buffer: nothing to read again.
+    begin_ = static_cast<size_t>(offset - buffer_offset_);
+    at_file_start_ = offset == 0;
+    return;
+  }
   begin_ = end_ = static_cast<size_t>(offset % kPageSize);
   buffer_offset_ = offset - begin_;
   at_file_start_ = offset == 0;

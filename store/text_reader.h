@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/file_system.h"
@@ -51,6 +52,13 @@ class TextReader {
   uint64_t Tell() const { return buffer_offset_ + begin_; }
   void Seek(uint64_t offset);
   void Close();
+  // Closes the file and reads `file` (which may be null) from its start, in the same
+  // buffer.
+  void Reopen(std::unique_ptr<File> file);
+  // The open file's identity, where the system tells it.
+  std::optional<FileIdentity> Identity() const {
+    return file_ ? file_->Identity() : std::nullopt;
+  }
 
  private:
   // Makes at least one unread byte available; false at the end of the file.

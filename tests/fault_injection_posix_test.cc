@@ -311,7 +311,8 @@ TEST_F(FaultInjection, ReadErrorAtAnyReadOfTheStoreLeavesEveryFileAsItWas) {
   std::string header;
   for (int line = 0; line < 4000; ++line)
     header += "a header line of an ordinary length, repeated\r\n";
-  WriteStore(Lines({"SigFile=sig.txt", "Sig2File=sig2.txt", "Sigs=3", "Rev=1", "[Header]"}) +
+  // Sigs=1: both passes copy entry 1, so every run makes the same reads.
+  WriteStore(Lines({"SigFile=sig.txt", "Sig2File=sig2.txt", "Sigs=1", "Rev=1", "[Header]"}) +
              header + Lines({";", "[Body]", ";", "one", ";", "two", ";", "three", ";"}));
   const std::string store = dir / "Plumo.ini";
   const RunOptions options = UserRunIn(dir.path().string());
