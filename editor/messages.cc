@@ -59,7 +59,7 @@ std::string ReadFailed(const std::string& path, int code) {
 std::string WriteFailed(const std::string& path, int code) {
   return Prefix() + "could not write the new " + FileName(path) + " beside " + path + ": " +
          CodeText(code) + ".\n" + Unchanged(path) +
-         " Make its directory writable or free some space, then try again.\n";
+         "Make its directory writable or free some space, then try again.\n";
 }
 
 std::string NoBody(const std::string& path) {
@@ -195,8 +195,10 @@ std::string CheckSummary(int64_t errors, int64_t warnings) {
 namespace check {
 
 Advice ByteOrderMark() {
-  return {"the file begins with a byte-order mark, which can hide [Files] from plumo",
-          "save it as UTF-8 without a BOM"};
+  return {
+      "the file begins with a byte-order mark, which plumo passes over but other programs "
+      "may take for part of the first line",
+      "save it as UTF-8 without a BOM"};
 }
 Advice NoHeader() {
   return {"no [Header] section: signatures hold the entry alone",
@@ -264,6 +266,10 @@ Advice MailClientUnset(const std::string& fallback) {
   return {"MailClient is not set: plumo starts " + (fallback.empty() ? "nothing" : fallback),
           "run 'plumo-edit set MailClient PROGRAM'"};
 }
+Advice MailClientEmpty() {
+  return {"MailClient is empty: plumo stops with \"Could not start the mail client!\"",
+          "run 'plumo-edit set MailClient PROGRAM'"};
+}
 Advice MailClientNotFound(const std::string& value) {
   return {"MailClient " + value + " names no program on PATH, no file and no URL",
           "give the program's full path, or its name as found on PATH"};
@@ -286,7 +292,9 @@ Advice DirectoryMissing(std::string_view key, const std::string& value) {
           "create the directory, or correct the path"};
 }
 Advice SignatureFileIsStore(std::string_view key, const std::string& value) {
-  return {std::string(key) + " " + value + " is the store itself: plumo would overwrite it",
+  return {std::string(key) + " " + value +
+              " is the store itself: plumo refuses to write it and stops with \"Could not write "
+              "signature file!\"",
           "name another file"};
 }
 

@@ -81,6 +81,7 @@ Advice SigsMissing(int64_t closed);
 Advice SigsTooSmall(int32_t sigs, int64_t closed, int64_t never_drawn);
 Advice SigsWrong(const std::string& value, int64_t closed);
 Advice MailClientUnset(const std::string& fallback);
+Advice MailClientEmpty();
 Advice MailClientNotFound(const std::string& value);
 Advice SigFileUnset(const std::string& fallback);
 Advice SigFileEmpty();

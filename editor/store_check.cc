@@ -173,8 +173,10 @@ class Checker {
 
   void CheckMailClient(const std::optional<std::string>& value) {
     const int64_t line = KeyLine(kMailClient);
-    if (!value || value->empty()) {
+    if (!value) {
       Report(Severity::kError, line, message::check::MailClientUnset(FilesSettings{}.mail_client));
+    } else if (value->empty()) {
+      Report(Severity::kError, line, message::check::MailClientEmpty());
     } else if (LooksLikeWindowsPath(*value)) {
       Report(Severity::kError, line, message::check::WindowsPath(kKeys[kMailClient], *value));
     } else if (!console_.CanStart(*value, directory_)) {

@@ -174,6 +174,7 @@ TEST(ReadmeMessagesTest, CheckFindings) {
            SigsTooSmall(kN, kM, kK),
            SigsWrong("VALUE", kM),
            MailClientUnset(defaults.mail_client),
+           MailClientEmpty(),
            MailClientNotFound("VALUE"),
            SigFileUnset(defaults.sig_file),
            SigFileEmpty(),
