@@ -5,7 +5,6 @@
 
 #include "fuzz/fuzz_support.h"
 #include "platform/fake_platform.h"
-#include "store/line_ends.h"
 #include "store/profile_reader.h"
 #include "store/profile_writer.h"
 #include "store/utf8.h"
@@ -53,10 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(read_back.has_value());
   FUZZ_CHECK(*read_back == AsRead(value));
 
-  // Only one line's bytes may go: what differs lies within a single line of `before`,
-  // whose byte-order mark is not written back.
+  // Only one line's bytes may go: what differs lies within a single line of `before`.
   std::string_view kept = before;
-  if (kept.starts_with(kByteOrderMark)) kept.remove_prefix(kByteOrderMark.size());
   size_t prefix = 0;
   while (prefix < kept.size() && prefix < after.size() && kept[prefix] == after[prefix]) {
     ++prefix;

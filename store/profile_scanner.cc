@@ -94,6 +94,7 @@ void ProfileScanner::SkipByteOrderMark() {
   }
   if (std::string_view(buffer_.get(), end_).starts_with(kByteOrderMark)) {
     begin_ = kByteOrderMark.size();
+    skipped_byte_order_mark_ = true;
   }
 }
 

@@ -55,6 +55,8 @@ class ProfileScanner {
   bool NextLine();
   const std::string& head() const { return head_; }
   bool complete() const { return complete_; }
+  // Whether the file began with a byte-order mark, which no line holds.
+  bool skipped_byte_order_mark() const { return skipped_byte_order_mark_; }
   // Consumes the rest of the line and its end. `copy`, when given, receives those bytes.
   LineRest FinishLine(const std::function<void(std::string_view)>& copy = nullptr);
 
@@ -76,6 +78,7 @@ class ProfileScanner {
   size_t end_ = 0;
   bool ended_ = false;
   bool at_file_start_ = true;
+  bool skipped_byte_order_mark_ = false;
   std::string head_;
   bool complete_ = false;
   bool finished_ = true;

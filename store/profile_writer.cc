@@ -1,8 +1,10 @@
 #include "store/profile_writer.h"
 
 #include <memory>
+#include <utility>
 
 #include "platform/result_codes.h"
+#include "store/line_ends.h"
 #include "store/profile_scanner.h"
 
 namespace plumo {
@@ -53,7 +55,13 @@ int CopyWithKey(File* in, Output& out, std::string_view section, std::string_vie
   ProfileScanner scanner(in, &failure, 64 * 1024);
   Place place = Place::kBeforeSection;
   auto copy = [&out](std::string_view bytes) { out.Append(bytes); };
+  bool first_line = true;
   while (scanner.NextLine()) {
+    // A byte-order mark is the user's byte too: written back, it keeps the next bytes
+    // from being taken for one.
+    if (std::exchange(first_line, false) && scanner.skipped_byte_order_mark()) {
+      out.Append(kByteOrderMark);
+    }
     ProfileLine line = ClassifyProfileLine(scanner.head(), scanner.complete());
     bool is_section = line.kind == ProfileLine::Kind::kSection;
     if (place == Place::kInSection && is_section) {
@@ -77,6 +85,7 @@ int CopyWithKey(File* in, Output& out, std::string_view section, std::string_vie
     std::string_view end = scanner.FinishLine(copy).line_end;
     if (!end.empty()) line_end = end;
   }
+  if (first_line && scanner.skipped_byte_order_mark()) out.Append(kByteOrderMark);
   if (place != Place::kDone) {
     out.StartLine(line_end);
     if (place == Place::kBeforeSection) {

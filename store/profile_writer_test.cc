@@ -38,12 +38,16 @@ TEST(ProfileWriter, ReplacesTheValueInPlaceAndKeepsEveryOtherByte) {
       {"section appended after no line end", "x", "x\r\n[Files]\r\nSigs=2\r\n"},
       {"empty file", "", "[Files]\r\nSigs=2\r\n"},
       // Added lines end as the line before them, so that no CR splits a text line.
-      {"added after an LF line", "[Files]\r\nA=b\n[Header]\r\n", "[Files]\r\nA=b\nSigs=2\n[Header]\r\n"},
+      {"added after an LF line", "[Files]\r\nA=b\n[Header]\r\n",
+       "[Files]\r\nA=b\nSigs=2\n[Header]\r\n"},
       {"appended after LF lines", "[Body]\n;\n", "[Body]\n;\n[Files]\nSigs=2\n"},
       {"appended after CR lines", "x\r", "x\r[Files]\rSigs=2\r"},
       {"LF store", "[Files]\nA=1\n\n[Body]\n;\n", "[Files]\nA=1\n\nSigs=2\n[Body]\n;\n"},
-      // A byte-order mark is no part of the text, and no written file starts with one.
-      {"byte-order mark", "\xEF\xBB\xBF[Files]\r\nSigs=0\r\n", "[Files]\r\nSigs=2\r\n"},
+      // A byte-order mark is no part of the text, and is kept as every other byte.
+      {"byte-order mark", "\xEF\xBB\xBF[Files]\r\nSigs=0\r\n", "\xEF\xBB\xBF[Files]\r\nSigs=2\r\n"},
+      {"a byte-order mark alone", "\xEF\xBB\xBF", "\xEF\xBB\xBF\r\n[Files]\r\nSigs=2\r\n"},
+      {"two byte-order marks", "\xEF\xBB\xBF\xEF\xBB\xBF[Files]\r\nSigs=0\r\n",
+       "\xEF\xBB\xBF\xEF\xBB\xBF[Files]\r\nSigs=0\r\n[Files]\r\nSigs=2\r\n"},
       {"odd bytes kept", std::string("\x1A\0\xE9\n[Files]\r\nSigs=0\r\n", 20),
        std::string("\x1A\0\xE9\n[Files]\r\nSigs=2\r\n", 20)},
   };
