@@ -1,9 +1,6 @@
 // The console on Linux and other POSIX systems.
 
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,9 +8,8 @@
 
 #include "editor/console.h"
 #include "platform/launch_plan.h"
+#include "platform/launch_posix.h"
 #include "platform/result_codes.h"
-
-extern char** environ;
 
 namespace plumo {
 
@@ -81,29 +77,9 @@ class PosixConsole : public Console {
 
   int RunAndWait(const std::vector<std::string>& argv) override {
     if (argv.empty()) return -1;
-    std::vector<std::string> arguments = argv;
-    std::vector<char*> pointers;
-    for (std::string& argument : arguments) pointers.push_back(argument.data());
-    pointers.push_back(nullptr);
-    // The editor gets the default action for SIGPIPE, which this process ignores.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-    pid_t pid = -1;
-    int failed = posix_spawnp(&pid, pointers[0], nullptr, &attributes, pointers.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    if (failed != 0) return -1;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-      if (errno != EINTR) return -1;
-    }
-    if (!WIFEXITED(status)) return -1;
-    // posix_spawnp reports a program it could not run as exit status 127.
-    return WEXITSTATUS(status);
+    // The editor shares this terminal: it keeps standard input.
+    return WaitForExit(
+        StartProgram(argv[0], argv, {.search_path = true, .input_from_null = false}));
   }
 
   // plumo's own plan. A document or a URL counts whether or not the desktop's opener

@@ -59,14 +59,16 @@ std::vector<char*> ArgumentVector(std::vector<std::string>& arguments) {
   return argv;
 }
 
-// Starts a program with standard input from /dev/null and the default action for
-// SIGPIPE, which this process ignores. Returns its process id, or -1.
+}  // namespace
+
 pid_t StartProgram(const std::string& program, std::vector<std::string> arguments,
-                   bool own_session) {
+                   const StartOptions& options) {
   std::vector<char*> argv = ArgumentVector(arguments);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (options.input_from_null) {
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  }
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   sigset_t defaults;
@@ -74,23 +76,30 @@ pid_t StartProgram(const std::string& program, std::vector<std::string> argument
   sigaddset(&defaults, SIGPIPE);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   short flags = POSIX_SPAWN_SETSIGDEF;
-  if (own_session) flags |= POSIX_SPAWN_SETSID;
+  if (options.own_session) flags |= POSIX_SPAWN_SETSID;
   posix_spawnattr_setflags(&attributes, flags);
+  auto spawn = options.search_path ? posix_spawnp : posix_spawn;
   pid_t pid = -1;
-  if (posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ) != 0) {
-    pid = -1;
-  }
+  if (spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ) != 0) pid = -1;
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   return pid;
 }
 
+int WaitForExit(pid_t pid) {
+  if (pid <= 0) return -1;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+namespace {
+
 // Runs a program to its end.
 void RunAndWait(const std::string& program, std::vector<std::string> arguments) {
-  pid_t pid = StartProgram(program, std::move(arguments), false);
-  int status;
-  while (pid > 0 && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  WaitForExit(StartProgram(program, std::move(arguments), {}));
 }
 
 bool HasGraphicalSession() {
@@ -106,7 +115,7 @@ bool HasGraphicalSession() {
 bool StartDetached(const std::string& name) {
   // Not waited for: the rotator ends right after, and leaves the mail client to init.
   std::optional<Launch> launch = PlanLaunch(name, PathVariable(), FindOpener(), SystemProbe());
-  return launch && StartProgram(launch->program, launch->arguments, true) > 0;
+  return launch && StartProgram(launch->program, launch->arguments, {.own_session = true}) > 0;
 }
 
 void ShowDialog(std::string_view caption, const std::string& text, MessageStyle style) {

@@ -1,12 +1,31 @@
 #ifndef PLUMO_PLATFORM_LAUNCH_POSIX_H_
 #define PLUMO_PLATFORM_LAUNCH_POSIX_H_
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
 
 namespace plumo {
+
+struct StartOptions {
+  bool search_path = false;     // `program` is looked up on PATH when it has no '/'
+  bool input_from_null = true;  // standard input from /dev/null, or this process's own
+  bool own_session = false;     // out of this process's terminal session
+};
+
+// Starts `program` with the argument vector `arguments` (argv[0] first), never through
+// a shell, with the default action for SIGPIPE, which this process ignores. Returns its
+// process id, or -1 when it could not be started.
+pid_t StartProgram(const std::string& program, std::vector<std::string> arguments,
+                   const StartOptions& options);
+
+// Waits for a program StartProgram started: its exit status, or -1 when it did not exit
+// normally or `pid` is -1. A program posix_spawnp could not run exits with 127.
+int WaitForExit(pid_t pid);
 
 // Starts `name` as the desktop would (see PlanLaunch), in a session of its own with
 // standard input from /dev/null, and does not wait for it. False when nothing started.
