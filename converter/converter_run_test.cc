@@ -28,14 +28,6 @@ const std::string kStore =
            "second header line", ";", "", "[Body]", ";", "entry one, first line",
            "entry one, second line", ";", "entry two", ";"});
 
-// The same text with LF line ends.
-std::string WithLfEnds(std::string text) {
-  for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
-    text.erase(at, 1);
-  }
-  return text;
-}
-
 struct Fixture {
   FakePlatform platform;
   Fixture() {
@@ -158,9 +150,9 @@ TEST(ConverterRun, LineFeedsInDataLinesKeepTheStoreReadable) {
 
 TEST(ConverterRun, LfDataFileGivesTheLfStoreAndItRotates) {
   Fixture f;
-  f.platform.files["Plumo.dat"] = WithLfEnds(kDataFile);
+  f.platform.files["Plumo.dat"] = WithLineFeeds(kDataFile);
   EXPECT_EQ(RunConverter(f.platform), 0);
-  EXPECT_EQ(f.platform.files[kStorePath], WithLfEnds(kStore));
+  EXPECT_EQ(f.platform.files[kStorePath], WithLineFeeds(kStore));
   f.platform.messages.clear();
   f.platform.files["/w/C:\\INTERNET\\SIGNATUR.PCE"] = "";
   EXPECT_EQ(RunRotator(f.platform), 0);

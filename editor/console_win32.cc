@@ -32,25 +32,6 @@ class StandardInputFile final : public File {
   HANDLE handle_;
 };
 
-// One argument of a command line as the C run time splits it again.
-std::string Quoted(const std::string& argument) {
-  if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos) return argument;
-  std::string quoted = "\"";
-  size_t backslashes = 0;
-  for (char c : argument) {
-    if (c == '\\') {
-      ++backslashes;
-      continue;
-    }
-    quoted.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
-    backslashes = 0;
-    quoted += c;
-  }
-  quoted.append(backslashes * 2, '\\');
-  quoted += '"';
-  return quoted;
-}
-
 bool Exists(const std::string& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
@@ -109,7 +90,7 @@ class Win32Console : public Console {
     std::string command;
     for (const std::string& argument : argv) {
       if (!command.empty()) command += ' ';
-      command += Quoted(argument);
+      command += QuoteCommandLineArgument(argument);
     }
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;

@@ -39,6 +39,11 @@ std::optional<Launch> PlanLaunch(const std::string& name, std::string_view path_
                                  const std::optional<std::string>& opener,
                                  const LaunchProbe& probe);
 
+// `argument` written into a Windows command line so that the C run time's parsing of
+// that line gives it back unchanged: quoted when empty or holding blanks or quotes,
+// with the backslashes before a quote doubled.
+std::string QuoteCommandLineArgument(const std::string& argument);
+
 }  // namespace plumo
 
 #endif  // PLUMO_PLATFORM_LAUNCH_PLAN_H_

@@ -4,6 +4,7 @@
 
 #include "platform/fake_platform.h"
 #include "store/line_rules.h"
+#include "tests/text_lines.h"
 
 namespace plumo {
 namespace {
@@ -30,14 +31,6 @@ std::vector<std::string> ReadAll(const std::string& content, size_t limit, size_
   PendingResult result;
   TextReader reader(Open(content, piece), &result);
   return ReadAll(reader, limit);
-}
-
-// The same text with LF line ends.
-std::string WithLineFeeds(std::string content) {
-  for (size_t at = content.find("\r\n"); at != std::string::npos; at = content.find("\r\n", at)) {
-    content.erase(at, 1);
-  }
-  return content;
 }
 
 // Each case of a table runs on the CR LF file and on its LF twin.

@@ -4,8 +4,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/launch_plan.h"
 #include "tests/program_runner.h"
 #include "tests/scratch_directory.h"
+#include "tests/text_lines.h"
 
 namespace plumo {
 
@@ -45,33 +47,6 @@ HANDLE Inheritable(const std::string& path, DWORD access, DWORD disposition) {
                      &security, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-std::string WithLineFeeds(const std::string& text) {
-  std::string result;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    result += text[i];
-  }
-  return result;
-}
-
-// `argument` as the C run time's command-line parsing gives it back.
-std::string Quoted(const std::string& argument) {
-  if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos) return argument;
-  std::string quoted = "\"";
-  size_t backslashes = 0;
-  for (char c : argument) {
-    if (c == '\\') {
-      ++backslashes;
-      continue;
-    }
-    quoted.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
-    backslashes = 0;
-    quoted += c;
-  }
-  quoted.append(2 * backslashes, '\\');
-  return quoted + "\"";
-}
-
 }  // namespace
 
 ProgramRun RunProgram(const std::string& program, const RunOptions& options) {
@@ -81,8 +56,8 @@ ProgramRun RunProgram(const std::string& program, const RunOptions& options) {
   if (options.standard_input) {
     std::ofstream(base + ".in", std::ios::binary) << *options.standard_input;
   }
-  HANDLE input = Inheritable(options.standard_input ? base + ".in" : "NUL", GENERIC_READ,
-                             OPEN_EXISTING);
+  HANDLE input =
+      Inheritable(options.standard_input ? base + ".in" : "NUL", GENERIC_READ, OPEN_EXISTING);
   HANDLE output = Inheritable(base + ".out", GENERIC_WRITE, CREATE_ALWAYS);
   if (options.read_only_standard_output) {
     CloseHandle(output);
@@ -96,17 +71,17 @@ ProgramRun RunProgram(const std::string& program, const RunOptions& options) {
   startup.hStdOutput = options.close_standard_output ? nullptr : output;
   startup.hStdError = error;
   std::string command = "\"" + NativePath(program) + "\"";
-  for (const std::string& argument : options.arguments) command += " " + Quoted(argument);
+  for (const std::string& argument : options.arguments)
+    command += " " + QuoteCommandLineArgument(argument);
   std::string environment = EnvironmentBlock(options.environment);
   PROCESS_INFORMATION process{};
   ProgramRun run;
-  if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, environment.data(),
-                     options.working_directory.empty() ? nullptr
-                                                       : options.working_directory.c_str(),
-                     &startup, &process)) {
+  if (CreateProcessA(
+          nullptr, command.data(), nullptr, nullptr, TRUE, 0, environment.data(),
+          options.working_directory.empty() ? nullptr : options.working_directory.c_str(), &startup,
+          &process)) {
     if (options.while_running) options.while_running(static_cast<long>(process.dwProcessId));
-    if (WaitForSingleObject(process.hProcess, options.time_limit_seconds * 1000) ==
-        WAIT_OBJECT_0) {
+    if (WaitForSingleObject(process.hProcess, options.time_limit_seconds * 1000) == WAIT_OBJECT_0) {
       DWORD code = 0;
       GetExitCodeProcess(process.hProcess, &code);
       run.exit_code = static_cast<int>(code);

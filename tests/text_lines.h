@@ -21,6 +21,14 @@ inline std::string LfLines(std::initializer_list<std::string_view> lines) {
   return text;
 }
 
+// `text` with every CR LF turned into LF.
+inline std::string WithLineFeeds(std::string text) {
+  for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
+    text.erase(at, 1);
+  }
+  return text;
+}
+
 }  // namespace plumo
 
 #endif  // PLUMO_TESTS_TEXT_LINES_H_
