@@ -2,6 +2,7 @@
 
 #include "rotator/random_draw.h"
 #include "store/line_rules.h"
+#include "store/section_scan.h"
 #include "store/text_writer.h"
 
 namespace plumo {
@@ -47,16 +48,15 @@ void CopyUntilSeparator(TextReader& in, TextWriter& out) {
   }
 }
 
-// Passes over the lines before "[Body]", copying every header block met on the way.
-// Returns false when the text ends first.
+// Passes over the lines before "[Body]", copying every header block met on the way,
+// its lines ending as the store's do. Returns false when the text ends first.
 bool ScanToBody(TextReader& store, TextWriter& out) {
-  std::string line;
-  while (!store.AtEnd()) {
-    store.ReadLine(kSectionScanLimit, &line);
-    if (BeginsWith(line, kHeaderLine)) CopyUntilSeparator(store, out);
-    if (BeginsWith(line, kBodyLine)) return true;
-  }
-  return false;
+  SectionScanEvents events;
+  events.header_line = [&](const std::string& line) {
+    out.set_line_ends(store.line_ends());
+    out.WriteLine(line);
+  };
+  return plumo::ScanToBody(store, events).has_value();
 }
 
 // Reads past up to `count` separator lines; returns how many there were.

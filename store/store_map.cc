@@ -3,46 +3,34 @@
 #include <string>
 
 #include "store/line_rules.h"
+#include "store/section_scan.h"
 #include "store/utf8.h"
 
 namespace plumo {
 
 namespace {
 
-// The section scan as plumo makes it: every "[Header]" line met before "[Body]" opens
-// a header block that runs to its separator line, and only the scanned lines are tested
-// for "[Body]". Leaves the store behind the "[Body]" line, or at the end of the text.
+// Notes where the first header block and the "[Body]" line lie.
 void ScanToBody(TextReader& store, StoreMap& map) {
-  std::string scanned;
-  std::string line;
-  while (!store.AtEnd()) {
-    const uint64_t start = store.Tell();
-    store.ReadLine(kSectionScanLimit, &scanned);
-    if (BeginsWith(scanned, kHeaderLine)) {
-      const bool first = !map.has_header;
-      if (first) {
-        map.has_header = true;
-        map.header_line = start;
-        map.header_block = store.Tell();
-      }
-      while (!store.AtEnd()) {
-        const uint64_t at = store.Tell();
-        store.ReadLine(kSignatureLineLimit, &line);
-        if (IsSeparator(line)) {
-          if (first) {
-            map.header_close = at;
-            map.header_close_end = store.Tell();
-          }
-          break;
-        }
-      }
-    }
-    if (BeginsWith(scanned, kBodyLine)) {
-      map.has_body = true;
-      map.body_line = start;
-      map.body_line_end = store.Tell();
-      return;
-    }
+  bool in_first_block = false;
+  SectionScanEvents events;
+  events.header_section = [&](uint64_t start) {
+    in_first_block = !map.has_header;
+    if (!in_first_block) return;
+    map.has_header = true;
+    map.header_line = start;
+    map.header_block = store.Tell();
+  };
+  events.header_close = [&](uint64_t start) {
+    if (!in_first_block) return;
+    map.header_close = start;
+    map.header_close_end = store.Tell();
+    in_first_block = false;
+  };
+  if (std::optional<uint64_t> body = plumo::ScanToBody(store, events)) {
+    map.has_body = true;
+    map.body_line = *body;
+    map.body_line_end = store.Tell();
   }
 }
 
