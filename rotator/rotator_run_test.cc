@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "platform/fake_platform.h"
@@ -223,10 +224,12 @@ TEST(RotatorRun, StoreGoneBeforeTheSecondPassIsReportedThere) {
 
 // A clock reading whose draw below `bound` gives entry `entry`.
 ClockReading ClockFor(int64_t entry, uint32_t bound) {
-  for (int s = 0; s < 60; ++s) {
-    for (int h = 0; h < 100; ++h) {
-      ClockReading clock{9, 30, s, h};
-      if (DrawBelow(clock, bound) + 1 == entry) return clock;
+  for (int m = 0; m < 60; ++m) {
+    for (int s = 0; s < 60; ++s) {
+      for (int h = 0; h < 100; ++h) {
+        ClockReading clock{9, m, s, h};
+        if (DrawBelow(clock, bound) + 1 == entry) return clock;
+      }
     }
   }
   ADD_FAILURE() << "no clock reading draws entry " << entry;
@@ -257,28 +260,33 @@ std::string FreshSignature(const std::string& store, const ClockReading& clock) 
 
 TEST(RotatorRun, SecondPassWritesWhatAFreshReadWouldWrite) {
   // The second pass starts from what the first learned of an unchanged store; of a store
-  // replaced between the passes it learns nothing. Each store closes 40 entries and
-  // ends in an unclosed one; a Sigs of 99 makes the passes count the entries.
+  // replaced between the passes it learns nothing. Each store closes 3 000 entries, enough
+  // for the first pass to note where many begin, and ends in an unclosed one; a Sigs of
+  // 9 999 makes the passes count the entries.
   struct Case {
     const char* name;
     uint32_t sigs;
     int64_t first, second;
-  } cases[] = {{"before the first", 40, 20, 5},
-               {"the same", 40, 20, 20},
-               {"just after", 40, 20, 21},
-               {"far after", 40, 20, 38},
-               {"counted, before", 99, 20, 5},
-               {"counted, the same", 99, 20, 20},
-               {"counted, far after", 99, 20, 38},
-               {"the unclosed one after", 41, 20, 41},
-               {"after the unclosed one", 41, 41, 20}};
+  } cases[] = {{"before the first", 3000, 20, 5},
+               {"before the first, past where it noted entries", 3000, 2000, 1500},
+               {"just before the first", 3000, 2000, 1999},
+               {"one whose start the first noted", 3000, 2000, 1024},
+               {"the same", 3000, 2000, 2000},
+               {"just after", 3000, 2000, 2001},
+               {"far after", 3000, 2000, 2990},
+               {"counted, before", 9999, 2000, 1500},
+               {"counted, the same", 9999, 2000, 2000},
+               {"counted, far after", 9999, 2000, 2990},
+               {"the unclosed one after", 3001, 2000, 3001},
+               {"after the unclosed one", 3001, 3001, 1500}};
   for (const Case& c : cases) {
     for (bool replaced : {false, true}) {
       SCOPED_TRACE(testing::Message() << c.name << (replaced ? ", replaced" : ""));
       const std::string sigs = "Sigs=" + std::to_string(c.sigs);
-      const std::string before = NumberedStore(Lines({sigs}), 40, "entry") + "the tail\r\n";
+      const std::string before = NumberedStore(Lines({sigs}), 3000, "entry") + "the tail\r\n";
       const std::string after =
-          replaced ? NumberedStore(Lines({sigs, "Time=30"}), 40, "other") + "the tail\r\n" : before;
+          replaced ? NumberedStore(Lines({sigs, "Time=30"}), 3000, "other") + "the tail\r\n"
+                   : before;
       Fixture f;
       f.platform.files[kStorePath] = before;
       f.platform.clock_readings = {ClockFor(c.first, c.sigs), ClockFor(c.second, c.sigs)};
@@ -295,22 +303,36 @@ TEST(RotatorRun, SecondPassWritesWhatAFreshReadWouldWrite) {
 }
 
 TEST(RotatorRun, SecondPassReadsLessOfAnUnchangedStore) {
-  // Sigs is too large: a fresh pass counts every entry, then skips to the one drawn.
-  const std::string store = NumberedStore(Lines({"Sigs=99999"}), 20000, "entry");
-  auto bytes_read = [&store](bool replaced) {
-    Fixture f;
-    f.platform.files[kStorePath] = store;
-    int opens = 0;
-    f.platform.before_open = [&](const std::string& path) {
-      // The same bytes under another identity: a file that was replaced.
-      if (replaced && path == kStorePath && ++opens == 3) {
-        f.platform.identities[kStorePath] = FileIdentity{7, 7, store.size(), 7};
-      }
+  // Entries far into a store larger than the read buffer; a Sigs that is too large makes
+  // a fresh pass count every entry, then go to the one drawn.
+  struct Case {
+    const char* name;
+    uint32_t sigs;
+    int64_t first, second;
+  } cases[] = {{"an earlier entry", 20000, 19000, 18000},
+               {"a later entry", 20000, 15000, 19000},
+               {"Sigs too large", 99999, 19000, 18000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string store =
+        NumberedStore(Lines({"Sigs=" + std::to_string(c.sigs)}), 20000, "entry");
+    auto bytes_read = [&](bool replaced) {
+      Fixture f;
+      f.platform.files[kStorePath] = store;
+      const uint32_t bound = std::min<uint32_t>(c.sigs, 20000);
+      f.platform.clock_readings = {ClockFor(c.first, bound), ClockFor(c.second, bound)};
+      int opens = 0;
+      f.platform.before_open = [&](const std::string& path) {
+        // The same bytes under another identity: a file that was replaced.
+        if (replaced && path == kStorePath && ++opens == 3) {
+          f.platform.identities[kStorePath] = FileIdentity{7, 7, store.size(), 7};
+        }
+      };
+      EXPECT_EQ(f.Run(), 0);
+      return f.platform.bytes_read;
     };
-    EXPECT_EQ(f.Run(), 0);
-    return f.platform.bytes_read;
-  };
-  EXPECT_LT(bytes_read(false) + store.size() / 2, bytes_read(true));
+    EXPECT_LT(bytes_read(false) + store.size() / 2, bytes_read(true));
+  }
 }
 
 TEST(RotatorRun, IoErrorTextFitsAMessageLine) {

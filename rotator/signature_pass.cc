@@ -1,5 +1,7 @@
 #include "rotator/signature_pass.h"
 
+#include <algorithm>
+
 #include "rotator/random_draw.h"
 #include "store/line_rules.h"
 #include "store/section_scan.h"
@@ -64,9 +66,25 @@ int64_t SkipSeparators(TextReader& store, int64_t count) {
   return store.SkipPastLinesBeginningWith(kSeparator, count);
 }
 
+// Reads past up to `count` separator lines from the first byte of entry `from` (0 for
+// the body's start), noting in `marks` where entries begin on the way. Returns how many
+// there were.
+int64_t SkipEntries(TextReader& store, int64_t from, int64_t count, EntryMarks& marks) {
+  int64_t passed = 0;
+  while (passed < count) {
+    const int64_t at = from + passed;
+    const int64_t step = std::min(count - passed, marks.NextToNote(at) - at);
+    const int64_t got = SkipSeparators(store, step);
+    passed += got;
+    if (got < step) break;
+    marks.Note(from + passed, store.Tell());
+  }
+  return passed;
+}
+
 // Entry i lies between the i-th and the (i+1)-th separator line after "[Body]".
-int64_t CountClosedEntries(TextReader& store) {
-  int64_t separators = SkipSeparators(store, INT64_MAX);
+int64_t CountClosedEntries(TextReader& store, EntryMarks& marks) {
+  int64_t separators = SkipEntries(store, 0, INT64_MAX, marks);
   return separators > 0 ? separators - 1 : 0;
 }
 
@@ -75,20 +93,31 @@ void SeekTo(TextReader& store, uint64_t offset) {
   if (store.Tell() != offset) store.Seek(offset);
 }
 
+// The nearest place at or before the start of entry `entry` that `marks` or `known`
+// tell of, or the body's start.
+EntryMarks::Mark NearestKnown(uint64_t body, int64_t entry, const BodyMemo* known,
+                              const EntryMarks& marks) {
+  EntryMarks::Mark nearest{0, body};
+  auto consider = [&](const EntryMarks::Mark& mark) {
+    if (mark.entry <= entry && mark.entry > nearest.entry) nearest = mark;
+  };
+  if (auto mark = marks.AtOrBefore(entry)) consider(*mark);
+  if (known && known->entry > 0) {
+    consider({known->entry, known->entry_start});
+    consider({known->entry + 1, known->after_entry});
+  }
+  return nearest;
+}
+
 // Leaves the store at the first byte of entry `entry` (from 1), read from the nearest
-// place `known` tells of. False when the body has fewer separator lines.
-bool ReachEntry(TextReader& store, uint64_t body, int64_t entry, const BodyMemo* known) {
-  if (known && known->entry > 0 && entry == known->entry) {
-    SeekTo(store, known->entry_start);
-    return true;
-  }
-  if (known && known->entry > 0 && entry > known->entry) {
-    SeekTo(store, known->after_entry);
-    const int64_t more = entry - known->entry - 1;
-    return SkipSeparators(store, more) == more;
-  }
-  SeekTo(store, body);
-  return SkipSeparators(store, entry) == entry;
+// place `marks` or `known` tell of, noting in `marks` the entries passed. False when the
+// body has fewer separator lines.
+bool ReachEntry(TextReader& store, uint64_t body, int64_t entry, const BodyMemo* known,
+                EntryMarks& marks) {
+  const EntryMarks::Mark start = NearestKnown(body, entry, known, marks);
+  SeekTo(store, start.offset);
+  const int64_t more = entry - start.entry;
+  return SkipEntries(store, start.entry, more, marks) == more;
 }
 
 // Whether the entry the store stands at is closed by a separator line; it stays there.
@@ -108,10 +137,14 @@ void GoToChosenEntry(TextReader& store, int32_t sigs, const ClockReading& clock,
                      const BodyMemo* known, BodyMemo* learned) {
   const uint64_t body = store.Tell();
   learned->body = body;
-  if (known) learned->closed_entries = known->closed_entries;
+  if (known) {
+    learned->closed_entries = known->closed_entries;
+    learned->marks = known->marks;
+  }
   if (sigs >= 0) {
     int64_t entry = sigs == 0 ? 1 : int64_t{DrawBelow(clock, static_cast<uint32_t>(sigs))} + 1;
-    if (ReachEntry(store, body, entry, known) && EntryIsClosed(store, entry, known)) {
+    if (ReachEntry(store, body, entry, known, learned->marks) &&
+        EntryIsClosed(store, entry, known)) {
       learned->entry = entry;
       learned->entry_start = store.Tell();
       return;
@@ -119,11 +152,11 @@ void GoToChosenEntry(TextReader& store, int32_t sigs, const ClockReading& clock,
   }
   if (learned->closed_entries < 0) {
     SeekTo(store, body);
-    learned->closed_entries = CountClosedEntries(store);
+    learned->closed_entries = CountClosedEntries(store, learned->marks);
   }
   const int64_t closed = learned->closed_entries;
   int64_t entry = closed > 0 ? int64_t{DrawBelow(clock, static_cast<uint32_t>(closed))} + 1 : 1;
-  ReachEntry(store, body, entry, known);
+  ReachEntry(store, body, entry, known, learned->marks);
   if (closed > 0) {
     learned->entry = entry;
     learned->entry_start = store.Tell();

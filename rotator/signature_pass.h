@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "rotator/entry_marks.h"
 #include "rotator/failure.h"
 #include "store/pending_result.h"
 #include "store/text_reader.h"
@@ -21,8 +22,8 @@ struct PassSettings {
 };
 
 // What a pass learned of the store's body, so that the next pass over the same,
-// unchanged file reads only what it must: an entry at or after this one is reached from
-// here, an earlier one from the body's start.
+// unchanged file reads only what it must: it reads on from the nearest place before
+// its entry that this tells of.
 struct BodyMemo {
   FileIdentity store;           // the file read, with its size and modification time
   uint64_t body = 0;            // the first byte after the "[Body]" line
@@ -30,6 +31,7 @@ struct BodyMemo {
   uint64_t entry_start = 0;     // its first byte
   uint64_t after_entry = 0;     // the first byte after its separator line
   int64_t closed_entries = -1;  // how many entries the body closes, when they were counted
+  EntryMarks marks;             // where entries read past begin
 };
 
 // Writes the store's header block and one randomly chosen entry (the entry first with
