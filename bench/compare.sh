@@ -22,9 +22,11 @@ fi
 fortune=$(command -v fortune || echo /usr/games/fortune)
 
 cmake --preset bench >/dev/null
-cmake --build build/bench --target plumo plumo1_2 >/dev/null
+cmake --build build/bench --target plumo plumo1_2 do_nothing start_only >/dev/null
 plumo=$root/build/bench/plumo
 plumo1_2=$root/build/bench/plumo1_2
+do_nothing=$root/build/bench/do_nothing
+start_only=$root/build/bench/start_only
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -69,6 +71,25 @@ median_ms() {
   python3 -c 'import json,sys; r=json.load(open(sys.argv[1]))["results"]; print("%.2f" % (r[int(sys.argv[2])]["median"]*1000))' "$@"
 }
 
+# Medians of `commands` run in `dir`: five rounds of 40 runs each, the commands taking
+# turns within each round, so that all of them see the same machine. Prints one median
+# in ms per command, in order.
+rounds_median_ms() {
+  local dir=$1 name=$2; shift 2
+  for round in 1 2 3 4 5; do
+    (cd "$dir" && hyperfine -N --output=pipe --warmup 3 --runs 40 \
+        --export-json "$work/$name-$round.json" "$@" >/dev/null)
+  done
+  python3 - "$work" "$name" <<'PY'
+import json, statistics, sys
+w, name = sys.argv[1], sys.argv[2]
+rounds = [json.load(open(f"{w}/{name}-{r}.json"))["results"] for r in range(1, 6)]
+for i in range(len(rounds[0])):
+    times = [t for results in rounds for t in results[i]["times"]]
+    print("%.2f" % (statistics.median(times) * 1000))
+PY
+}
+
 sizes=(1000 100000 1000000)
 declare -A plumo_ms fortune_ms plumo_kib fortune_kib store_mb
 for n in "${sizes[@]}"; do
@@ -76,13 +97,15 @@ for n in "${sizes[@]}"; do
   generate "$n" "$dir"
   store_mb[$n]=$(python3 -c "import os; print('%.1f' % (os.path.getsize('$dir/Plumo.ini') / 1e6))")
   commands=("$plumo" "$fortune $dir/sigs")
-  [ "$n" = 1000000 ] && commands+=("grep -c ^; Plumo.ini")
   # grep stops at its first match when its output is /dev/null: give it a pipe.
-  (cd "$dir" && hyperfine -N --output=pipe --warmup 3 --min-runs 100 \
-      --export-json "$work/$n.json" "${commands[@]}" >/dev/null)
-  plumo_ms[$n]=$(median_ms "$work/$n.json" 0)
-  fortune_ms[$n]=$(median_ms "$work/$n.json" 1)
-  [ "$n" = 1000000 ] && grep_ms=$(median_ms "$work/$n.json" 2)
+  [ "$n" = 1000000 ] && commands+=("grep -c ^; Plumo.ini")
+  # What every run costs before it reads anything.
+  [ "$n" = 1000 ] && commands+=("$do_nothing" "$start_only")
+  mapfile -t medians < <(rounds_median_ms "$dir" "size-$n" "${commands[@]}")
+  plumo_ms[$n]=${medians[0]}
+  fortune_ms[$n]=${medians[1]}
+  [ "$n" = 1000000 ] && grep_ms=${medians[2]}
+  [ "$n" = 1000 ] && nothing_ms=${medians[2]} && start_ms=${medians[3]}
   plumo_kib[$n]=$(peak_kib "$dir" "$plumo")
   fortune_kib[$n]=$(peak_kib "$dir" "$fortune" "$dir/sigs")
 done
@@ -130,6 +153,8 @@ report=$root/build/bench/compare.md
   done
   echo
   echo "grep -c '^;' over the 1 000 000-entry store: $grep_ms ms median; plumo / grep: $(ratio "${plumo_ms[1000000]}" "$grep_ms")"
+  echo
+  echo "Beside the 1 000-entry runs: a static program that does nothing, $nothing_ms ms median ($(ratio "$nothing_ms" "${fortune_ms[1000]}") x fortune); one that only starts the mail client as plumo does, $start_ms ms ($(ratio "$start_ms" "${fortune_ms[1000]}") x fortune)"
   echo
   echo "plumo1_2 on the 1 000 000-entry data file ($data_mb MB): $convert_ms ms median, $(python3 -c "print('%.0f' % ($data_mb / ($convert_ms / 1000)))") MB/s"
   echo
