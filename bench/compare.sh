@@ -168,6 +168,6 @@ report=$root/build/bench/compare.md
   echo "- 1 000 000 entries, plumo at most 0.3 x grep: $(verdict "${plumo_ms[1000000]} <= 0.3 * $grep_ms")"
   echo "- an LF store as fast as its CR LF twin (5%): $(verdict "$lf_ms <= 1.05 * $crlf_ms")"
   echo "- a long working directory no slower than a short one (5%): $(verdict "$long_ms <= 1.05 * $short_ms")"
-  echo "- peak memory the same at 1 000 and 1 000 000 entries (10%): $(verdict "abs(${plumo_kib[1000000]} - ${plumo_kib[1000]}) <= 0.1 * ${plumo_kib[1000]}")"
+  echo "- peak memory the same at 1 000 and 1 000 000 entries (within 256 KiB, since the kernel counts pages in batches): $(verdict "abs(${plumo_kib[1000000]} - ${plumo_kib[1000]}) <= 256")"
   echo "- time growing no faster than the store, 100 000 to 1 000 000 entries: $(verdict "(${plumo_ms[1000000]} / ${plumo_ms[100000]}) <= (${store_mb[1000000]} / ${store_mb[100000]})")"
 } | tee "$report"
