@@ -1,5 +1,6 @@
 // Every line the reader returns is the reference line cut to its limit at a character
-// boundary, and reading always reaches the end.
+// boundary, reading always reaches the end, and a seek back to where a line began reads
+// that line again.
 
 #include <cstdint>
 
@@ -22,9 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int code = 0;
   TextReader reader(platform.OpenForReading("f", &code), &result);
   std::vector<std::string> lines;
+  std::vector<uint64_t> starts;
   std::string line;
   while (!reader.AtEnd()) {
     FUZZ_CHECK(lines.size() <= content.size());  // each line consumes at least one byte
+    starts.push_back(reader.Tell());
     reader.ReadLine(limit, &line);
     lines.push_back(line);
   }
@@ -37,6 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(lines[i] == expected[i].substr(0, kept));
   }
   FUZZ_CHECK(result.Examine() == 0);
+  for (size_t i = lines.size() * 3 / 4; i < lines.size(); i += 1 + lines.size() / 16) {
+    const size_t back = i * data[1] / 256;
+    reader.Seek(starts[back]);
+    reader.ReadLine(limit, &line);
+    FUZZ_CHECK(line == lines[back]);
+  }
 
   // Skipping past separator lines lands where reading line by line does.
   const int64_t skip = data[1] % 6;
@@ -47,9 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!expected[next].empty() && expected[next][0] == ';') ++seen;
   }
   int64_t expected_passed = 0;
-  for (size_t i = 0; i < next; ++i) expected_passed += !expected[i].empty() && expected[i][0] == ';';
+  for (size_t i = 0; i < next; ++i)
+    expected_passed += !expected[i].empty() && expected[i][0] == ';';
   FUZZ_CHECK(passed == expected_passed);
   skipper.ReadLine(limit, &line);
-  FUZZ_CHECK(line == (next < expected.size() ? expected[next].substr(0, PrefixLength(expected[next], limit)) : ""));
+  FUZZ_CHECK(line == (next < expected.size()
+                          ? expected[next].substr(0, PrefixLength(expected[next], limit))
+                          : ""));
   return 0;
 }

@@ -53,7 +53,7 @@ void TextReader::Close() {
   if (file_) result_->Record(file_->Close());
   file_.reset();
   file_ended_ = true;
-  begin_ = end_ = 0;
+  begin_ = end_ = held_ = 0;
 }
 
 bool TextReader::ReadMore() {
@@ -65,6 +65,7 @@ bool TextReader::ReadMore() {
     buffer_offset_ += keep_from;
     begin_ -= keep_from;
     end_ -= keep_from;
+    held_ = begin_;
   }
   if (end_ == kBufferSize) return false;
   int code = 0;
@@ -193,13 +194,13 @@ void TextReader::ConsumeLineEnd() {
 
 void TextReader::Seek(uint64_t offset) {
   text_ended_ = false;
-  if (offset >= buffer_offset_ && offset <= buffer_offset_ + end_) {
+  if (offset >= buffer_offset_ + held_ && offset <= buffer_offset_ + end_) {
     // Still in the buffer: nothing to read again.
     begin_ = static_cast<size_t>(offset - buffer_offset_);
     at_file_start_ = offset == 0;
     return;
   }
-  begin_ = end_ = static_cast<size_t>(offset % kPageSize);
+  begin_ = end_ = held_ = static_cast<size_t>(offset % kPageSize);
   buffer_offset_ = offset - begin_;
   at_file_start_ = offset == 0;
   if (!file_) return;

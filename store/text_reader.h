@@ -56,9 +56,7 @@ class TextReader {
   // buffer.
   void Reopen(std::unique_ptr<File> file);
   // The open file's identity, where the system tells it.
-  std::optional<FileIdentity> Identity() const {
-    return file_ ? file_->Identity() : std::nullopt;
-  }
+  std::optional<FileIdentity> Identity() const { return file_ ? file_->Identity() : std::nullopt; }
 
  private:
   // Makes at least one unread byte available; false at the end of the file.
@@ -76,10 +74,11 @@ class TextReader {
   std::unique_ptr<File> file_;
   PendingResult* result_;
   std::unique_ptr<char[]> storage_;  // not cleared: only what was read is used
-  char* buffer_ = nullptr;            // within storage_, at a page start
-  size_t begin_ = 0;                // first unread byte
-  size_t end_ = 0;                  // end of the bytes read
-  uint64_t buffer_offset_ = 0;      // file position of buffer_[0]
+  char* buffer_ = nullptr;           // within storage_, at a page start
+  size_t begin_ = 0;                 // first unread byte
+  size_t end_ = 0;                   // end of the bytes read
+  size_t held_ = 0;                  // the file's bytes are in [held_, end_); older ones moved
+  uint64_t buffer_offset_ = 0;       // file position of buffer_[0]
   bool file_ended_ = false;
   bool text_ended_ = false;  // a 0x1A byte was met
   LineEnds line_ends_ = LineEnds::kCrLf;

@@ -224,6 +224,30 @@ TEST(TextReader, TellAndSeekReturnToALine) {
   EXPECT_EQ(line, "two");
 }
 
+TEST(TextReader, SeekBackAfterReadingOnGivesTheFilesBytes) {
+  // Reading on moves the unread bytes to the buffer's front; a seek back to a line
+  // passed before that must not find the bytes the move left behind.
+  std::string content;
+  std::vector<uint64_t> starts;
+  for (int i = 0; i < 12000; ++i) {
+    starts.push_back(content.size());
+    content += "line " + std::to_string(100000 + i) + "\r\n";
+  }
+  for (size_t piece : {7, 5000, 1 << 20}) {
+    SCOPED_TRACE(piece);
+    PendingResult result;
+    TextReader reader(Open(content, piece), &result);
+    std::string line;
+    for (size_t i = 0; i + 500 < starts.size(); i += 97) {
+      reader.Seek(starts[i]);
+      for (int ahead = 0; ahead < 500; ++ahead) reader.ReadLine(81, &line);
+      reader.Seek(starts[i]);
+      reader.ReadLine(81, &line);
+      ASSERT_EQ(line, "line " + std::to_string(100000 + i));
+    }
+  }
+}
+
 TEST(TextReader, ReadFailureEndsTheTextAndIsPending) {
   FakePlatform platform;
   platform.files["f"] = "first\r\nsecond\r\n";
