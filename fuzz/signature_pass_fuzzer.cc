@@ -1,5 +1,6 @@
 // Over any store bytes, with any Rev and Sigs, the pass ends, every line it writes is a
-// line of the store cut to 81 characters, and a pass that fails writes nothing.
+// line of the store cut to 81 characters, and a pass that fails writes nothing. A second
+// pass that starts from what the first learned writes what a fresh pass writes.
 
 #include <cstdint>
 #include <set>
@@ -25,8 +26,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PendingResult result;
   int code = 0;
   TextReader reader(platform.OpenForReading("Plumo.ini", &code), &result);
+  std::optional<BodyMemo> memo;
   std::optional<Failure> failure =
-      RunSignaturePass(platform, reader, "sig.txt", settings, clock, result);
+      RunSignaturePass(platform, reader, "sig.txt", settings, clock, result, &memo);
+
+  const ClockReading second_clock{data[0] % 24, data[3] % 60, (data[0] >> 2) % 60,
+                                  (data[3] >> 1) % 100};
+  auto second_pass = [&](std::optional<BodyMemo>* known) {
+    FakePlatform again;
+    again.files["Plumo.ini"] = store;
+    PendingResult again_result;
+    int again_code = 0;
+    TextReader again_reader(again.OpenForReading("Plumo.ini", &again_code), &again_result);
+    RunSignaturePass(again, again_reader, "sig2.txt", settings, second_clock, again_result, known);
+    return again.files["sig2.txt"];
+  };
+  std::optional<BodyMemo> learned = memo;
+  FUZZ_CHECK(second_pass(&learned) == second_pass(nullptr));
 
   // A pass that fails leaves nothing behind: no signature file, no Plumo.tmp, no new file.
   if (failure) FUZZ_CHECK(platform.files.size() == 1);
