@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <functional>
 #include <set>
+#include <vector>
 
 #include "platform/fake_platform.h"
 #include "rotator/failure.h"
@@ -222,19 +223,43 @@ TEST(RotatorRun, StoreGoneBeforeTheSecondPassIsReportedThere) {
   EXPECT_TRUE(f.platform.started.empty());
 }
 
-// A clock reading whose draw below `bound` gives entry `entry`.
-ClockReading ClockFor(int64_t entry, uint32_t bound) {
+// A clock reading for which `wanted` holds.
+ClockReading ClockWhere(const std::function<bool(const ClockReading&)>& wanted) {
   for (int m = 0; m < 60; ++m) {
     for (int s = 0; s < 60; ++s) {
       for (int h = 0; h < 100; ++h) {
         ClockReading clock{9, m, s, h};
-        if (DrawBelow(clock, bound) + 1 == entry) return clock;
+        if (wanted(clock)) return clock;
       }
     }
   }
-  ADD_FAILURE() << "no clock reading draws entry " << entry;
+  ADD_FAILURE() << "no clock reading draws what is wanted";
   return {};
 }
+
+// A clock reading that takes a pass with a Sigs of `sigs`, over a body that closes
+// `closed` entries, to entry `entry`: by the draw below Sigs, or, where Sigs reaches
+// past the entry after the last closed one, by the draw among the closed entries once
+// the pass has counted them.
+ClockReading ClockFor(int64_t entry, uint32_t sigs, uint32_t closed) {
+  if (sigs <= closed + 1) {
+    return ClockWhere([&](const ClockReading& c) { return DrawBelow(c, sigs) + 1 == entry; });
+  }
+  return ClockWhere([&](const ClockReading& c) {
+    return DrawBelow(c, sigs) + 1 > closed && DrawBelow(c, closed) + 1 == entry;
+  });
+}
+
+// The entries two passes go to.
+struct TwoDraws {
+  const char* name;
+  uint32_t sigs;
+  int64_t first, second;
+
+  std::vector<ClockReading> Clocks(uint32_t closed) const {
+    return {ClockFor(first, sigs, closed), ClockFor(second, sigs, closed)};
+  }
+};
 
 // A store of `count` entries of unequal lengths, each holding `tag` and its number.
 std::string NumberedStore(const std::string& sigs_line, int count, const std::string& tag) {
@@ -263,23 +288,19 @@ TEST(RotatorRun, SecondPassWritesWhatAFreshReadWouldWrite) {
   // replaced between the passes it learns nothing. Each store closes 3 000 entries, enough
   // for the first pass to note where many begin, and ends in an unclosed one; a Sigs of
   // 9 999 makes the passes count the entries.
-  struct Case {
-    const char* name;
-    uint32_t sigs;
-    int64_t first, second;
-  } cases[] = {{"before the first", 3000, 20, 5},
-               {"before the first, past where it noted entries", 3000, 2000, 1500},
-               {"just before the first", 3000, 2000, 1999},
-               {"one whose start the first noted", 3000, 2000, 1024},
-               {"the same", 3000, 2000, 2000},
-               {"just after", 3000, 2000, 2001},
-               {"far after", 3000, 2000, 2990},
-               {"counted, before", 9999, 2000, 1500},
-               {"counted, the same", 9999, 2000, 2000},
-               {"counted, far after", 9999, 2000, 2990},
-               {"the unclosed one after", 3001, 2000, 3001},
-               {"after the unclosed one", 3001, 3001, 1500}};
-  for (const Case& c : cases) {
+  const TwoDraws cases[] = {{"before the first", 3000, 20, 5},
+                            {"before the first, past where it noted entries", 3000, 2000, 1500},
+                            {"just before the first", 3000, 2000, 1999},
+                            {"one whose start the first noted", 3000, 2000, 1024},
+                            {"the same", 3000, 2000, 2000},
+                            {"just after", 3000, 2000, 2001},
+                            {"far after", 3000, 2000, 2990},
+                            {"counted, before", 9999, 2000, 1500},
+                            {"counted, the same", 9999, 2000, 2000},
+                            {"counted, far after", 9999, 2000, 2990},
+                            {"Sigs leads the second to the unclosed one", 3001, 2000, 3001},
+                            {"Sigs leads the first to the unclosed one", 3001, 3001, 1500}};
+  for (const TwoDraws& c : cases) {
     for (bool replaced : {false, true}) {
       SCOPED_TRACE(testing::Message() << c.name << (replaced ? ", replaced" : ""));
       const std::string sigs = "Sigs=" + std::to_string(c.sigs);
@@ -289,7 +310,7 @@ TEST(RotatorRun, SecondPassWritesWhatAFreshReadWouldWrite) {
                    : before;
       Fixture f;
       f.platform.files[kStorePath] = before;
-      f.platform.clock_readings = {ClockFor(c.first, c.sigs), ClockFor(c.second, c.sigs)};
+      f.platform.clock_readings = c.Clocks(3000);
       int opens = 0;
       // The settings, the first pass, then the second pass open the store.
       f.platform.before_open = [&](const std::string& path) {
@@ -305,22 +326,17 @@ TEST(RotatorRun, SecondPassWritesWhatAFreshReadWouldWrite) {
 TEST(RotatorRun, SecondPassReadsLessOfAnUnchangedStore) {
   // Entries far into a store larger than the read buffer; a Sigs that is too large makes
   // a fresh pass count every entry, then go to the one drawn.
-  struct Case {
-    const char* name;
-    uint32_t sigs;
-    int64_t first, second;
-  } cases[] = {{"an earlier entry", 20000, 19000, 18000},
-               {"a later entry", 20000, 15000, 19000},
-               {"Sigs too large", 99999, 19000, 18000}};
-  for (const Case& c : cases) {
+  const TwoDraws cases[] = {{"an earlier entry", 20000, 19000, 18000},
+                            {"a later entry", 20000, 15000, 19000},
+                            {"Sigs too large", 99999, 19000, 18000}};
+  for (const TwoDraws& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string store =
         NumberedStore(Lines({"Sigs=" + std::to_string(c.sigs)}), 20000, "entry");
     auto bytes_read = [&](bool replaced) {
       Fixture f;
       f.platform.files[kStorePath] = store;
-      const uint32_t bound = std::min<uint32_t>(c.sigs, 20000);
-      f.platform.clock_readings = {ClockFor(c.first, bound), ClockFor(c.second, bound)};
+      f.platform.clock_readings = c.Clocks(20000);
       int opens = 0;
       f.platform.before_open = [&](const std::string& path) {
         // The same bytes under another identity: a file that was replaced.
