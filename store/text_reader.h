@@ -50,6 +50,8 @@ class TextReader {
 
   // Byte position of the next line, for Seek.
   uint64_t Tell() const { return buffer_offset_ + begin_; }
+  // Goes to `offset`, which Tell gave. Only once the first line end has been read: the
+  // line sought would otherwise decide the file's convention.
   void Seek(uint64_t offset);
   void Close();
   // Closes the file and reads `file` (which may be null) from its start, in the same
