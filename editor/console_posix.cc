@@ -9,27 +9,11 @@
 #include "editor/console.h"
 #include "platform/launch_plan.h"
 #include "platform/launch_posix.h"
-#include "platform/result_codes.h"
+#include "platform/platform.h"
 
 namespace plumo {
 
 namespace {
-
-class StandardInputFile final : public File {
- public:
-  std::ptrdiff_t Read(char* data, size_t size, int* code) override {
-    for (;;) {
-      ssize_t got = read(0, data, size);
-      if (got >= 0) return got;
-      if (errno == EINTR) continue;
-      *code = result_code::kDiskRead;
-      return -1;
-    }
-  }
-  int Write(std::string_view) override { return result_code::kAccessDenied; }
-  int Seek(uint64_t) override { return result_code::kAccessDenied; }
-  int Close() override { return 0; }
-};
 
 // The files a launch plan names, as plumo started in `directory` would find them.
 LaunchProbe ProbeFrom(const std::string& directory) {
@@ -55,7 +39,7 @@ std::string PathVariable() {
 
 class PosixConsole : public Console {
  public:
-  std::unique_ptr<File> StandardInput() override { return std::make_unique<StandardInputFile>(); }
+  std::unique_ptr<File> StandardInput() override { return BorrowStandardInput(); }
   bool StandardInputIsTerminal() override { return isatty(0) == 1; }
 
   void WriteError(std::string_view text) override {

@@ -4,33 +4,11 @@
 
 #include "editor/console.h"
 #include "platform/launch_plan.h"
-#include "platform/result_codes.h"
+#include "platform/platform.h"
 
 namespace plumo {
 
 namespace {
-
-class StandardInputFile final : public File {
- public:
-  explicit StandardInputFile(HANDLE handle) : handle_(handle) {}
-  std::ptrdiff_t Read(char* data, size_t size, int* code) override {
-    if (handle_ == nullptr || handle_ == INVALID_HANDLE_VALUE) return 0;
-    DWORD got = 0;
-    DWORD want = size > 1u << 30 ? 1u << 30 : static_cast<DWORD>(size);
-    if (!ReadFile(handle_, data, want, &got, nullptr)) {
-      if (GetLastError() == ERROR_BROKEN_PIPE) return 0;
-      *code = result_code::kDiskRead;
-      return -1;
-    }
-    return static_cast<std::ptrdiff_t>(got);
-  }
-  int Write(std::string_view) override { return result_code::kAccessDenied; }
-  int Seek(uint64_t) override { return result_code::kAccessDenied; }
-  int Close() override { return 0; }
-
- private:
-  HANDLE handle_;
-};
 
 bool Exists(const std::string& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -53,9 +31,7 @@ bool FileId(const std::string& path, BY_HANDLE_FILE_INFORMATION* info) {
 
 class Win32Console : public Console {
  public:
-  std::unique_ptr<File> StandardInput() override {
-    return std::make_unique<StandardInputFile>(GetStdHandle(STD_INPUT_HANDLE));
-  }
+  std::unique_ptr<File> StandardInput() override { return BorrowStandardInput(); }
 
   bool StandardInputIsTerminal() override {
     DWORD mode = 0;

@@ -47,6 +47,10 @@ class Platform : public FileSystem {
 // The platform of the machine the program was built for.
 std::unique_ptr<Platform> MakeSystemPlatform();
 
+// This process's standard input, which closing leaves open. It reads as empty where
+// there is none.
+std::unique_ptr<File> BorrowStandardInput();
+
 }  // namespace plumo
 
 #endif  // PLUMO_PLATFORM_PLATFORM_H_

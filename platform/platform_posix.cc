@@ -473,6 +473,10 @@ void KeepStandardStreamsOpen() {
 
 }  // namespace
 
+std::unique_ptr<File> BorrowStandardInput() {
+  return std::make_unique<PosixFile>(0, PosixFile::Ownership::kBorrowed);
+}
+
 std::unique_ptr<Platform> MakeSystemPlatform() {
   bool has_standard_output = fcntl(1, F_GETFD) >= 0;
   KeepStandardStreamsOpen();

@@ -1,8 +1,11 @@
 // The platform on Windows, on the ANSI ("A") functions: file names and texts are bytes
 // in the ANSI code page and pass through unchanged.
 
+// windows.h first: shellapi.h needs what it declares.
+// clang-format off
 #include <windows.h>
 #include <shellapi.h>
+// clang-format on
 
 #include <cctype>
 #include <cstdint>
@@ -60,11 +63,14 @@ std::optional<FileIdentity> IdentityOfHandle(HANDLE handle) {
 
 class Win32File final : public File {
  public:
+  // kDiscarding stands for a standard stream that is not there: it reads nothing and
+  // takes every write.
   enum class Ownership { kOwned, kOwnedSynced, kBorrowed, kDiscarding };
   Win32File(HANDLE handle, Ownership ownership) : handle_(handle), ownership_(ownership) {}
   ~Win32File() override { Close(); }
 
   std::ptrdiff_t Read(char* data, size_t size, int* code) override {
+    if (ownership_ == Ownership::kDiscarding) return 0;
     DWORD got = 0;
     DWORD want = size > 1u << 30 ? 1u << 30 : static_cast<DWORD>(size);
     if (!ReadFile(handle_, data, want, &got, nullptr)) {
@@ -280,8 +286,7 @@ class Win32Platform : public Platform {
   bool HasStandardOutput() override { return IsAttached(GetStdHandle(STD_OUTPUT_HANDLE)); }
 
   bool StartMailClient(const std::string& mail_client) override {
-    HINSTANCE result =
-        ShellExecuteA(nullptr, nullptr, mail_client.c_str(), "", "", SW_SHOWNORMAL);
+    HINSTANCE result = ShellExecuteA(nullptr, nullptr, mail_client.c_str(), "", "", SW_SHOWNORMAL);
     return reinterpret_cast<INT_PTR>(result) > 32;
   }
 
@@ -370,6 +375,14 @@ class Win32Platform : public Platform {
 };
 
 }  // namespace
+
+std::unique_ptr<File> BorrowStandardInput() {
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  if (!IsAttached(input)) {
+    return std::make_unique<Win32File>(nullptr, Win32File::Ownership::kDiscarding);
+  }
+  return std::make_unique<Win32File>(input, Win32File::Ownership::kBorrowed);
+}
 
 std::unique_ptr<Platform> MakeSystemPlatform() { return std::make_unique<Win32Platform>(); }
 
