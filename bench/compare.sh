@@ -71,22 +71,29 @@ median_ms() {
   python3 -c 'import json,sys; r=json.load(open(sys.argv[1]))["results"]; print("%.2f" % (r[int(sys.argv[2])]["median"]*1000))' "$@"
 }
 
-# Medians of `commands` run in `dir`: five rounds of 40 runs each, the commands taking
-# turns within each round, so that all of them see the same machine. Prints one median
-# in ms per command, in order.
+# Medians of `commands` run in each directory before "--": five rounds of 40 runs of
+# each, the directories and commands taking turns within each round, so that all of
+# them see the same machine. Prints one median in ms per directory and command, in
+# that order.
 rounds_median_ms() {
-  local dir=$1 name=$2; shift 2
+  local name=$1; shift
+  local dirs=()
+  while [ "$1" != "--" ]; do dirs+=("$1"); shift; done
+  shift
   for round in 1 2 3 4 5; do
-    (cd "$dir" && hyperfine -N --output=pipe --warmup 3 --runs 40 \
-        --export-json "$work/$name-$round.json" "$@" >/dev/null)
+    for side in "${!dirs[@]}"; do
+      (cd "${dirs[$side]}" && hyperfine -N --output=pipe --warmup 3 --runs 40 \
+          --export-json "$work/$name-$side-$round.json" "$@" >/dev/null)
+    done
   done
-  python3 - "$work" "$name" <<'PY'
+  python3 - "$work" "$name" "${#dirs[@]}" <<'PY'
 import json, statistics, sys
-w, name = sys.argv[1], sys.argv[2]
-rounds = [json.load(open(f"{w}/{name}-{r}.json"))["results"] for r in range(1, 6)]
-for i in range(len(rounds[0])):
-    times = [t for results in rounds for t in results[i]["times"]]
-    print("%.2f" % (statistics.median(times) * 1000))
+w, name, sides = sys.argv[1], sys.argv[2], int(sys.argv[3])
+for side in range(sides):
+    rounds = [json.load(open(f"{w}/{name}-{side}-{r}.json"))["results"] for r in range(1, 6)]
+    for i in range(len(rounds[0])):
+        times = [t for results in rounds for t in results[i]["times"]]
+        print("%.2f" % (statistics.median(times) * 1000))
 PY
 }
 
@@ -101,7 +108,7 @@ for n in "${sizes[@]}"; do
   [ "$n" = 1000000 ] && commands+=("grep -c ^; Plumo.ini")
   # What every run costs before it reads anything.
   [ "$n" = 1000 ] && commands+=("$do_nothing" "$start_only")
-  mapfile -t medians < <(rounds_median_ms "$dir" "size-$n" "${commands[@]}")
+  mapfile -t medians < <(rounds_median_ms "size-$n" "$dir" -- "${commands[@]}")
   plumo_ms[$n]=${medians[0]}
   fortune_ms[$n]=${medians[1]}
   [ "$n" = 1000000 ] && grep_ms=${medians[2]}
@@ -111,27 +118,13 @@ for n in "${sizes[@]}"; do
 done
 
 # The same store twice: with LF line ends, and in a working directory of 1 100
-# characters. Rounds of each pair alternate, so that both see the same machine.
-paired_median_ms() {
-  local first_dir=$1 second_dir=$2
-  for round in 1 2 3 4 5; do
-    (cd "$first_dir" && hyperfine -N --output=pipe --warmup 3 --runs 40 \
-        --export-json "$work/pair-a-$round.json" "$plumo" >/dev/null)
-    (cd "$second_dir" && hyperfine -N --output=pipe --warmup 3 --runs 40 \
-        --export-json "$work/pair-b-$round.json" "$plumo" >/dev/null)
-  done
-  python3 - "$work" <<'PY'
-import json, statistics, sys
-w = sys.argv[1]
-def times(side):
-    return [t for r in range(1, 6) for t in json.load(open(f"{w}/pair-{side}-{r}.json"))["results"][0]["times"]]
-print("%.2f %.2f" % (statistics.median(times("a")) * 1000, statistics.median(times("b")) * 1000))
-PY
-}
-read -r crlf_ms lf_ms < <(paired_median_ms "$work/1000000" "$work/1000000/lf")
+# characters.
+mapfile -t medians < <(rounds_median_ms lf "$work/1000000" "$work/1000000/lf" -- "$plumo")
+crlf_ms=${medians[0]} lf_ms=${medians[1]}
 long_dir=$work/1000/$(python3 -c "print('/'.join(['d' * 99] * 11))")
 mkdir -p "$long_dir" && cp "$work/1000/Plumo.ini" "$long_dir/"
-read -r short_ms long_ms < <(paired_median_ms "$work/1000" "$long_dir")
+mapfile -t medians < <(rounds_median_ms long-dir "$work/1000" "$long_dir" -- "$plumo")
+short_ms=${medians[0]} long_ms=${medians[1]}
 
 big=$work/1000000
 (cd "$big" && hyperfine -N --warmup 1 --min-runs 5 --export-json "$work/convert.json" \
