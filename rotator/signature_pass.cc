@@ -82,12 +82,6 @@ int64_t SkipEntries(TextReader& store, int64_t from, int64_t count, EntryMarks& 
   return passed;
 }
 
-// Entry i lies between the i-th and the (i+1)-th separator line after "[Body]".
-int64_t CountClosedEntries(TextReader& store, EntryMarks& marks) {
-  int64_t separators = SkipEntries(store, 0, INT64_MAX, marks);
-  return separators > 0 ? separators - 1 : 0;
-}
-
 // Moves to `offset` unless the store stands there: a seek drops what was read ahead.
 void SeekTo(TextReader& store, uint64_t offset) {
   if (store.Tell() != offset) store.Seek(offset);
@@ -107,6 +101,16 @@ EntryMarks::Mark NearestKnown(uint64_t body, int64_t entry, const BodyMemo* know
     consider({known->entry + 1, known->after_entry});
   }
   return nearest;
+}
+
+// Entry i lies between the i-th and the (i+1)-th separator line after "[Body]". They are
+// counted on from the last place `marks` or `known` tell of.
+int64_t CountClosedEntries(TextReader& store, uint64_t body, const BodyMemo* known,
+                           EntryMarks& marks) {
+  const EntryMarks::Mark start = NearestKnown(body, INT64_MAX, known, marks);
+  SeekTo(store, start.offset);
+  const int64_t separators = start.entry + SkipEntries(store, start.entry, INT64_MAX, marks);
+  return separators > 0 ? separators - 1 : 0;
 }
 
 // Leaves the store at the first byte of entry `entry` (from 1), read from the nearest
@@ -151,8 +155,7 @@ void GoToChosenEntry(TextReader& store, int32_t sigs, const ClockReading& clock,
     }
   }
   if (learned->closed_entries < 0) {
-    SeekTo(store, body);
-    learned->closed_entries = CountClosedEntries(store, learned->marks);
+    learned->closed_entries = CountClosedEntries(store, body, known, learned->marks);
   }
   const int64_t closed = learned->closed_entries;
   int64_t entry = closed > 0 ? int64_t{DrawBelow(clock, static_cast<uint32_t>(closed))} + 1 : 1;

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "platform/fake_platform.h"
+#include "rotator/random_draw.h"
 #include "tests/text_lines.h"
 
 namespace plumo {
@@ -96,6 +97,24 @@ TEST(SignaturePass, SigsOutOfRangeDrawsAmongTheClosedEntries) {
   // An entry that no separator closes is never chosen while closed ones exist.
   std::string unclosed = kStore + Lines({"four, not closed"});
   EXPECT_EQ(Outcomes(unclosed, {4, false}), all);
+}
+
+TEST(SignaturePass, SigsPastTheEntriesDrawsAsIfSigsWereMissing) {
+  // Going after a Sigs that leads past the entries notes where entries begin, and the
+  // count goes on from there; without Sigs the pass counts from the body's start.
+  std::string store = Lines({"[Header]", "h", ";", "[Body]", ";"});
+  for (int i = 1; i <= 3000; ++i) store += Lines({"entry " + std::to_string(i), ";"});
+  int compared = 0;
+  for (int s = 0; s < 60; ++s) {
+    ClockReading clock{1, 2, s, 3};
+    if (DrawBelow(clock, 30000) < 3000) continue;  // Sigs leads to a closed entry
+    FakePlatform past, missing;
+    ASSERT_EQ(Pass(past, store, {30000, false}, clock), std::nullopt);
+    ASSERT_EQ(Pass(missing, store, {-1, false}, clock), std::nullopt);
+    EXPECT_EQ(past.files["sig.txt"], missing.files["sig.txt"]);
+    ++compared;
+  }
+  EXPECT_GT(compared, 0);
 }
 
 TEST(SignaturePass, BodyThatClosesNoEntryGivesEntryOneUpToTheEnd) {
