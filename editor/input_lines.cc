@@ -1,35 +1,16 @@
 #include "editor/input_lines.h"
 
-#include <cstring>
 
 #include "platform/result_codes.h"
+#include "platform/string_file.h"
 #include "store/line_ends.h"
 
 namespace plumo {
 
 namespace {
-
 constexpr size_t kBufferSize = 64 * 1024;
-
-// A File over a string, to split text with the same code as a file.
-class StringFile final : public File {
- public:
-  explicit StringFile(std::string_view text) : text_(text) {}
-  std::ptrdiff_t Read(char* data, size_t size, int*) override {
-    size_t count = std::min(size, text_.size());
-    std::memcpy(data, text_.data(), count);
-    text_.remove_prefix(count);
-    return static_cast<std::ptrdiff_t>(count);
-  }
-  int Write(std::string_view) override { return result_code::kAccessDenied; }
-  int Seek(uint64_t) override { return result_code::kAccessDenied; }
-  int Close() override { return 0; }
-
- private:
-  std::string_view text_;
-};
-
 }  // namespace
+
 
 InputLines::InputLines(File* file) : file_(file), buffer_(kBufferSize) { ended_ = file == nullptr; }
 
@@ -78,7 +59,7 @@ bool InputLines::Next(std::string* line) {
 }
 
 std::vector<std::string> SplitInputLines(std::string_view text) {
-  StringFile file(text);
+  StringFile file{std::string(text)};
   InputLines input(&file);
   std::vector<std::string> lines;
   std::string line;

@@ -1,57 +1,18 @@
 #include "editor/preview.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "editor/messages.h"
 #include "editor/store_rewrite.h"
 #include "platform/result_codes.h"
+#include "platform/string_file.h"
 #include "rotator/signature_pass.h"
 #include "store/files_settings.h"
 
 namespace plumo {
 
 namespace {
-
-class MemoryReadingFile final : public File {
- public:
-  explicit MemoryReadingFile(std::string content) : content_(std::move(content)) {}
-  std::ptrdiff_t Read(char* data, size_t size, int*) override {
-    size_t count = position_ < content_.size() ? std::min(size, content_.size() - position_) : 0;
-    std::memcpy(data, content_.data() + position_, count);
-    position_ += count;
-    return static_cast<std::ptrdiff_t>(count);
-  }
-  int Write(std::string_view) override { return result_code::kAccessDenied; }
-  int Seek(uint64_t offset) override {
-    position_ = static_cast<size_t>(offset);
-    return 0;
-  }
-  int Close() override { return 0; }
-
- private:
-  std::string content_;
-  size_t position_ = 0;
-};
-
-class MemoryWritingFile final : public File {
- public:
-  explicit MemoryWritingFile(std::string* target) : target_(target) {}
-  std::ptrdiff_t Read(char*, size_t, int* code) override {
-    *code = result_code::kAccessDenied;
-    return -1;
-  }
-  int Write(std::string_view data) override {
-    target_->append(data);
-    return 0;
-  }
-  int Seek(uint64_t) override { return result_code::kAccessDenied; }
-  int Close() override { return 0; }
-
- private:
-  std::string* target_;
-};
 
 struct Range {
   uint64_t begin;
@@ -103,20 +64,20 @@ bool PreviewFileSystem::IsOrdinaryFile(const std::string& path) {
 
 std::unique_ptr<File> PreviewFileSystem::OpenForReading(const std::string& path, int* code) {
   auto it = written_.find(path);
-  if (it != written_.end()) return std::make_unique<MemoryReadingFile>(it->second);
+  if (it != written_.end()) return std::make_unique<StringFile>(it->second);
   return real_.OpenForReading(path, code);
 }
 
 std::unique_ptr<File> PreviewFileSystem::Create(const std::string& path, int*) {
   std::string& content = written_[path];
   content.clear();
-  return std::make_unique<MemoryWritingFile>(&content);
+  return std::make_unique<StringFile>(&content);
 }
 
 std::unique_ptr<File> PreviewFileSystem::CreateBeside(const std::string& path, Placement placement,
                                                       Replacement* replacement, int*) {
   *replacement = Replacement{path + ".preview" + std::to_string(++beside_counter_), path, placement};
-  return std::make_unique<MemoryWritingFile>(&written_[replacement->temp_path]);
+  return std::make_unique<StringFile>(&written_[replacement->temp_path]);
 }
 
 int PreviewFileSystem::Replace(const Replacement& replacement) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/result_codes.h"
 
@@ -47,8 +48,8 @@ class ReadingFile : public File {
 
 class WritingFile : public File {
  public:
-  WritingFile(std::string* target, int write_failure)
-      : target_(target), write_failure_(write_failure) {}
+  WritingFile(std::string* target, int write_failure, int close_failure = 0)
+      : target_(target), write_failure_(write_failure), close_failure_(close_failure) {}
   std::ptrdiff_t Read(char*, size_t, int* code) override {
     *code = result_code::kAccessDenied;
     return -1;
@@ -59,11 +60,12 @@ class WritingFile : public File {
     return 0;
   }
   int Seek(uint64_t) override { return result_code::kAccessDenied; }
-  int Close() override { return 0; }
+  int Close() override { return std::exchange(close_failure_, 0); }
 
  private:
   std::string* target_;
   int write_failure_;
+  int close_failure_;
 };
 
 // A file without a scripted identity has one from its name; what it holds stands for
@@ -175,9 +177,11 @@ std::unique_ptr<File> FakePlatform::CreateBeside(const std::string& path, Placem
     return nullptr;
   }
   replacement->temp_path = target + ".plumo-" + std::to_string(++temp_counter_);
+  created_beside.push_back(path);
   std::string& content = files[replacement->temp_path];
   content.clear();
-  return std::make_unique<WritingFile>(&content, CodeFor(write_failures, path));
+  return std::make_unique<WritingFile>(&content, CodeFor(write_failures, path),
+                                       CodeFor(close_failures, path));
 }
 
 int FakePlatform::Replace(const Replacement& replacement) {

@@ -38,6 +38,7 @@ class FakePlatform : public Platform {
   std::map<std::string, int> create_failures;  // path: code of Create and CreateBeside
   std::map<std::string, int> write_failures;   // path: code of every Write
   std::map<std::string, int> replace_failures;
+  std::map<std::string, int> close_failures;  // path: code of closing a file from CreateBeside
   // After this many bytes of a path have been read, reads fail with code 100.
   std::map<std::string, size_t> read_failures_after;
   // The most one read returns, to cross every buffer boundary.
@@ -57,6 +58,7 @@ class FakePlatform : public Platform {
   std::string standard_output;
   std::vector<std::string> opened;  // every path opened for reading, in order
   std::vector<std::string> replaced;  // every target Replace put a new file in place of
+  std::vector<std::string> created_beside;  // every path CreateBeside started new content for
 
   // Where `path` leads through `links`.
   std::string FinalTarget(const std::string& path) const;

@@ -15,7 +15,8 @@ inline constexpr std::string_view LineEndText(LineEnds ends) {
 }
 
 // Some editors put a UTF-8 byte-order mark at the start of a file. It is not part of
-// the text, and files the programs write never start with one.
+// the text. A file the programs rewrite keeps it; the files they make anew never start
+// with one.
 inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 }  // namespace plumo
