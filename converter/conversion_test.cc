@@ -19,8 +19,11 @@ Conversion Convert(const std::string& data, std::string* store) {
   Conversion conversion;
   {
     TextReader in(platform.OpenForReading("Plumo.dat", &code), &result);
-    TextWriter out(platform.Create("Plumo.ini", &code), &result);
+    std::unique_ptr<File> file = platform.Create("Plumo.ini", &code);
+    BufferedOutput buffer(file.get());
+    TextWriter out(buffer, &result);
     conversion = ConvertDataFile(in, out);
+    buffer.Flush();
   }
   *store = platform.files["Plumo.ini"];
   return conversion;

@@ -1,28 +1,33 @@
 #include "converter/converter_run.h"
 
 #include <optional>
-#include <variant>
+#include <string>
 
 #include "converter/conversion.h"
-#include "converter/conversion_failure.h"
+#include "converter/messages.h"
+#include "platform/buffered_output.h"
+#include "platform/replacing_file.h"
+#include "platform/result_codes.h"
 #include "store/files_settings.h"
 #include "store/path.h"
 #include "store/pending_result.h"
-#include "store/profile_writer.h"
+#include "store/profile_key_setter.h"
 
 namespace plumo {
 
 namespace {
 
-// The converted store, written beside the old one, and what it found.
-struct Converted {
-  Replacement store;
-  int64_t entries = 0;
-};
+// Converts `data` from its start, writing the store's lines to `out`.
+Conversion ConvertFromStart(TextReader& data, BufferedOutput& out, PendingResult& result) {
+  data.Seek(0);
+  TextWriter store(out, &result);
+  return ConvertDataFile(data, store);
+}
 
-// Writes the converted store beside `store_path`. On failure nothing is left behind.
-std::variant<Converted, ConversionFailure> Convert(FileSystem& files,
-                                                   const std::string& store_path) {
+// Writes the converted store in the place of `store_path`. Sigs is set while the store is
+// written, from a first read that only counts, so that the store changes from the old
+// to the finished one in one step. On failure every file is as it was.
+std::optional<ConversionFailure> Convert(FileSystem& files, const std::string& store_path) {
   const std::string data_path(kDataFileName);
   // A FIFO or a device is no data file: reading one could wait for ever.
   if (!files.IsOrdinaryFile(data_path)) {
@@ -31,28 +36,29 @@ std::variant<Converted, ConversionFailure> Convert(FileSystem& files,
   int code = 0;
   std::unique_ptr<File> data_file = files.OpenForReading(data_path, &code);
   if (!data_file) return ConversionFailure{ConversionFailure::Kind::kDataFileMissing};
-  Converted converted;
-  std::unique_ptr<File> store_file =
-      files.CreateBeside(store_path, Placement::kBesideTarget, &converted.store, &code);
-  if (!store_file) return ConversionFailure{ConversionFailure::Kind::kIoError, code};
   PendingResult result;
   TextReader data(std::move(data_file), &result);
-  TextWriter store(std::move(store_file), &result);
-  Conversion conversion = ConvertDataFile(data, store);
+  BufferedOutput nowhere(nullptr);
+  const Conversion counted = ConvertFromStart(data, nowhere, result);
+  if ((code = result.Examine()) != 0) return ConversionFailure{ConversionFailure::Kind::kIoError, code};
+  if (!counted.found_body) return ConversionFailure{ConversionFailure::Kind::kNoBody};
+
+  ReplacingFile store(files, store_path, Placement::kBesideTarget);
+  if (store.failure() != 0) return ConversionFailure{ConversionFailure::Kind::kIoError, store.failure()};
+  ProfileKeySetter sigs_setter(kFilesSection, kSigsKey, std::to_string(counted.entries),
+                               store.output());
+  BufferedOutput lines(&sigs_setter);
+  const Conversion written = ConvertFromStart(data, lines, result);
   data.Close();
-  store.Close();
-  std::optional<ConversionFailure> failure;
-  if ((code = result.Examine()) != 0) {
-    failure = ConversionFailure{ConversionFailure::Kind::kIoError, code};
-  } else if (!conversion.found_body) {
-    failure = ConversionFailure{ConversionFailure::Kind::kNoBody};
+  lines.Flush();
+  result.Record(sigs_setter.Close());
+  if ((code = result.Examine()) != 0) return ConversionFailure{ConversionFailure::Kind::kIoError, code};
+  // The data file changed between the two reads: the count would be wrong.
+  if (written.entries != counted.entries || !written.found_body) {
+    return ConversionFailure{ConversionFailure::Kind::kIoError, result_code::kDiskRead};
   }
-  if (failure) {
-    Discard(files, converted.store);
-    return *failure;
-  }
-  converted.entries = conversion.entries;
-  return converted;
+  if ((code = store.Commit()) != 0) return ConversionFailure{ConversionFailure::Kind::kIoError, code};
+  return std::nullopt;
 }
 
 void ShowFailure(Platform& platform, const ConversionFailure& failure) {
@@ -67,25 +73,8 @@ int RunConverter(Platform& platform) {
     ShowFailure(platform, {ConversionFailure::Kind::kDataFileMissing});
     return 1;
   }
-  auto outcome = Convert(platform, *store_path);
-  if (auto* failure = std::get_if<ConversionFailure>(&outcome)) {
+  if (auto failure = Convert(platform, *store_path)) {
     ShowFailure(platform, *failure);
-    return 1;
-  }
-  const Converted& converted = std::get<Converted>(outcome);
-  // Sigs is set before the new store takes the old one's place, so that the store
-  // changes from the old to the finished one in one step. The new store gets the old
-  // one's access rights only then, so that they cannot keep this write out.
-  int sigs_code = WriteProfileString(platform, converted.store.temp_path, kFilesSection, kSigsKey,
-                                     std::to_string(converted.entries));
-  if (int code = platform.Replace(converted.store)) {
-    Discard(platform, converted.store);
-    ShowFailure(platform, {ConversionFailure::Kind::kIoError, code});
-    return 1;
-  }
-  if (sigs_code != 0) {
-    platform.ShowMessage(kApplicationErrorCaption, CountNotWrittenText(*store_path),
-                         MessageStyle::kSystemError);
     return 1;
   }
   platform.ShowMessage(ConverterCaption(), CompletionText(), MessageStyle::kWarning);

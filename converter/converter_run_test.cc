@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "converter/conversion_failure.h"
+#include "converter/messages.h"
 #include "platform/fake_platform.h"
 #include "rotator/rotator_run.h"
 #include "tests/text_lines.h"
@@ -106,21 +106,15 @@ TEST(ConverterRun, FailuresLeaveTheOldStoreAsItWas) {
   }
 }
 
-TEST(ConverterRun, FailedCountWriteIsAnApplicationErrorAndKeepsTheConvertedStore) {
+// Sigs is set while the store is written: the new store is written once, beside the
+// old one, and put in its place once.
+TEST(ConverterRun, TheStoreIsWrittenInOneCopy) {
   Fixture f;
-  // The converted store is written beside the old one first; setting its Sigs fails.
-  f.platform.before_open = [&f](const std::string& path) {
-    if (path.starts_with(kStorePath + ".plumo-")) f.platform.create_failures[path] = 5;
-  };
-  EXPECT_EQ(RunConverter(f.platform), 1);
-  ASSERT_EQ(f.platform.messages.size(), 1u);
-  EXPECT_EQ(f.platform.messages[0].caption, "Application Error");
-  EXPECT_EQ(f.platform.messages[0].text, "Unable to write to /w/Plumo.ini");
-  EXPECT_EQ(f.platform.messages[0].style, MessageStyle::kSystemError);
-  std::string with_zero = kStore;
-  with_zero.replace(with_zero.find("Sigs=2"), 6, "Sigs=0");
-  EXPECT_EQ(f.platform.files[kStorePath], with_zero);
-  EXPECT_EQ(f.platform.files.size(), 2u);
+  f.platform.files[kStorePath] = "old";
+  EXPECT_EQ(RunConverter(f.platform), 0);
+  EXPECT_EQ(f.platform.files[kStorePath], kStore);
+  EXPECT_EQ(f.platform.created_beside, std::vector<std::string>{kStorePath});
+  EXPECT_EQ(f.platform.replaced, std::vector<std::string>{kStorePath});
 }
 
 TEST(ConverterRun, StoreChangesFromOldToFinishedInOneStep) {

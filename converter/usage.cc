@@ -1,6 +1,6 @@
 #include "converter/usage.h"
 
-#include "converter/conversion_failure.h"
+#include "converter/messages.h"
 #include "store/product.h"
 
 namespace plumo {

@@ -13,6 +13,7 @@
 #include "editor/preview.h"
 #include "editor/store_check.h"
 #include "editor/store_rewrite.h"
+#include "platform/replacing_file.h"
 #include "platform/result_codes.h"
 #include "store/files_settings.h"
 #include "store/path.h"
@@ -349,11 +350,11 @@ class Editor {
     OpenedStore store;
     if (!OpenMapped(&store)) return kFailed;
     PendingResult output_result;
-    TextWriter out(platform_.StandardOutput(), &output_result);
+    ReplacingFile output(platform_, platform_.StandardOutput());
+    TextWriter out(output.output(), &output_result);
     int64_t ambiguous = ExportFortunes(*store.reader, store.map, out);
-    out.Close();
     if (int code = store.result.Examine()) return Fail(message::ReadFailed(store_, code));
-    if (int code = output_result.Examine()) return Fail(message::OutputFailed(code));
+    if (int code = output.Commit()) return Fail(message::OutputFailed(code));
     if (ambiguous > 0) console_.WriteError(message::ExportAmbiguous(ambiguous));
     return 0;
   }

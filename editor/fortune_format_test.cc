@@ -51,9 +51,11 @@ TEST(FortuneFormat, ExportWritesClosedEntriesOnly) {
   int code = 0;
   TextReader reader(platform.OpenForReading("s", &code), &result);
   StoreMap map = MapStore(reader);
-  TextWriter out(platform.StandardOutput(), &result);
+  std::unique_ptr<File> file = platform.StandardOutput();
+  BufferedOutput buffer(file.get());
+  TextWriter out(buffer, &result);
   EXPECT_EQ(ExportFortunes(reader, map, out), 1);
-  out.Close();
+  buffer.Flush();
   EXPECT_EQ(platform.standard_output, "a\nb\n%\n%\n%\n%\n");
 }
 

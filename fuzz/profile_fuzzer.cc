@@ -1,5 +1,6 @@
 // A lookup ends on any bytes; a key written reads back as written (as the read rules
-// trim and cut it), and no byte outside that key's line changes.
+// trim and cut it), no byte outside that key's line changes, and the file written is the
+// same however its bytes arrive.
 
 #include <cstdint>
 
@@ -65,5 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::string_view removed(kept.data() + prefix, kept.size() - prefix - suffix);
   FUZZ_CHECK(removed.find_first_of("\r\n") == std::string_view::npos);
+
+  FakePlatform piecewise;
+  piecewise.files["p.ini"] = before;
+  piecewise.read_piece_size = 1 + data[1] % 5;
+  FUZZ_CHECK(WriteProfileString(piecewise, "p.ini", section, key, value) == 0);
+  FUZZ_CHECK(piecewise.files["p.ini"] == after);
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "platform/replacing_file.h"
 
+#include <utility>
+
 #include "platform/result_codes.h"
 
 namespace plumo {
@@ -21,6 +23,9 @@ ReplacingFile::ReplacingFile(FileSystem& files, const std::string& path, Placeme
       output_(file_.get(), result_code::kFileNotOpen) {
   if (!file_ && failure_ == 0) failure_ = result_code::kGeneralFailure;
 }
+
+ReplacingFile::ReplacingFile(FileSystem& files, std::unique_ptr<File> file)
+    : files_(files), file_(std::move(file)), output_(file_.get(), result_code::kFileNotOpen) {}
 
 ReplacingFile::~ReplacingFile() {
   if (!settled_) Discard();

@@ -17,6 +17,8 @@ namespace plumo {
 class ReplacingFile {
  public:
   ReplacingFile(FileSystem& files, const std::string& path, Placement placement);
+  // Content written in place into `file`, such as standard output: Commit only closes it.
+  ReplacingFile(FileSystem& files, std::unique_ptr<File> file);
   ~ReplacingFile();
   ReplacingFile(const ReplacingFile&) = delete;
   ReplacingFile& operator=(const ReplacingFile&) = delete;

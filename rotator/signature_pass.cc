@@ -1,7 +1,9 @@
 #include "rotator/signature_pass.h"
 
 #include <algorithm>
+#include <memory>
 
+#include "platform/replacing_file.h"
 #include "rotator/random_draw.h"
 #include "store/line_rules.h"
 #include "store/section_scan.h"
@@ -11,31 +13,24 @@ namespace plumo {
 
 namespace {
 
-// One output of a pass: its lines, and how they take the place of the file named.
-// Standard output is written in place.
+// One output of a pass: the new content of the file named, or standard output, and the
+// lines that go to it.
 struct Output {
+  Output(FileSystem& files, const std::string& name, Placement placement, PendingResult& result)
+      : file(name.empty() ? std::make_unique<ReplacingFile>(files, files.StandardOutput())
+                          : std::make_unique<ReplacingFile>(files, name, placement)),
+        lines(file->output(), &result) {
+    result.Record(file->failure());
+  }
+  std::unique_ptr<ReplacingFile> file;
   TextWriter lines;
-  Replacement replacement;
 };
 
-Output CreateOutput(FileSystem& files, const std::string& name, Placement placement,
-                    PendingResult& result) {
-  Output out;
-  if (name.empty()) {
-    out.lines = TextWriter(files.StandardOutput(), &result);
-    return out;
-  }
-  int code = 0;
-  std::unique_ptr<File> file = files.CreateBeside(name, placement, &out.replacement, &code);
-  result.Record(code);
-  out.lines = TextWriter(std::move(file), &result);
-  return out;
-}
-
-// Leaves the file the output was meant for as it was.
-void Abandon(FileSystem& files, Output& out) {
-  out.lines.Abandon();
-  Discard(files, out.replacement);
+// Writes out and closes the output; a failure that no line met yet goes to `result`.
+void Close(Output& out, PendingResult& result) {
+  const bool failed_before = out.file->failure() != 0;
+  const int code = out.file->Close();
+  if (!failed_before) result.Record(code);
 }
 
 // Copies lines up to the next separator line, which is consumed, or up to the end.
@@ -186,26 +181,21 @@ std::optional<Failure> RunSignaturePass(FileSystem& files, TextReader& store,
   if (memo) memo->reset();
   // Each output is written beside the file it replaces and takes that file's place only
   // once the whole pass succeeded: after any failure every file is as it was.
-  Output first = CreateOutput(
-      files, settings.rev ? std::string(kTemporaryName) : target,
-      settings.rev ? Placement::kBesideName : Placement::kBesideTargetOrInPlace, result);
-  Output second;
-  auto give_up = [&](Failure failure) {
-    Abandon(files, first);
-    Abandon(files, second);
-    return failure;
-  };
-  if (auto failure = CheckOutputOpen(result)) return give_up(*failure);
+  // Dropped without a Commit, an output leaves its file as it was.
+  Output first(files, settings.rev ? std::string(kTemporaryName) : target,
+               settings.rev ? Placement::kBesideName : Placement::kBesideTargetOrInPlace, result);
+  if (auto failure = CheckOutputOpen(result)) return failure;
   if (!ScanToBody(store, first.lines)) {
     // A read that failed ended the text: the failure is what to report.
-    return give_up(CheckOutputOpen(result).value_or(Failure{Failure::Kind::kNoBody}));
+    return CheckOutputOpen(result).value_or(Failure{Failure::Kind::kNoBody});
   }
+  std::optional<Output> second;
   if (settings.rev) {
-    first.lines.Close();
-    second = CreateOutput(files, target, Placement::kBesideTargetOrInPlace, result);
-    if (auto failure = CheckOutputOpen(result)) return give_up(*failure);
+    Close(first, result);
+    second.emplace(files, target, Placement::kBesideTargetOrInPlace, result);
+    if (auto failure = CheckOutputOpen(result)) return failure;
   }
-  Output& out = settings.rev ? second : first;
+  Output& out = settings.rev ? *second : first;
   BodyMemo learned;
   if (known && known->body != store.Tell()) known.reset();
   GoToChosenEntry(store, settings.sigs, clock, known ? &*known : nullptr, &learned);
@@ -218,29 +208,19 @@ std::optional<Failure> RunSignaturePass(FileSystem& files, TextReader& store,
   }
   if (settings.rev) {
     // The header waits in the new Plumo.tmp, which is not in its place yet.
-    const Replacement& temporary = first.replacement;
     int code = 0;
-    TextReader header(
-        files.OpenForReading(temporary.in_place() ? temporary.target : temporary.temp_path, &code),
-        &result);
+    TextReader header(files.OpenForReading(first.file->written_path(), &code), &result);
     result.Record(code);
     header.ReadAsWritten(store.line_ends());
     out.lines.set_line_ends(store.line_ends());
     CopyAll(header, out.lines);
   }
-  out.lines.Close();
-  if (auto failure = CheckOutputOpen(result)) return give_up(*failure);
+  Close(out, result);
+  if (auto failure = CheckOutputOpen(result)) return failure;
   if (settings.rev) {
-    if (auto failure = FailureOfResult(files.Replace(first.replacement))) {
-      return give_up(*failure);
-    }
+    if (auto failure = FailureOfResult(first.file->Commit())) return failure;
   }
-  if (out.replacement.in_place()) return std::nullopt;
-  if (auto failure = FailureOfResult(files.Replace(out.replacement))) {
-    Discard(files, out.replacement);
-    return failure;
-  }
-  return std::nullopt;
+  return FailureOfResult(out.file->Commit());
 }
 
 }  // namespace plumo

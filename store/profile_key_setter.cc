@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/result_codes.h"
 #include "store/line_ends.h"
 #include "store/profile_scanner.h"
 
@@ -164,6 +165,23 @@ void ProfileKeySetter::Finish() {
   out_.Write(key_ + "=" + value_);
   out_.Write(line_end_);
   place_ = Place::kDone;
+}
+
+std::ptrdiff_t ProfileKeySetter::Read(char*, size_t, int* code) {
+  *code = result_code::kAccessDenied;
+  return -1;
+}
+
+int ProfileKeySetter::Write(std::string_view data) {
+  Put(data);
+  return out_.failure();
+}
+
+int ProfileKeySetter::Seek(uint64_t) { return result_code::kAccessDenied; }
+
+int ProfileKeySetter::Close() {
+  Finish();
+  return out_.failure();
 }
 
 }  // namespace plumo

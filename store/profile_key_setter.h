@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/buffered_output.h"
+#include "platform/file_system.h"
 
 namespace plumo {
 
@@ -15,15 +16,25 @@ namespace plumo {
 // Every other byte passes unchanged, a byte-order mark at the start included, and the
 // lines it adds end as the line before them does. Lines are read as the profile
 // functions read them: they end at CR, LF or CR LF.
-class ProfileKeySetter {
+//
+// As a File, it takes what is written to it as the file's next bytes and finishes when
+// closed, so that a writer can make the file and set its key in one pass.
+class ProfileKeySetter final : public File {
  public:
   ProfileKeySetter(std::string_view section, std::string_view key, std::string_view value,
                    BufferedOutput& out);
 
   // The file's next bytes.
   void Put(std::string_view bytes);
-  // The file has ended: adds the key, and its section, where they were missing.
+  // The file has ended: adds the key, and its section, where they were missing. A
+  // second call does nothing.
   void Finish();
+
+  std::ptrdiff_t Read(char* data, size_t size, int* code) override;
+  int Write(std::string_view data) override;
+  int Seek(uint64_t offset) override;
+  // Finishes; returns the output's first failure.
+  int Close() override;
 
  private:
   enum class Place { kBeforeSection, kInSection, kDone };

@@ -5,7 +5,7 @@
 #include <optional>
 #include <set>
 
-#include "converter/conversion_failure.h"
+#include "converter/messages.h"
 #include "converter/usage.h"
 #include "tests/program_runner.h"
 #include "tests/scratch_directory.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "converter/conversion_failure.h"
+#include "converter/messages.h"
 #include "editor/input_lines.h"
 #include "editor/messages.h"
 #include "platform/result_codes.h"
@@ -96,8 +96,7 @@ TEST(ReadmeMessagesTest, RotatorFailures) {
 TEST(ReadmeMessagesTest, ConverterMessages) {
   using Kind = ConversionFailure::Kind;
   ExpectRows({CompletionText(), MessageText({Kind::kDataFileMissing}),
-              MessageText({Kind::kIoError, kN}), MessageText({Kind::kNoBody}),
-              std::string(kApplicationErrorCaption) + ": " + CountNotWrittenText(kPath)});
+              MessageText({Kind::kIoError, kN}), MessageText({Kind::kNoBody})});
 }
 
 TEST(ReadmeMessagesTest, EditorMessages) {

@@ -1,5 +1,5 @@
-#ifndef PLUMO_CONVERTER_CONVERSION_FAILURE_H_
-#define PLUMO_CONVERTER_CONVERSION_FAILURE_H_
+#ifndef PLUMO_CONVERTER_MESSAGES_H_
+#define PLUMO_CONVERTER_MESSAGES_H_
 
 #include <string>
 
@@ -23,10 +23,6 @@ std::string ConverterCaption();
 std::string MessageText(const ConversionFailure& failure);
 std::string CompletionText();
 
-// The platform's own report when the entry count cannot be written into the new store.
-inline constexpr std::string_view kApplicationErrorCaption = "Application Error";
-std::string CountNotWrittenText(const std::string& store_path);
-
 }  // namespace plumo
 
-#endif  // PLUMO_CONVERTER_CONVERSION_FAILURE_H_
+#endif  // PLUMO_CONVERTER_MESSAGES_H_

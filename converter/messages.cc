@@ -1,4 +1,4 @@
-#include "converter/conversion_failure.h"
+#include "converter/messages.h"
 
 #include "store/messages.h"
 #include "store/product.h"
@@ -26,10 +26,6 @@ std::string MessageText(const ConversionFailure& failure) {
 std::string CompletionText() {
   return "Conversion complete!\rTime Interval setting was not copied.\r"
          "Use Plumo Editor for modifications.";
-}
-
-std::string CountNotWrittenText(const std::string& store_path) {
-  return "Unable to write to " + store_path;
 }
 
 }  // namespace plumo
