@@ -111,6 +111,29 @@ TEST_F(EditorRun, EditThatBreaksTheEntryOrMeetsAChangedStoreKeepsTheText) {
   EXPECT_EQ(platform.files[kPath], Lines({"[Body]", ";", "someone else's", ";"}));
 }
 
+// The scratch file is the user's text until the store holds it: a save that fails keeps
+// it, and says where it is.
+TEST_F(EditorRun, EditWhoseSaveFailsKeepsTheText) {
+  for (auto fault : {&FakePlatform::create_failures, &FakePlatform::write_failures,
+                     &FakePlatform::replace_failures}) {
+    platform = FakePlatform();
+    platform.files[kPath] = kStore;
+    (platform.*fault)[kPath] = 101;
+    console.standard_error.clear();
+    std::string scratch;
+    console.on_run = [&](const std::vector<std::string>& argv) {
+      scratch = argv.back();
+      platform.files[scratch] = "edited\n";
+      return 0;
+    };
+    EXPECT_EQ(Run({"edit", "1"}), 1);
+    EXPECT_EQ(platform.files[kPath], kStore);
+    EXPECT_EQ(platform.files[scratch], "edited\n");
+    EXPECT_NE(console.standard_error.find("Your text is kept in " + scratch), std::string::npos)
+        << console.standard_error;
+  }
+}
+
 TEST_F(EditorRun, EditorThatCannotStartChangesNothing) {
   platform.files[kPath] = kStore;
   console.on_run = [](const auto&) { return -1; };

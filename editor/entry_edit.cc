@@ -2,6 +2,7 @@
 
 #include "editor/messages.h"
 #include "editor/store_rewrite.h"
+#include "platform/replacing_file.h"
 #include "store/line_rules.h"
 
 namespace plumo {
@@ -14,14 +15,12 @@ void WriteLines(StoreRewrite& rewrite, const EntryLines& lines) {
   for (const std::string& line : lines) rewrite.Line(line);
 }
 
-std::optional<std::string> OpenWithBody(FileSystem& files, const std::string& path,
-                                        OpenedStore* store) {
-  if (auto failure = OpenStore(files, path, store)) return failure;
-  if (!store->map.has_body) return message::NoBody(path);
+std::optional<EditFailure> RequireBody(const OpenedStore& store) {
+  if (!store.map.has_body) return message::NoBody(store.path);
   return std::nullopt;
 }
 
-std::optional<std::string> FindClosedEntry(OpenedStore& store, int64_t number, EntrySpan* span) {
+std::optional<EditFailure> FindClosedEntry(OpenedStore& store, int64_t number, EntrySpan* span) {
   std::optional<EntrySpan> found = FindEntry(*store.reader, store.map, number);
   if (!found) return message::NoSuchEntry(store.path, number, store.map.closed_entries());
   *span = *found;
@@ -30,42 +29,44 @@ std::optional<std::string> FindClosedEntry(OpenedStore& store, int64_t number, E
 
 }  // namespace
 
-std::optional<std::string> AppendEntries(FileSystem& files, const std::string& path,
+std::optional<EditFailure> AppendEntries(FileSystem& files, OpenedStore& store,
                                          const EntrySource& source, int64_t* added) {
-  OpenedStore store;
-  if (auto failure = OpenWithBody(files, path, &store)) return failure;
+  if (auto failure = RequireBody(store)) return failure;
   StoreRewrite rewrite(files, store);
-  if (auto failure = rewrite.Begin()) return failure;
+  // The new entries come first, so that the store is written once with its new Sigs.
+  const std::string end(LineEndText(store.map.line_ends));
+  std::string entries;
+  int64_t count = 0;
+  auto sink = [&](const EntryLines& lines) {
+    for (const std::string& line : lines) entries.append(line).append(end);
+    entries.append(kSeparatorLine).append(end);
+    ++count;
+  };
+  if (auto failure = source(sink)) return failure;
+  if (auto failure = rewrite.Begin(store.map.closed_entries() + count)) return failure;
   const uint64_t at = store.map.append_point();
   rewrite.Copy(0, at);
   rewrite.StartLine();
   // A body without separator lines gets the first one, which opens entry 1.
   if (store.map.separators == 0) rewrite.Line(kSeparatorLine);
-  int64_t count = 0;
-  auto sink = [&](const EntryLines& lines) {
-    WriteLines(rewrite, lines);
-    rewrite.Line(kSeparatorLine);
-    ++count;
-  };
-  if (auto failure = source(sink)) return failure;
+  rewrite.Lines(entries);
   rewrite.CopyToEnd(at);
-  if (auto failure = rewrite.Commit(store.map.closed_entries() + count)) return failure;
+  if (auto failure = rewrite.Commit()) return failure;
   if (added) *added = count;
   return std::nullopt;
 }
 
-std::optional<std::string> AddEntry(FileSystem& files, const std::string& path,
+std::optional<EditFailure> AddEntry(FileSystem& files, OpenedStore& store,
                                     const EntryLines& lines) {
-  return AppendEntries(files, path, [&lines](const EntrySink& sink) -> std::optional<std::string> {
+  return AppendEntries(files, store, [&lines](const EntrySink& sink) -> std::optional<EditFailure> {
     sink(lines);
     return std::nullopt;
   });
 }
 
-std::optional<std::string> ReplaceEntry(FileSystem& files, const std::string& path, int64_t number,
+std::optional<EditFailure> ReplaceEntry(FileSystem& files, OpenedStore& store, int64_t number,
                                         const EntryLines& lines) {
-  OpenedStore store;
-  if (auto failure = OpenWithBody(files, path, &store)) return failure;
+  if (auto failure = RequireBody(store)) return failure;
   EntrySpan span;
   if (auto failure = FindClosedEntry(store, number, &span)) return failure;
   StoreRewrite rewrite(files, store);
@@ -73,25 +74,22 @@ std::optional<std::string> ReplaceEntry(FileSystem& files, const std::string& pa
   rewrite.Copy(0, span.begin);
   WriteLines(rewrite, lines);
   rewrite.CopyToEnd(span.separator);
-  return rewrite.Commit(std::nullopt);
+  return rewrite.Commit();
 }
 
-std::optional<std::string> RemoveEntry(FileSystem& files, const std::string& path, int64_t number) {
-  OpenedStore store;
-  if (auto failure = OpenWithBody(files, path, &store)) return failure;
+std::optional<EditFailure> RemoveEntry(FileSystem& files, OpenedStore& store, int64_t number) {
+  if (auto failure = RequireBody(store)) return failure;
   EntrySpan span;
   if (auto failure = FindClosedEntry(store, number, &span)) return failure;
   StoreRewrite rewrite(files, store);
-  if (auto failure = rewrite.Begin()) return failure;
+  if (auto failure = rewrite.Begin(store.map.closed_entries() - 1)) return failure;
   rewrite.Copy(0, span.begin);
   rewrite.CopyToEnd(span.separator_end);
-  return rewrite.Commit(store.map.closed_entries() - 1);
+  return rewrite.Commit();
 }
 
-std::optional<std::string> ReplaceHeader(FileSystem& files, const std::string& path,
+std::optional<EditFailure> ReplaceHeader(FileSystem& files, OpenedStore& store,
                                          const EntryLines& lines) {
-  OpenedStore store;
-  if (auto failure = OpenStore(files, path, &store)) return failure;
   const StoreMap& map = store.map;
   StoreRewrite rewrite(files, store);
   if (map.has_header && map.header_close) {
@@ -109,12 +107,12 @@ std::optional<std::string> ReplaceHeader(FileSystem& files, const std::string& p
     rewrite.Line("");
     rewrite.CopyToEnd(map.body_line);
   } else {
-    return message::HeaderNotEditable(path, map.has_header);
+    return message::HeaderNotEditable(store.path, map.has_header);
   }
-  return rewrite.Commit(std::nullopt);
+  return rewrite.Commit();
 }
 
-std::optional<std::string> InitStore(FileSystem& files, const std::string& path,
+std::optional<EditFailure> InitStore(FileSystem& files, const std::string& path,
                                      const NewStore& settings) {
   int code = 0;
   if (std::unique_ptr<File> existing = files.OpenForReading(path, &code)) {
@@ -122,31 +120,19 @@ std::optional<std::string> InitStore(FileSystem& files, const std::string& path,
     return message::StoreExists(path);
   }
   if (files.IsOrdinaryFile(path)) return message::StoreExists(path);
-  Replacement replacement;
-  std::unique_ptr<File> out = files.CreateBeside(path, Placement::kBesideTarget, &replacement, &code);
-  if (!out) return message::WriteFailed(path, code);
+  ReplacingFile out(files, path, Placement::kBesideTarget);
   const std::string end(LineEndText(settings.line_ends));
-  std::string text;
   for (const std::string& line :
        {std::string("[Files]"), "MailClient=" + settings.mail_client,
         "SigFile=" + settings.sig_file, "Sig2File=" + settings.sig2_file, std::string("Sigs=0"),
         std::string("Rev=0"), std::string(), std::string(kHeaderLine), std::string(kSeparatorLine),
         std::string(), std::string(kBodyLine), std::string(kSeparatorLine)}) {
-    text += line + end;
+    out.Write(line + end);
   }
-  code = out->Write(text);
-  int close_code = out->Close();
-  if (code == 0) code = close_code;
+  if (int code = out.Close()) return message::WriteFailed(path, code);
   // Checked again right before the move: a store made meanwhile is not replaced.
-  if (code == 0 && files.IsOrdinaryFile(path)) {
-    Discard(files, replacement);
-    return message::StoreExists(path);
-  }
-  if (code == 0) code = files.Replace(replacement);
-  if (code != 0) {
-    Discard(files, replacement);
-    return message::WriteFailed(path, code);
-  }
+  if (files.IsOrdinaryFile(path)) return message::StoreExists(path);
+  if (int code = out.Commit()) return message::WriteFailed(path, code);
   return std::nullopt;
 }
 

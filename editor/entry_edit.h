@@ -7,12 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "editor/messages.h"
+#include "editor/store_rewrite.h"
 #include "platform/file_system.h"
 #include "store/line_ends.h"
 
 namespace plumo {
 
-// Changes to a store. Each keeps every byte of the store outside what it changes,
+// Changes to a store, opened and mapped once by OpenStore; each closes it. Each keeps
+// every byte of the store outside what it changes,
 // writes its lines with the store's line ends, and puts the new store in the old one's
 // place in one step, so that a failure leaves the old store. Each returns nullopt, or
 // the message to show. Lines are taken as they are: judge them first (entry_text.h).
@@ -22,21 +25,21 @@ using EntryLines = std::vector<std::string>;
 // Receives the entries of an append, one at a time.
 using EntrySink = std::function<void(const EntryLines&)>;
 // Produces entries into the sink; a message it returns abandons the append.
-using EntrySource = std::function<std::optional<std::string>(const EntrySink&)>;
+using EntrySource = std::function<std::optional<EditFailure>(const EntrySink&)>;
 
 // Puts every entry from `source` after the last closed entry, and sets Sigs to the
 // number of closed entries. *added receives how many were added.
-std::optional<std::string> AppendEntries(FileSystem& files, const std::string& path,
+std::optional<EditFailure> AppendEntries(FileSystem& files, OpenedStore& store,
                                          const EntrySource& source, int64_t* added = nullptr);
-std::optional<std::string> AddEntry(FileSystem& files, const std::string& path,
+std::optional<EditFailure> AddEntry(FileSystem& files, OpenedStore& store,
                                     const EntryLines& lines);
-std::optional<std::string> ReplaceEntry(FileSystem& files, const std::string& path, int64_t number,
+std::optional<EditFailure> ReplaceEntry(FileSystem& files, OpenedStore& store, int64_t number,
                                         const EntryLines& lines);
 // Removes entry `number` and its closing separator line, and sets Sigs.
-std::optional<std::string> RemoveEntry(FileSystem& files, const std::string& path, int64_t number);
+std::optional<EditFailure> RemoveEntry(FileSystem& files, OpenedStore& store, int64_t number);
 // Replaces the first header block; a store without one gets a [Header] section before
 // its [Body] line.
-std::optional<std::string> ReplaceHeader(FileSystem& files, const std::string& path,
+std::optional<EditFailure> ReplaceHeader(FileSystem& files, OpenedStore& store,
                                          const EntryLines& lines);
 
 struct NewStore {
@@ -46,7 +49,7 @@ struct NewStore {
   LineEnds line_ends = LineEnds::kCrLf;
 };
 // Writes a store with no entries. Refuses to replace an existing one.
-std::optional<std::string> InitStore(FileSystem& files, const std::string& path,
+std::optional<EditFailure> InitStore(FileSystem& files, const std::string& path,
                                      const NewStore& settings);
 
 }  // namespace plumo

@@ -53,6 +53,26 @@ std::vector<StoreCase> Cases() {
 
 class EntryEdit : public ::testing::Test {
  protected:
+  // Each change on the store at kPath, opened as plumo-edit opens it.
+  template <typename Change>
+  std::optional<EditFailure> Opened(const Change& change) {
+    OpenedStore store;
+    if (auto failure = OpenStore(platform, kPath, &store)) return failure;
+    return change(store);
+  }
+  std::optional<EditFailure> Add(const EntryLines& lines) {
+    return Opened([&](OpenedStore& store) { return AddEntry(platform, store, lines); });
+  }
+  std::optional<EditFailure> Replace(int64_t number, const EntryLines& lines) {
+    return Opened([&](OpenedStore& store) { return ReplaceEntry(platform, store, number, lines); });
+  }
+  std::optional<EditFailure> Remove(int64_t number) {
+    return Opened([&](OpenedStore& store) { return RemoveEntry(platform, store, number); });
+  }
+  std::optional<EditFailure> Header(const EntryLines& lines) {
+    return Opened([&](OpenedStore& store) { return ReplaceHeader(platform, store, lines); });
+  }
+
   void ExpectOnlyTheStore() {
     EXPECT_EQ(platform.files.size(), 1u) << "a file was left beside the store";
   }
@@ -67,7 +87,7 @@ void EntryEdit::CheckAdd(const std::string& e) {
     if (c.e != e) continue;
     SCOPED_TRACE(c.name);
     platform.files = {{kPath, c.Store()}};
-    ASSERT_EQ(AddEntry(platform, kPath, {"new", "", "lines"}), std::nullopt);
+    ASSERT_EQ(Add({"new", "", "lines"}), std::nullopt);
     const std::string inserted = "new" + c.e + c.e + "lines" + c.e + ";" + c.e;
     EXPECT_EQ(platform.files[kPath], c.Head(c.entries.size() + 1) + c.Entries() +
                                          (c.last_separator_ends_line ? "" : c.e) + inserted +
@@ -81,7 +101,7 @@ void EntryEdit::CheckReplace(const std::string& e) {
     if (c.e != e) continue;
     SCOPED_TRACE(c.name);
     platform.files = {{kPath, c.Store()}};
-    ASSERT_EQ(ReplaceEntry(platform, kPath, 1, {"replaced"}), std::nullopt);
+    ASSERT_EQ(Replace(1, {"replaced"}), std::nullopt);
     const std::string& first = c.entries[0];
     const std::string separator =
         first.substr(first.rfind(c.e, first.size() - c.e.size() - 1) + c.e.size());
@@ -97,7 +117,7 @@ void EntryEdit::CheckRemove(const std::string& e) {
     SCOPED_TRACE(c.name);
     for (size_t number = 1; number <= c.entries.size(); ++number) {
       platform.files = {{kPath, c.Store()}};
-      ASSERT_EQ(RemoveEntry(platform, kPath, static_cast<int64_t>(number)), std::nullopt);
+      ASSERT_EQ(Remove(static_cast<int64_t>(number)), std::nullopt);
       std::string rest = c.Head(c.entries.size() - 1);
       for (size_t i = 0; i < c.entries.size(); ++i) {
         if (i + 1 != number) rest += c.entries[i];
@@ -117,24 +137,67 @@ TEST_F(EntryEdit, RemoveKeepsEveryOtherByteAndSetsSigsLf) { CheckRemove("\n"); }
 TEST_F(EntryEdit, EntriesOutsideTheStoreAreRefusedAndLeaveIt) {
   const std::string store = Cases()[0].Store();
   platform.files = {{kPath, store}};
-  EXPECT_NE(ReplaceEntry(platform, kPath, 3, {"x"}), std::nullopt);
-  EXPECT_NE(RemoveEntry(platform, kPath, 0), std::nullopt);
+  EXPECT_NE(Replace(3, {"x"}), std::nullopt);
+  EXPECT_NE(Remove(0), std::nullopt);
   EXPECT_EQ(platform.files[kPath], store);
   ExpectOnlyTheStore();
 }
 
 TEST_F(EntryEdit, BodyWithoutSeparatorsGetsItsFirstOne) {
   platform.files = {{kPath, "[Files]\r\nSigs=0\r\n[Body]\r\nbefore any separator"}};
-  ASSERT_EQ(AddEntry(platform, kPath, {"first"}), std::nullopt);
+  ASSERT_EQ(Add({"first"}), std::nullopt);
   EXPECT_EQ(platform.files[kPath],
             "[Files]\r\nSigs=1\r\n[Body]\r\nbefore any separator\r\n;\r\nfirst\r\n;\r\n");
 }
 
-TEST_F(EntryEdit, StoreWithoutFilesGetsSigsAtTheTopNotInTheBody) {
-  platform.files = {{kPath, "[Body]\r\n;\r\na\r\n;\r\n"}};
-  ASSERT_EQ(AddEntry(platform, kPath, {"b"}), std::nullopt);
-  EXPECT_EQ(platform.files[kPath], "[Files]\r\nSigs=2\r\n[Body]\r\n;\r\na\r\n;\r\nb\r\n;\r\n");
-  ExpectOnlyTheStore();
+// Only a [Files] section before the body is the store's settings: a store without one
+// gets it first (after a byte-order mark, which stays the first bytes), never in the body.
+TEST_F(EntryEdit, SigsGoesIntoTheSettingsBeforeTheBody) {
+  struct Case {
+    const char* name;
+    std::string before;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"no [Files]", "[Body]\r\n;\r\na\r\n;\r\n",
+       "[Files]\r\nSigs=2\r\n[Body]\r\n;\r\na\r\n;\r\nb\r\n;\r\n"},
+      {"a byte-order mark", "\xEF\xBB\xBF[Body]\n;\na\n;\n",
+       "\xEF\xBB\xBF[Files]\nSigs=2\n[Body]\n;\na\n;\nb\n;\n"},
+      {"[Files] only in an entry", "[Body]\r\n;\r\n[Files]\r\nSigs=7\r\n;\r\n",
+       "[Files]\r\nSigs=2\r\n[Body]\r\n;\r\n[Files]\r\nSigs=7\r\n;\r\nb\r\n;\r\n"},
+      {"[Files] after another section", "[X]\r\n[files]\r\nRev=0\r\n[Body]\r\n;\r\na\r\n;\r\n",
+       "[X]\r\n[files]\r\nRev=0\r\nSigs=2\r\n[Body]\r\n;\r\na\r\n;\r\nb\r\n;\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform.files = {{kPath, c.before}};
+    ASSERT_EQ(Add({"b"}), std::nullopt);
+    EXPECT_EQ(platform.files[kPath], c.after);
+    ExpectOnlyTheStore();
+  }
+}
+
+// The Sigs of an edit is set while the store is written: one new file, put in place once.
+TEST_F(EntryEdit, AnEditWritesTheStoreOnce) {
+  platform.files = {{kPath, Cases()[0].Store()}};
+  ASSERT_EQ(Add({"x"}), std::nullopt);
+  ASSERT_EQ(Remove(1), std::nullopt);
+  EXPECT_EQ(platform.created_beside, (std::vector<std::string>{kPath, kPath}));
+  EXPECT_EQ(platform.replaced, (std::vector<std::string>{kPath, kPath}));
+}
+
+// A read that fails while the settings are looked for is a failure, never "no [Files]".
+TEST_F(EntryEdit, AFailedReadOfTheSettingsLeavesTheStore) {
+  const std::string store = Cases()[0].Store();
+  for (size_t fail_after : {size_t{0}, size_t{9}, store.size() - 3}) {
+    SCOPED_TRACE(fail_after);
+    platform.files = {{kPath, store}};
+    platform.read_failures_after[kPath] = fail_after;
+    EXPECT_NE(Add({"x"}), std::nullopt);
+    EXPECT_NE(Remove(1), std::nullopt);
+    EXPECT_EQ(platform.files[kPath], store);
+    ExpectOnlyTheStore();
+  }
 }
 
 TEST_F(EntryEdit, FailuresLeaveTheOldStoreAndNothingBeside) {
@@ -146,7 +209,7 @@ TEST_F(EntryEdit, FailuresLeaveTheOldStoreAndNothingBeside) {
     platform.replace_failures.clear();
     platform.create_failures.clear();
     (platform.*fault)[kPath] = 101;
-    EXPECT_NE(AddEntry(platform, kPath, {"x"}), std::nullopt);
+    EXPECT_NE(Add({"x"}), std::nullopt);
     EXPECT_EQ(platform.files[kPath], store);
     ExpectOnlyTheStore();
   }
@@ -154,18 +217,18 @@ TEST_F(EntryEdit, FailuresLeaveTheOldStoreAndNothingBeside) {
   platform.replace_failures.clear();
   platform.write_failures.clear();
   platform.read_failures_after[kPath] = store.size() - 3;
-  EXPECT_NE(RemoveEntry(platform, kPath, 1), std::nullopt);
+  EXPECT_NE(Remove(1), std::nullopt);
   EXPECT_EQ(platform.files[kPath], store);
   ExpectOnlyTheStore();
 }
 
 TEST_F(EntryEdit, HeaderIsReplacedOrAddedBeforeTheBody) {
   platform.files = {{kPath, "[Files]\r\n[Header]\r\nold\r\n; keep\r\n[Body]\r\n;\r\n"}};
-  ASSERT_EQ(ReplaceHeader(platform, kPath, {"-- ", "Ada"}), std::nullopt);
+  ASSERT_EQ(Header({"-- ", "Ada"}), std::nullopt);
   EXPECT_EQ(platform.files[kPath],
             "[Files]\r\n[Header]\r\n-- \r\nAda\r\n; keep\r\n[Body]\r\n;\r\n");
   platform.files = {{kPath, "[Files]\r\n[Body]\r\n;\r\n"}};
-  ASSERT_EQ(ReplaceHeader(platform, kPath, {"h"}), std::nullopt);
+  ASSERT_EQ(Header({"h"}), std::nullopt);
   EXPECT_EQ(platform.files[kPath], "[Files]\r\n[Header]\r\nh\r\n;\r\n\r\n[Body]\r\n;\r\n");
 }
 
@@ -178,7 +241,7 @@ TEST_F(EntryEdit, InitWritesAnEmptyStoreAndNeverReplacesOne) {
   platform.files[kPath] = "mine";
   auto failure = InitStore(platform, kPath, {});
   ASSERT_NE(failure, std::nullopt);
-  EXPECT_NE(failure->find("Plumo.ini already exists"), std::string::npos) << *failure;
+  EXPECT_NE(failure->text.find("Plumo.ini already exists"), std::string::npos) << failure->text;
   EXPECT_EQ(platform.files[kPath], "mine");
   ExpectOnlyTheStore();
 }

@@ -183,6 +183,8 @@ std::string EditRefused(const std::string& reason, const std::string& kept) {
          ".\nNothing was changed; your text is kept in " + kept + ".\n";
 }
 
+std::string TextKept(const std::string& kept) { return "Your text is kept in " + kept + ".\n"; }
+
 std::string InitNote(std::string_view key, std::string_view what) {
   return Prefix() + "note: " + std::string(key) + " is empty; set it with 'plumo-edit set " +
          std::string(key) + " " + std::string(what) + "'.\n";

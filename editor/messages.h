@@ -5,6 +5,20 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+
+namespace plumo {
+
+// What ends a plumo-edit command early: the whole message to show, and the exit status.
+// Every message below that ends in a newline is one.
+struct EditFailure {
+  EditFailure(std::string message, int status = 1)  // NOLINT: a message is a failure
+      : text(std::move(message)), exit_status(status) {}
+  std::string text;
+  int exit_status;
+};
+
+}  // namespace plumo
 
 // Every text plumo-edit shows. Whole messages end in a newline and say what to do;
 // fragments (reasons, notes) are parts of them.
@@ -52,6 +66,8 @@ std::string EditorFailed(const std::string& editor, int status, const std::strin
 std::string EditUnchanged(int64_t number);
 std::string EditConflict(const std::string& path, const std::string& kept);
 std::string EditRefused(const std::string& reason, const std::string& kept);
+// Follows a failure to store the edited text.
+std::string TextKept(const std::string& kept);
 
 // init.
 std::string InitNote(std::string_view key, std::string_view what);

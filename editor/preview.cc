@@ -90,7 +90,7 @@ int PreviewFileSystem::Replace(const Replacement& replacement) {
 
 void PreviewFileSystem::Remove(const std::string& path) { written_.erase(path); }
 
-std::optional<std::string> PreviewSignature(FileSystem& files, const std::string& path,
+std::optional<EditFailure> PreviewSignature(FileSystem& files, const std::string& path,
                                             std::optional<int64_t> entry,
                                             const ClockReading& clock) {
   const FilesSettings settings = ReadFilesSettings(files, path);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "editor/messages.h"
 #include "platform/platform.h"
 
 namespace plumo {
@@ -42,7 +43,7 @@ class PreviewFileSystem : public FileSystem {
 // drawn as plumo draws, seeded from `clock`, when there is none), through plumo's own
 // signature pass with Rev honoured. Writes no file and starts nothing. Returns the
 // message to show when it cannot.
-std::optional<std::string> PreviewSignature(FileSystem& files, const std::string& path,
+std::optional<EditFailure> PreviewSignature(FileSystem& files, const std::string& path,
                                             std::optional<int64_t> entry,
                                             const ClockReading& clock);
 

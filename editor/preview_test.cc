@@ -43,11 +43,11 @@ TEST(Preview, ReportsWhatPlumoWouldReport) {
   platform.files[kPath] = Lines({"[Header]", "h", ";"});
   auto failure = PreviewSignature(platform, kPath, std::nullopt, {});
   ASSERT_NE(failure, std::nullopt);
-  EXPECT_NE(failure->find("has no [Body] section"), std::string::npos) << *failure;
+  EXPECT_NE(failure->text.find("has no [Body] section"), std::string::npos) << failure->text;
   platform.files[kPath] = kBody;
   failure = PreviewSignature(platform, kPath, 4, {});
   ASSERT_NE(failure, std::nullopt);
-  EXPECT_NE(failure->find("has no entry 4"), std::string::npos) << *failure;
+  EXPECT_NE(failure->text.find("has no entry 4"), std::string::npos) << failure->text;
   EXPECT_EQ(platform.files.size(), 1u);
 }
 

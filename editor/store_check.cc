@@ -222,7 +222,7 @@ class Checker {
 
 }  // namespace
 
-std::optional<std::string> CheckStore(FileSystem& files, Console& console, const std::string& path,
+std::optional<EditFailure> CheckStore(FileSystem& files, Console& console, const std::string& path,
                                       const std::string& directory,
                                       const std::function<void(const Problem&)>& report) {
   OpenedStore store;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "editor/messages.h"
 #include "editor/console.h"
 #include "platform/file_system.h"
 
@@ -25,7 +26,7 @@ struct Problem {
 // Reports every problem of the store at `path` to `report`, in the order of the store;
 // `directory` is where plumo would run, to find relative names from. Returns the
 // message to show when the store cannot be read at all.
-std::optional<std::string> CheckStore(FileSystem& files, Console& console, const std::string& path,
+std::optional<EditFailure> CheckStore(FileSystem& files, Console& console, const std::string& path,
                                       const std::string& directory,
                                       const std::function<void(const Problem&)>& report);
 

@@ -13,7 +13,7 @@ const std::string kPath = "/home/user/Plumo.ini";
 
 struct Checked {
   std::vector<Problem> problems;
-  std::optional<std::string> failure;
+  std::optional<EditFailure> failure;
   std::string Describe() const {
     std::string text;
     for (const Problem& p : problems) text += std::to_string(p.line) + ": " + p.what + "\n";
@@ -71,7 +71,8 @@ TEST(StoreCheck, MissingStoreIsAFailureNotAProblem) {
   FakeConsole console;
   auto failure = CheckStore(platform, console, kPath, "/home/user", [](const Problem&) {});
   ASSERT_NE(failure, std::nullopt);
-  EXPECT_NE(failure->find("Plumo.ini was not found: " + kPath), std::string::npos) << *failure;
+  EXPECT_NE(failure->text.find("Plumo.ini was not found: " + kPath), std::string::npos)
+      << failure->text;
 }
 
 }  // namespace

@@ -1,18 +1,18 @@
 #include "editor/store_rewrite.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "editor/messages.h"
 #include "platform/result_codes.h"
 #include "store/files_settings.h"
 #include "store/profile_reader.h"
-#include "store/profile_writer.h"
 
 namespace plumo {
 
 namespace {
 
-constexpr size_t kFlushSize = 64 * 1024;
+constexpr size_t kCopyChunk = 64 * 1024;
 
 // Lends a file to a reader that must not close it.
 class BorrowedFile final : public File {
@@ -31,7 +31,7 @@ class BorrowedFile final : public File {
 
 }  // namespace
 
-std::optional<std::string> OpenStore(FileSystem& files, const std::string& path,
+std::optional<EditFailure> OpenStore(FileSystem& files, const std::string& path,
                                      OpenedStore* store) {
   store->path = path;
   int code = 0;
@@ -52,34 +52,41 @@ std::optional<std::string> OpenStore(FileSystem& files, const std::string& path,
 StoreRewrite::StoreRewrite(FileSystem& files, OpenedStore& store)
     : files_(files), store_(store), line_end_(LineEndText(store.map.line_ends)) {}
 
-StoreRewrite::~StoreRewrite() {
-  if (out_) {
-    out_->Close();
-    out_.reset();
+std::optional<EditFailure> StoreRewrite::Begin(std::optional<int64_t> sigs) {
+  if (sigs) {
+    // Only a section before the body counts: a [Files] line in an entry is its text.
+    const uint64_t settings_end = store_.map.has_body ? store_.map.body_line : UINT64_MAX;
+    int failure = store_.file->Seek(0);
+    const bool has_files =
+        failure == 0 && HasProfileSection(store_.file.get(), kFilesSection, settings_end, &failure);
+    if (failure != 0) return message::ReadFailed(store_.path, failure);
+    if (!has_files) {
+      section_to_add_ = "[" + std::string(kFilesSection) + "]" + line_end_ + std::string(kSigsKey) +
+                        "=" + std::to_string(*sigs) + line_end_;
+    }
   }
-  Discard(files_, replacement_);
-}
-
-std::optional<std::string> StoreRewrite::Begin() {
-  int code = 0;
-  out_ = files_.CreateBeside(store_.path, Placement::kBesideTarget, &replacement_, &code);
-  if (!out_) {
-    replacement_ = Replacement();
-    return message::WriteFailed(store_.path, code);
+  out_ = std::make_unique<ReplacingFile>(files_, store_.path, Placement::kBesideTarget);
+  if (int code = out_->failure()) return message::WriteFailed(store_.path, code);
+  if (sigs) {
+    sigs_setter_ = std::make_unique<ProfileKeySetter>(kFilesSection, kSigsKey,
+                                                      std::to_string(*sigs), out_->output());
   }
   return std::nullopt;
 }
 
 void StoreRewrite::Write(std::string_view bytes) {
   if (bytes.empty()) return;
-  buffer_.append(bytes);
   ends_line_ = bytes.back() == '\r' || bytes.back() == '\n';
-  if (buffer_.size() >= kFlushSize) Flush();
-}
-
-void StoreRewrite::Flush() {
-  if (write_code_ == 0 && out_ && !buffer_.empty()) write_code_ = out_->Write(buffer_);
-  buffer_.clear();
+  if (!sigs_setter_) return out_->Write(bytes);
+  if (!section_to_add_.empty()) {
+    if (bytes.starts_with(kByteOrderMark)) {
+      sigs_setter_->Put(kByteOrderMark);
+      bytes.remove_prefix(kByteOrderMark.size());
+    }
+    sigs_setter_->Put(section_to_add_);
+    section_to_add_.clear();
+  }
+  sigs_setter_->Put(bytes);
 }
 
 void StoreRewrite::Copy(uint64_t from, uint64_t to) {
@@ -88,15 +95,15 @@ void StoreRewrite::Copy(uint64_t from, uint64_t to) {
     read_code_ = code;
     return;
   }
-  char chunk[kFlushSize];
+  std::unique_ptr<char[]> chunk(new char[kCopyChunk]);
   uint64_t left = to - from;
   while (left > 0) {
     int code = 0;
     std::ptrdiff_t got = store_.file->Read(
-        chunk, static_cast<size_t>(std::min<uint64_t>(left, sizeof chunk)), &code);
+        chunk.get(), static_cast<size_t>(std::min<uint64_t>(left, kCopyChunk)), &code);
     if (got < 0) read_code_ = code ? code : result_code::kDiskRead;
     if (got <= 0) break;
-    Write(std::string_view(chunk, static_cast<size_t>(got)));
+    Write(std::string_view(chunk.get(), static_cast<size_t>(got)));
     left -= static_cast<uint64_t>(got);
   }
   // The map said these bytes are there: a shorter file changed under the edit.
@@ -105,70 +112,25 @@ void StoreRewrite::Copy(uint64_t from, uint64_t to) {
 
 void StoreRewrite::Line(std::string_view line) {
   Write(line);
-  buffer_.append(line_end_);
-  ends_line_ = true;
+  Write(line_end_);
 }
+
+void StoreRewrite::Lines(std::string_view text) { Write(text); }
 
 void StoreRewrite::StartLine() {
-  if (!ends_line_) {
-    buffer_.append(line_end_);
-    ends_line_ = true;
-  }
+  if (!ends_line_) Write(line_end_);
 }
 
-std::optional<std::string> StoreRewrite::SetSigs(int64_t sigs) {
-  const std::string value = std::to_string(sigs);
-  if (store_.file->Seek(0) == 0 && HasProfileSection(store_.file.get(), kFilesSection)) {
-    if (int code =
-            WriteProfileString(files_, replacement_.temp_path, kFilesSection, kSigsKey, value)) {
-      return message::WriteFailed(store_.path, code);
-    }
-    return std::nullopt;
+std::optional<EditFailure> StoreRewrite::Commit() {
+  if (sigs_setter_) {
+    // A store that was empty still gets its section.
+    if (!section_to_add_.empty()) sigs_setter_->Put(std::exchange(section_to_add_, ""));
+    sigs_setter_->Finish();
   }
-  // Without a [Files] section the key would be added at the end, inside the body: the
-  // section goes first instead.
-  int code = 0;
-  Replacement with_files_replacement;
-  std::unique_ptr<File> with_files = files_.CreateBeside(
-      replacement_.temp_path, Placement::kBesideName, &with_files_replacement, &code);
-  if (!with_files) return message::WriteFailed(store_.path, code);
-  std::unique_ptr<File> body = files_.OpenForReading(replacement_.temp_path, &code);
-  std::string head = "[" + std::string(kFilesSection) + "]" + line_end_ + std::string(kSigsKey) +
-                     "=" + value + line_end_;
-  code = body ? with_files->Write(head) : code;
-  char chunk[kFlushSize];
-  while (code == 0) {
-    std::ptrdiff_t got = body->Read(chunk, sizeof chunk, &code);
-    if (got < 0 && code == 0) code = result_code::kDiskRead;
-    if (got <= 0) break;
-    code = with_files->Write(std::string_view(chunk, static_cast<size_t>(got)));
-  }
-  if (body) body->Close();
-  int close_code = with_files->Close();
-  if (code == 0) code = close_code;
-  if (code == 0) code = files_.Replace(with_files_replacement);
-  if (code != 0) {
-    Discard(files_, with_files_replacement);
-    return message::WriteFailed(store_.path, code);
-  }
-  return std::nullopt;
-}
-
-std::optional<std::string> StoreRewrite::Commit(std::optional<int64_t> sigs) {
-  Flush();
-  int close_code = out_->Close();
-  out_.reset();
   if (read_code_ != 0) return message::ReadFailed(store_.path, read_code_);
-  if (write_code_ != 0) return message::WriteFailed(store_.path, write_code_);
-  if (close_code != 0) return message::WriteFailed(store_.path, close_code);
-  if (sigs) {
-    if (auto failure = SetSigs(*sigs)) return failure;
-  }
+  if (int code = out_->Close()) return message::WriteFailed(store_.path, code);
   store_.file->Close();
-  if (int code = files_.Replace(replacement_)) {
-    return message::WriteFailed(store_.path, code);
-  }
-  replacement_ = Replacement();
+  if (int code = out_->Commit()) return message::WriteFailed(store_.path, code);
   return std::nullopt;
 }
 

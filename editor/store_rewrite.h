@@ -7,7 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "editor/messages.h"
 #include "platform/file_system.h"
+#include "platform/replacing_file.h"
+#include "store/profile_key_setter.h"
 #include "store/pending_result.h"
 #include "store/store_map.h"
 #include "store/text_reader.h"
@@ -25,43 +28,46 @@ struct OpenedStore {
 };
 
 // Opens and maps the store at `path`; returns the message to show when it cannot.
-std::optional<std::string> OpenStore(FileSystem& files, const std::string& path,
+std::optional<EditFailure> OpenStore(FileSystem& files, const std::string& path,
                                      OpenedStore* store);
 
 // A new store made of byte ranges of the old one and new lines, written beside it and
 // moved into its place only when whole. Dropped before Commit, it leaves nothing behind.
+// Once begun, it reads the old store's file directly: the store's reader is not used
+// again.
 class StoreRewrite {
  public:
   StoreRewrite(FileSystem& files, OpenedStore& store);
-  ~StoreRewrite();
-  StoreRewrite(const StoreRewrite&) = delete;
-  StoreRewrite& operator=(const StoreRewrite&) = delete;
 
-  std::optional<std::string> Begin();
+  // Starts the new store. With `sigs`, its Sigs is set to that while it is written: in
+  // the first [Files] section before the body, or in one that goes first (after a
+  // byte-order mark) when there is none. Returns the message to show when it cannot.
+  std::optional<EditFailure> Begin(std::optional<int64_t> sigs = std::nullopt);
   // Copies the old store's bytes in [from, to), or from `from` to its end.
   void Copy(uint64_t from, uint64_t to);
   void CopyToEnd(uint64_t from) { Copy(from, UINT64_MAX); }
   // Writes `line` with the store's line end.
   void Line(std::string_view line);
+  // Writes lines that end with the store's line end already.
+  void Lines(std::string_view text);
   // Ends the last line copied when it has no line end.
   void StartLine();
-  // Finishes the new store, sets its Sigs when `sigs` is given, and puts it in the old
-  // one's place. Returns the message to show when any of it failed.
-  std::optional<std::string> Commit(std::optional<int64_t> sigs);
+  // Finishes the new store and puts it in the old one's place. Returns the message to
+  // show when any of it failed.
+  std::optional<EditFailure> Commit();
+
+  const std::string& line_end() const { return line_end_; }
 
  private:
   void Write(std::string_view bytes);
-  void Flush();
-  std::optional<std::string> SetSigs(int64_t sigs);
 
   FileSystem& files_;
   OpenedStore& store_;
   std::string line_end_;
-  std::unique_ptr<File> out_;
-  Replacement replacement_;  // the new store
-  std::string buffer_;
+  std::unique_ptr<ReplacingFile> out_;
+  std::unique_ptr<ProfileKeySetter> sigs_setter_;  // what is written passes through it
+  std::string section_to_add_;  // a [Files] line that goes first, after a byte-order mark
   bool ends_line_ = true;
-  int write_code_ = 0;
   int read_code_ = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/result_codes.h"
 #include "store/profile_scanner.h"
 #include "store/utf8.h"
 
@@ -54,9 +55,31 @@ std::vector<std::optional<std::string>> ReadProfileKeys(File* file, std::string_
   return values;
 }
 
-bool HasProfileSection(File* file, std::string_view section) {
-  int failure = 0;
-  ProfileScanner scanner(file, &failure);
+namespace {
+
+// The first bytes of a file, as a file of its own.
+class FileStart final : public File {
+ public:
+  FileStart(File* file, uint64_t size) : file_(file), left_(size) {}
+  std::ptrdiff_t Read(char* data, size_t size, int* code) override {
+    std::ptrdiff_t got = file_->Read(data, static_cast<size_t>(std::min<uint64_t>(size, left_)), code);
+    if (got > 0) left_ -= static_cast<uint64_t>(got);
+    return got;
+  }
+  int Write(std::string_view) override { return result_code::kAccessDenied; }
+  int Seek(uint64_t) override { return result_code::kAccessDenied; }
+  int Close() override { return 0; }
+
+ private:
+  File* file_;
+  uint64_t left_;
+};
+
+}  // namespace
+
+bool HasProfileSection(File* file, std::string_view section, uint64_t end, int* failure) {
+  FileStart start(file, end);
+  ProfileScanner scanner(&start, failure);
   while (scanner.NextLine()) {
     ProfileLine line = ClassifyProfileLine(scanner.head(), scanner.complete());
     if (line.kind == ProfileLine::Kind::kSection && EqualsIgnoringCase(line.name, section)) {

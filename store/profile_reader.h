@@ -50,9 +50,10 @@ std::vector<std::optional<std::string>> ReadProfileStrings(
     FileSystem& files, const std::string& path, std::string_view section,
     const std::vector<std::string_view>& keys);
 
-// True when the file holds a section named `section`, found as the functions above
-// find it.
-bool HasProfileSection(File* file, std::string_view section);
+// True when a line that begins in the file's first `end` bytes names the section
+// `section`, as the functions above find it. A read failure goes to *failure and
+// gives false.
+bool HasProfileSection(File* file, std::string_view section, uint64_t end, int* failure);
 
 }  // namespace plumo
 

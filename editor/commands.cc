@@ -1,0 +1,442 @@
+#include "editor/commands.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "editor/entry_edit.h"
+#include "editor/entry_text.h"
+#include "editor/fortune_format.h"
+#include "editor/input_lines.h"
+#include "editor/preview.h"
+#include "editor/store_check.h"
+#include "editor/store_rewrite.h"
+#include "platform/result_codes.h"
+#include "store/files_settings.h"
+#include "store/profile_reader.h"
+#include "store/profile_writer.h"
+#include "store/store_map.h"
+#include "store/text_writer.h"
+
+namespace plumo {
+
+BufferedOutput& CommandContext::output() {
+  if (!output_) output_ = std::make_unique<ReplacingFile>(platform, platform.StandardOutput());
+  return output_->output();
+}
+
+std::optional<EditFailure> CommandContext::FinishOutput() {
+  if (!output_) return std::nullopt;
+  if (int code = output_->Commit()) return message::OutputFailed(code);
+  return std::nullopt;
+}
+
+namespace {
+
+constexpr std::string_view kStandardInput = "-";
+
+// Lines of a listing are cut here, far beyond the 81 characters plumo keeps.
+constexpr size_t kListLineLimit = 256;
+
+void Print(CommandContext& context, std::string_view text) { context.output().Write(text); }
+
+void PrintLine(CommandContext& context, std::string_view text) {
+  Print(context, text);
+  Print(context, "\n");
+}
+
+// For the commands that leave the store's reading to the code they call.
+std::optional<EditFailure> RequireStore(CommandContext& context) {
+  int code = 0;
+  std::unique_ptr<File> file = context.platform.OpenForReading(context.store, &code);
+  if (file) {
+    file->Close();
+    return std::nullopt;
+  }
+  if (code == result_code::kFileNotFound || code == result_code::kPathNotFound) {
+    return message::StoreNotFound(context.store);
+  }
+  return message::ReadFailed(context.store, code);
+}
+
+std::optional<EditFailure> OpenMapped(CommandContext& context, OpenedStore* store,
+                                      bool need_body = true) {
+  if (auto failure = OpenStore(context.platform, context.store, store)) return failure;
+  if (need_body && !store->map.has_body) return message::NoBody(context.store);
+  return std::nullopt;
+}
+
+std::optional<EditFailure> FindClosed(OpenedStore& store, int64_t number, EntrySpan* span) {
+  std::optional<EntrySpan> found = FindEntry(*store.reader, store.map, number);
+  if (!found) return message::NoSuchEntry(store.path, number, store.map.closed_entries());
+  *span = *found;
+  return std::nullopt;
+}
+
+bool IsOneLine(const std::string& value) {
+  return value.find_first_of("\r\n\x1A") == std::string::npos;
+}
+
+// The directory plumo runs in for this store, where relative names start.
+std::string StoreDirectory(CommandContext& context) {
+  const std::string& store = context.store;
+  size_t separator = store.find_last_of(context.platform.PathSeparator() == '/' ? "/" : "/\\");
+  if (separator == std::string::npos) return context.platform.WorkingDirectory().value_or(".");
+  if (separator == 0) return store.substr(0, 1);
+  return store.substr(0, separator);
+}
+
+// The lines given in the file `name`, or on standard input.
+std::optional<EditFailure> ReadGivenLines(CommandContext& context, const std::string& name,
+                                          EntryLines* lines, std::string* source) {
+  std::unique_ptr<File> file;
+  if (name.empty() || name == kStandardInput) {
+    *source = "standard input";
+    file = context.console.StandardInput();
+  } else {
+    *source = name;
+    int code = 0;
+    file = context.platform.OpenForReading(name, &code);
+    if (!file) return message::InputUnreadable(name, code);
+  }
+  InputLines input(file.get());
+  std::string line;
+  while (input.Next(&line)) lines->push_back(line);
+  file->Close();
+  if (input.failure()) return message::InputUnreadable(*source, input.failure());
+  return std::nullopt;
+}
+
+// Reads and judges the text for an entry or a header.
+std::optional<EditFailure> ReadAcceptedLines(CommandContext& context, const std::string& name,
+                                             TextKind kind, EntryLines* lines) {
+  std::string source;
+  if (auto failure = ReadGivenLines(context, name, lines, &source)) return failure;
+  TextVerdict verdict = JudgeLines(*lines, 1, kind);
+  if (verdict.refusal) return message::InputRefused(source, *verdict.refusal);
+  for (const std::string& warning : verdict.warnings) {
+    context.console.WriteError(message::InputWarning(source, warning));
+  }
+  return std::nullopt;
+}
+
+// Copies bytes [from, to) of the open store to standard output.
+std::optional<EditFailure> PrintRange(CommandContext& context, OpenedStore& store, uint64_t from,
+                                      uint64_t to) {
+  if (int code = store.file->Seek(from)) return message::ReadFailed(store.path, code);
+  std::unique_ptr<char[]> chunk(new char[64 * 1024]);
+  for (uint64_t left = to - from; left > 0;) {
+    int code = 0;
+    std::ptrdiff_t got =
+        store.file->Read(chunk.get(), static_cast<size_t>(std::min<uint64_t>(left, 64 * 1024)), &code);
+    if (got < 0) return message::ReadFailed(store.path, code);
+    if (got == 0) break;
+    Print(context, std::string_view(chunk.get(), static_cast<size_t>(got)));
+    left -= static_cast<uint64_t>(got);
+  }
+  return std::nullopt;
+}
+
+// Entry `number`'s bytes as stored.
+std::optional<EditFailure> ReadEntryBytes(OpenedStore& store, int64_t number, std::string* bytes) {
+  EntrySpan span;
+  if (auto failure = FindClosed(store, number, &span)) return failure;
+  bytes->assign(span.separator - span.begin, '\0');
+  int code = store.file->Seek(span.begin);
+  std::ptrdiff_t got = 0;
+  size_t done = 0;
+  while (code == 0 && done < bytes->size() &&
+         (got = store.file->Read(bytes->data() + done, bytes->size() - done, &code)) > 0) {
+    done += static_cast<size_t>(got);
+  }
+  if (code != 0 || done < bytes->size()) {
+    return message::ReadFailed(store.path, code ? code : result_code::kDiskRead);
+  }
+  return std::nullopt;
+}
+
+// The editor command: VISUAL, else EDITOR, else the system's, split on blanks.
+std::vector<std::string> EditorCommand(Console& console) {
+  std::string command;
+  for (const char* name : {"VISUAL", "EDITOR"}) {
+    std::optional<std::string> value = console.Environment(name);
+    if (value && value->find_first_not_of(" \t") != std::string::npos) {
+      command = *value;
+      break;
+    }
+  }
+  if (command.empty()) command = console.DefaultEditor();
+  std::vector<std::string> argv;
+  std::istringstream words(command);
+  for (std::string word; words >> word;) argv.push_back(word);
+  return argv;
+}
+
+// Writes the entry's text into a scratch file beside the store for the user's editor.
+// The scratch file is never put in place; it is kept whenever the text in it could
+// still be wanted.
+std::optional<EditFailure> WriteScratchFile(CommandContext& context, const std::string& text,
+                                            std::string* path) {
+  Replacement scratch;
+  int code = 0;
+  std::unique_ptr<File> file = context.platform.CreateBeside(
+      context.store + ".entry", Placement::kBesideName, &scratch, &code);
+  if (!file) return message::WriteFailed(context.store, code);
+  code = file->Write(text);
+  int close_code = file->Close();
+  if (code == 0) code = close_code;
+  if (code != 0) {
+    context.platform.Remove(scratch.temp_path);
+    return message::WriteFailed(context.store, code);
+  }
+  *path = scratch.temp_path;
+  return std::nullopt;
+}
+
+}  // namespace
+
+namespace command {
+
+std::optional<EditFailure> Init(CommandContext& context, const EditRequest& request) {
+  for (const auto& [key, value] :
+       {std::pair<std::string_view, const std::string&>{"MailClient", request.mail_client},
+        {"SigFile", request.sig_file},
+        {"Sig2File", request.sig2_file}}) {
+    if (!IsOneLine(value)) return message::ValueRefused(key);
+  }
+  NewStore settings{request.mail_client, request.sig_file, request.sig2_file,
+                    request.lf ? LineEnds::kLf : LineEnds::kCrLf};
+  if (auto failure = InitStore(context.platform, context.store, settings)) return failure;
+  if (request.mail_client.empty()) {
+    context.console.WriteError(message::InitNote("MailClient", "PROGRAM"));
+  }
+  if (request.sig_file.empty()) context.console.WriteError(message::InitNote("SigFile", "PATH"));
+  return std::nullopt;
+}
+
+std::optional<EditFailure> List(CommandContext& context, const EditRequest&) {
+  OpenedStore store;
+  if (auto failure = OpenMapped(context, &store)) return failure;
+  const int64_t closed = store.map.closed_entries();
+  const int32_t sigs = ReadFilesSettings(context.platform, context.store).sigs;
+  // As plumo draws: among the first Sigs entries while Sigs leads to a closed one.
+  const int64_t drawn = sigs >= 0 && sigs <= closed ? std::max<int64_t>(sigs, 1) : closed;
+  const std::string flag = "\t(never drawn: Sigs is " + std::to_string(sigs) + ")";
+  int64_t listed = 0;
+  auto print = [&](int64_t entry, std::string_view first_line) {
+    Print(context, std::to_string(entry));
+    Print(context, "\t");
+    Print(context, first_line);
+    if (entry > drawn) Print(context, flag);
+    Print(context, "\n");
+    listed = entry;
+  };
+  WalkStore(*store.reader, store.map, kListLineLimit, [&](const StoreLine& line) {
+    if (line.role == LineRole::kEntry && line.entry > listed) print(line.entry, line.text);
+    // An entry without lines is seen only at its separator.
+    if (line.role == LineRole::kSeparator && line.entry > listed) print(line.entry, "");
+    return true;
+  });
+  if (int code = store.result.Examine()) return message::ReadFailed(context.store, code);
+  return std::nullopt;
+}
+
+std::optional<EditFailure> Show(CommandContext& context, const EditRequest& request) {
+  OpenedStore store;
+  EntrySpan span;
+  if (auto failure = OpenMapped(context, &store)) return failure;
+  if (auto failure = FindClosed(store, request.number, &span)) return failure;
+  return PrintRange(context, store, span.begin, span.separator);
+}
+
+std::optional<EditFailure> Add(CommandContext& context, const EditRequest& request) {
+  if (auto failure = RequireStore(context)) return failure;
+  EntryLines lines;
+  if (auto failure = ReadAcceptedLines(context, request.file, TextKind::kEntry, &lines)) {
+    return failure;
+  }
+  // Opened only now: the store may change while the text is typed.
+  OpenedStore store;
+  if (auto failure = OpenMapped(context, &store, false)) return failure;
+  return AddEntry(context.platform, store, lines);
+}
+
+std::optional<EditFailure> Replace(CommandContext& context, const EditRequest& request) {
+  if (auto failure = RequireStore(context)) return failure;
+  EntryLines lines;
+  if (auto failure = ReadAcceptedLines(context, request.file, TextKind::kEntry, &lines)) {
+    return failure;
+  }
+  // Opened only now: the store may change while the text is typed.
+  OpenedStore store;
+  if (auto failure = OpenMapped(context, &store, false)) return failure;
+  return ReplaceEntry(context.platform, store, request.number, lines);
+}
+
+std::optional<EditFailure> Remove(CommandContext& context, const EditRequest& request) {
+  OpenedStore store;
+  if (auto failure = OpenMapped(context, &store, false)) return failure;
+  return RemoveEntry(context.platform, store, request.number);
+}
+
+std::optional<EditFailure> Edit(CommandContext& context, const EditRequest& request) {
+  const int64_t number = request.number;
+  std::string original;
+  {
+    OpenedStore store;
+    if (auto failure = OpenMapped(context, &store)) return failure;
+    if (auto failure = ReadEntryBytes(store, number, &original)) return failure;
+  }
+  std::string temp_path;
+  if (auto failure = WriteScratchFile(context, original, &temp_path)) return failure;
+  std::vector<std::string> argv = EditorCommand(context.console);
+  const std::string editor = argv.empty() ? std::string() : argv[0];
+  argv.push_back(temp_path);
+  int status = context.console.RunAndWait(argv);
+  if (status < 0) {
+    context.platform.Remove(temp_path);
+    return message::EditorNotStarted(editor);
+  }
+  if (status != 0) return message::EditorFailed(editor, status, temp_path);
+  EntryLines lines;
+  std::string source;
+  if (auto failure = ReadGivenLines(context, temp_path, &lines, &source)) return failure;
+  if (lines == SplitInputLines(original)) {
+    context.platform.Remove(temp_path);
+    context.console.WriteError(message::EditUnchanged(number));
+    return std::nullopt;
+  }
+  TextVerdict verdict = JudgeLines(lines, 1, TextKind::kEntry);
+  if (verdict.refusal) return message::EditRefused(*verdict.refusal, temp_path);
+  for (const std::string& warning : verdict.warnings) {
+    context.console.WriteError(message::InputWarning(temp_path, warning));
+  }
+  // The store may have changed while the editor ran: only the same entry is replaced.
+  OpenedStore store;
+  std::string now;
+  if (OpenMapped(context, &store) || ReadEntryBytes(store, number, &now) || now != original) {
+    return message::EditConflict(context.store, temp_path);
+  }
+  if (auto failure = ReplaceEntry(context.platform, store, number, lines)) {
+    return EditFailure(failure->text + message::TextKept(temp_path));
+  }
+  context.platform.Remove(temp_path);
+  return std::nullopt;
+}
+
+std::optional<EditFailure> Header(CommandContext& context, const EditRequest& request) {
+  if (auto failure = RequireStore(context)) return failure;
+  const bool print = request.file.empty() && context.console.StandardInputIsTerminal();
+  EntryLines lines;
+  if (!print) {
+    if (auto failure = ReadAcceptedLines(context, request.file, TextKind::kHeader, &lines)) {
+      return failure;
+    }
+  }
+  OpenedStore store;
+  if (auto failure = OpenMapped(context, &store, false)) return failure;
+  if (!print) return ReplaceHeader(context.platform, store, lines);
+  if (!store.map.has_header) return std::nullopt;
+  const StoreMap& map = store.map;
+  return PrintRange(context, store, map.header_block, map.header_close.value_or(map.text_end));
+}
+
+std::optional<EditFailure> Get(CommandContext& context, const EditRequest& request) {
+  if (auto failure = RequireStore(context)) return failure;
+  auto values = ReadProfileStrings(context.platform, context.store, kFilesSection, {request.key});
+  if (!values[0]) return message::KeyNotSet(request.key, context.store);
+  PrintLine(context, *values[0]);
+  return std::nullopt;
+}
+
+std::optional<EditFailure> Set(CommandContext& context, const EditRequest& request) {
+  if (auto failure = RequireStore(context)) return failure;
+  // A key that could read as a section, a comment or another key is no key.
+  const std::string& key = request.key;
+  if (key.empty() || !IsOneLine(key) || key.find_first_of("=[];") != std::string::npos ||
+      key.front() == ' ' || key.back() == ' ') {
+    return message::KeyRefused(key);
+  }
+  if (!IsOneLine(request.value)) return message::ValueRefused(key);
+  if (int code =
+          WriteProfileString(context.platform, context.store, kFilesSection, key, request.value)) {
+    return message::WriteFailed(context.store, code);
+  }
+  return std::nullopt;
+}
+
+std::optional<EditFailure> Import(CommandContext& context, const EditRequest& request) {
+  if (auto failure = RequireStore(context)) return failure;
+  ImportReport report;
+  EntrySource source = [&](const EntrySink& sink) -> std::optional<EditFailure> {
+    for (const std::string& name : request.files) {
+      std::unique_ptr<File> file;
+      std::string shown = name;
+      if (name == kStandardInput) {
+        file = context.console.StandardInput();
+        shown = "standard input";
+      } else {
+        int code = 0;
+        file = context.platform.OpenForReading(name, &code);
+        if (!file) return message::InputUnreadable(name, code);
+      }
+      int code = ReadFortuneEntries(file.get(), shown, sink, &report);
+      file->Close();
+      if (code != 0) return message::InputUnreadable(shown, code);
+    }
+    return std::nullopt;
+  };
+  OpenedStore store;
+  if (auto failure = OpenMapped(context, &store, false)) return failure;
+  if (auto failure = AppendEntries(context.platform, store, source)) return failure;
+  for (const std::string& note : report.notes) context.console.WriteError(note + "\n");
+  context.console.WriteError(message::ImportSummary(report.added, report.skipped));
+  return std::nullopt;
+}
+
+std::optional<EditFailure> Export(CommandContext& context, const EditRequest&) {
+  OpenedStore store;
+  if (auto failure = OpenMapped(context, &store)) return failure;
+  PendingResult output_result;
+  TextWriter out(context.output(), &output_result);
+  int64_t ambiguous = ExportFortunes(*store.reader, store.map, out);
+  if (int code = store.result.Examine()) return message::ReadFailed(context.store, code);
+  if (auto failure = context.FinishOutput()) return failure;
+  if (ambiguous > 0) context.console.WriteError(message::ExportAmbiguous(ambiguous));
+  return std::nullopt;
+}
+
+std::optional<EditFailure> Check(CommandContext& context, const EditRequest&) {
+  if (auto failure = RequireStore(context)) return failure;
+  int64_t errors = 0;
+  int64_t warnings = 0;
+  auto report = [&](const Problem& problem) {
+    const bool error = problem.severity == Problem::Severity::kError;
+    ++(error ? errors : warnings);
+    Print(context, context.store);
+    if (problem.line > 0) Print(context, ":" + std::to_string(problem.line));
+    Print(context, error ? ": error: " : ": warning: ");
+    PrintLine(context, problem.what);
+    Print(context, "    ");
+    PrintLine(context, problem.todo);
+  };
+  if (auto failure = CheckStore(context.platform, context.console, context.store,
+                                StoreDirectory(context), report)) {
+    return failure;
+  }
+  if (errors + warnings == 0) return std::nullopt;
+  Print(context, message::CheckSummary(errors, warnings));
+  if (auto failure = context.FinishOutput()) return failure;
+  // The findings are the message: the status alone says there were some.
+  return EditFailure("", 1);
+}
+
+std::optional<EditFailure> Preview(CommandContext& context, const EditRequest& request) {
+  if (auto failure = RequireStore(context)) return failure;
+  std::optional<int64_t> entry;
+  if (request.number > 0) entry = request.number;
+  return PreviewSignature(context.platform, context.store, entry, context.platform.TimeOfDay());
+}
+
+}  // namespace command
+
+}  // namespace plumo

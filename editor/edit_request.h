@@ -1,0 +1,24 @@
+#ifndef PLUMO_EDITOR_EDIT_REQUEST_H_
+#define PLUMO_EDITOR_EDIT_REQUEST_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace plumo {
+
+// What the command line asked for: the command and its arguments.
+struct EditRequest {
+  std::string store;  // empty: Plumo.ini in the working directory
+  std::string command;
+  std::string mail_client, sig_file, sig2_file;
+  bool lf = false;
+  int64_t number = 0;
+  std::string file;
+  std::string key, value;
+  std::vector<std::string> files;
+};
+
+}  // namespace plumo
+
+#endif  // PLUMO_EDITOR_EDIT_REQUEST_H_
