@@ -119,6 +119,19 @@ std::optional<EditFailure> ReadAcceptedLines(CommandContext& context, const std:
   return std::nullopt;
 }
 
+// Reads the text for an entry or a header, then opens the store and changes it with
+// `change`. The store is opened only then: it may change while the text is typed.
+template <typename Change>
+std::optional<EditFailure> ChangeWithText(CommandContext& context, const std::string& file,
+                                          TextKind kind, const Change& change) {
+  if (auto failure = RequireStore(context)) return failure;
+  EntryLines lines;
+  if (auto failure = ReadAcceptedLines(context, file, kind, &lines)) return failure;
+  OpenedStore store;
+  if (auto failure = OpenMapped(context, &store, false)) return failure;
+  return change(store, lines);
+}
+
 // Copies bytes [from, to) of the open store to standard output.
 std::optional<EditFailure> PrintRange(CommandContext& context, OpenedStore& store, uint64_t from,
                                       uint64_t to) {
@@ -249,27 +262,17 @@ std::optional<EditFailure> Show(CommandContext& context, const EditRequest& requ
 }
 
 std::optional<EditFailure> Add(CommandContext& context, const EditRequest& request) {
-  if (auto failure = RequireStore(context)) return failure;
-  EntryLines lines;
-  if (auto failure = ReadAcceptedLines(context, request.file, TextKind::kEntry, &lines)) {
-    return failure;
-  }
-  // Opened only now: the store may change while the text is typed.
-  OpenedStore store;
-  if (auto failure = OpenMapped(context, &store, false)) return failure;
-  return AddEntry(context.platform, store, lines);
+  return ChangeWithText(context, request.file, TextKind::kEntry,
+                        [&](OpenedStore& store, const EntryLines& lines) {
+                          return AddEntry(context.platform, store, lines);
+                        });
 }
 
 std::optional<EditFailure> Replace(CommandContext& context, const EditRequest& request) {
-  if (auto failure = RequireStore(context)) return failure;
-  EntryLines lines;
-  if (auto failure = ReadAcceptedLines(context, request.file, TextKind::kEntry, &lines)) {
-    return failure;
-  }
-  // Opened only now: the store may change while the text is typed.
-  OpenedStore store;
-  if (auto failure = OpenMapped(context, &store, false)) return failure;
-  return ReplaceEntry(context.platform, store, request.number, lines);
+  return ChangeWithText(context, request.file, TextKind::kEntry,
+                        [&](OpenedStore& store, const EntryLines& lines) {
+                          return ReplaceEntry(context.platform, store, request.number, lines);
+                        });
 }
 
 std::optional<EditFailure> Remove(CommandContext& context, const EditRequest& request) {
@@ -324,17 +327,15 @@ std::optional<EditFailure> Edit(CommandContext& context, const EditRequest& requ
 }
 
 std::optional<EditFailure> Header(CommandContext& context, const EditRequest& request) {
-  if (auto failure = RequireStore(context)) return failure;
   const bool print = request.file.empty() && context.console.StandardInputIsTerminal();
-  EntryLines lines;
   if (!print) {
-    if (auto failure = ReadAcceptedLines(context, request.file, TextKind::kHeader, &lines)) {
-      return failure;
-    }
+    return ChangeWithText(context, request.file, TextKind::kHeader,
+                          [&](OpenedStore& store, const EntryLines& lines) {
+                            return ReplaceHeader(context.platform, store, lines);
+                          });
   }
   OpenedStore store;
   if (auto failure = OpenMapped(context, &store, false)) return failure;
-  if (!print) return ReplaceHeader(context.platform, store, lines);
   if (!store.map.has_header) return std::nullopt;
   const StoreMap& map = store.map;
   return PrintRange(context, store, map.header_block, map.header_close.value_or(map.text_end));
