@@ -62,6 +62,10 @@ bool PreviewFileSystem::IsOrdinaryFile(const std::string& path) {
   return written_.count(path) > 0 || real_.IsOrdinaryFile(path);
 }
 
+FileSystem::Kind PreviewFileSystem::KindOf(const std::string& path) {
+  return written_.count(path) > 0 ? Kind::kOrdinaryFile : real_.KindOf(path);
+}
+
 std::unique_ptr<File> PreviewFileSystem::OpenForReading(const std::string& path, int* code) {
   auto it = written_.find(path);
   if (it != written_.end()) return std::make_unique<StringFile>(it->second);

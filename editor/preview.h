@@ -20,6 +20,7 @@ class PreviewFileSystem : public FileSystem {
   std::optional<std::string> WorkingDirectory() override { return real_.WorkingDirectory(); }
   char PathSeparator() const override { return real_.PathSeparator(); }
   bool IsOrdinaryFile(const std::string& path) override;
+  Kind KindOf(const std::string& path) override;
   std::optional<FileIdentity> IdentityOf(const std::string& path) override {
     return real_.IdentityOf(path);
   }

@@ -114,6 +114,12 @@ bool FakePlatform::IsOrdinaryFile(const std::string& path) {
   return files.count(target) > 0 && devices.count(target) == 0;
 }
 
+FileSystem::Kind FakePlatform::KindOf(const std::string& path) {
+  std::string target = FinalTarget(path);
+  if (links.count(target) || directories.count(target) || devices.count(target)) return Kind::kOther;
+  return files.count(target) ? Kind::kOrdinaryFile : Kind::kNothing;
+}
+
 std::optional<FileIdentity> FakePlatform::IdentityOf(const std::string& path) {
   std::string target = FinalTarget(path);
   if (auto it = identities.find(target); it != identities.end()) return it->second;
@@ -192,9 +198,33 @@ int FakePlatform::Replace(const Replacement& replacement) {
   links.erase(replacement.target);
   files[replacement.target] = std::move(node.mapped());
   replaced.push_back(replacement.target);
+  replaced_under_lock.push_back(locks_held > 0);
   return 0;
 }
 
 void FakePlatform::Remove(const std::string& path) { files.erase(path); }
+
+namespace {
+
+class FakeLock final : public WriterLock {
+ public:
+  explicit FakeLock(int* held) : held_(held) { ++*held_; }
+  ~FakeLock() override { --*held_; }
+
+ private:
+  int* held_;
+};
+
+}  // namespace
+
+std::unique_ptr<WriterLock> FakePlatform::TryLockWriters(const std::string& path, int* code) {
+  auto held = locks_held_elsewhere.find(FinalTarget(path));
+  if (held != locks_held_elsewhere.end() && held->second != 0) {
+    if (held->second > 0) --held->second;
+    *code = result_code::kLockViolation;
+    return nullptr;
+  }
+  return std::make_unique<FakeLock>(&locks_held);
+}
 
 }  // namespace plumo

@@ -60,12 +60,20 @@ class FakePlatform : public Platform {
   std::vector<std::string> replaced;  // every target Replace put a new file in place of
   std::vector<std::string> created_beside;  // every path CreateBeside started new content for
 
+  // Writers' locks, by final target: how many more tries find each one held by another
+  // program (-1: for ever).
+  std::map<std::string, int> locks_held_elsewhere;
+  int locks_held = 0;   // by this program, now
+  int pauses = 0;       // milliseconds waited, in all
+  std::vector<bool> replaced_under_lock;  // for each Replace, whether a lock was held
+
   // Where `path` leads through `links`.
   std::string FinalTarget(const std::string& path) const;
 
   std::optional<std::string> WorkingDirectory() override { return working_directory; }
   char PathSeparator() const override { return '/'; }
   bool IsOrdinaryFile(const std::string& path) override;
+  Kind KindOf(const std::string& path) override;
   std::optional<FileIdentity> IdentityOf(const std::string& path) override;
   ClockReading TimeOfDay() override;
   void ShowMessage(std::string_view caption, std::string_view text, MessageStyle style) override;
@@ -78,6 +86,8 @@ class FakePlatform : public Platform {
                                      Replacement* replacement, int* code) override;
   int Replace(const Replacement& replacement) override;
   void Remove(const std::string& path) override;
+  std::unique_ptr<WriterLock> TryLockWriters(const std::string& path, int* code) override;
+  void Pause(int milliseconds) override { pauses += milliseconds; }
 
  private:
   size_t clock_index_ = 0;

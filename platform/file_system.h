@@ -95,6 +95,13 @@ class FileSystem {
   // a hidden or system file (Windows), and for anything that cannot be examined.
   // Symbolic links are followed.
   virtual bool IsOrdinaryFile(const std::string& path) = 0;
+  // What `path` names, its symbolic links followed.
+  enum class Kind {
+    kNothing,  // no such file, or a link that leads to none
+    kOrdinaryFile,
+    kOther,  // a directory, device, FIFO or socket, a loop of links, or what cannot be examined
+  };
+  virtual Kind KindOf(const std::string& path) = 0;
   // The identity of the file `path` names, its symbolic links followed; nullopt when
   // there is none or it cannot be examined.
   virtual std::optional<FileIdentity> IdentityOf(const std::string& path) = 0;

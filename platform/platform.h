@@ -23,6 +23,12 @@ enum class MessageStyle {
   kInformation,  // a box with the information icon, for text the user asked for
 };
 
+// Held while a program changes a store, so that one writer at a time does.
+class WriterLock {
+ public:
+  virtual ~WriterLock() = default;
+};
+
 // The files, and what else the programs need from the operating system: the clock,
 // messages to the user and starting the mail client. Tests replace it.
 class Platform : public FileSystem {
@@ -42,6 +48,14 @@ class Platform : public FileSystem {
   // would, without a shell and without waiting for it. Returns false when nothing
   // could be started.
   virtual bool StartMailClient(const std::string& mail_client) = 0;
+
+  // Takes, without waiting, the writers' lock of the file `path` leads to (its links
+  // followed, so that two links to one store share it). The lock outlives the file's
+  // replacement and leaves no file behind. Returns null and sets *code when it cannot:
+  // 33 while another program holds it.
+  virtual std::unique_ptr<WriterLock> TryLockWriters(const std::string& path, int* code) = 0;
+  // Waits about `milliseconds`.
+  virtual void Pause(int milliseconds) = 0;
 };
 
 // The platform of the machine the program was built for.

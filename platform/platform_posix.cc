@@ -2,6 +2,7 @@
 // programs and dialogs are in launch_posix.cc.
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -304,6 +305,17 @@ int CopyInPlace(const std::string& from, const std::string& to) {
   return code != 0 ? code : close_code;
 }
 
+// flock on the directory of the store's final target: a directory is never replaced
+// (the store is), and the lock needs no file of its own. It ends with the process.
+class DirectoryLock final : public WriterLock {
+ public:
+  explicit DirectoryLock(int fd) : fd_(fd) {}
+  ~DirectoryLock() override { close(fd_); }
+
+ private:
+  int fd_;
+};
+
 class PosixPlatform : public Platform {
  public:
   // `has_standard_output`: whether standard output was open when the program started.
@@ -325,10 +337,38 @@ class PosixPlatform : public Platform {
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
   }
 
+  Kind KindOf(const std::string& path) override {
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0) return S_ISREG(info.st_mode) ? Kind::kOrdinaryFile : Kind::kOther;
+    return errno == ENOENT || errno == ENOTDIR ? Kind::kNothing : Kind::kOther;
+  }
+
   std::optional<FileIdentity> IdentityOf(const std::string& path) override {
     struct stat info;
     if (stat(path.c_str(), &info) != 0) return std::nullopt;
     return IdentityFrom(info);
+  }
+
+  std::unique_ptr<WriterLock> TryLockWriters(const std::string& path, int* code) override {
+    const std::string directory = ParentOf(FollowLinks(path).path);
+    int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+      *code = CodeForOpenError(errno, directory, false);
+      return nullptr;
+    }
+    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EINTR) continue;
+      *code = errno == EWOULDBLOCK ? result_code::kLockViolation : result_code::kGeneralFailure;
+      close(fd);
+      return nullptr;
+    }
+    return std::make_unique<DirectoryLock>(fd);
+  }
+
+  void Pause(int milliseconds) override {
+    timespec wait{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+    while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+    }
   }
 
   ClockReading TimeOfDay() override {

@@ -8,6 +8,7 @@
 // clang-format on
 
 #include <cctype>
+#include <cstdio>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -241,6 +242,42 @@ int CopyInPlace(const std::string& from, const std::string& to) {
   return code != 0 ? code : close_code;
 }
 
+// A named mutex, derived from the store's full path, which the system releases when
+// the process ends: no file of its own.
+class MutexLock final : public WriterLock {
+ public:
+  explicit MutexLock(HANDLE mutex) : mutex_(mutex) {}
+  ~MutexLock() override {
+    ReleaseMutex(mutex_);
+    CloseHandle(mutex_);
+  }
+
+ private:
+  HANDLE mutex_;
+};
+
+// The name of the writers' lock of `target`: paths differ only in case and in their kind
+// of slash on Windows, and a name holds no backslash and fits MAX_PATH, so the path is
+// hashed (FNV-1a).
+std::string LockNameOf(const std::string& target) {
+  std::string full(MAX_PATH, '\0');
+  DWORD length = GetFullPathNameA(target.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (length >= full.size()) {
+    full.resize(length + 1);
+    length = GetFullPathNameA(target.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  }
+  full.resize(length > 0 && length < full.size() ? length : 0);
+  if (full.empty()) full = target;
+  uint64_t hash = 14695981039346656037ull;
+  for (char c : full) {
+    char folded = c == '/' ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    hash = (hash ^ static_cast<unsigned char>(folded)) * 1099511628211ull;
+  }
+  char name[64];
+  std::snprintf(name, sizeof name, "Local\\plumo-writer-%016llx", static_cast<unsigned long long>(hash));
+  return name;
+}
+
 class Win32Platform : public Platform {
  public:
   std::optional<std::string> WorkingDirectory() override {
@@ -362,6 +399,32 @@ class Win32Platform : public Platform {
     DeleteFileA(temp_path.c_str());
     return 0;
   }
+
+  Kind KindOf(const std::string& path) override {
+    DWORD attributes = GetFileAttributesA(FinalTargetOf(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      DWORD error = GetLastError();
+      return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Kind::kNothing
+                                                                           : Kind::kOther;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) || IsDeviceName(path)) return Kind::kOther;
+    return Kind::kOrdinaryFile;
+  }
+
+  std::unique_ptr<WriterLock> TryLockWriters(const std::string& path, int* code) override {
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, LockNameOf(FinalTargetOf(path)).c_str());
+    if (!mutex) {
+      *code = LastCode();
+      return nullptr;
+    }
+    DWORD waited = WaitForSingleObject(mutex, 0);
+    if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) return std::make_unique<MutexLock>(mutex);
+    CloseHandle(mutex);
+    *code = waited == WAIT_TIMEOUT ? result_code::kLockViolation : result_code::kGeneralFailure;
+    return nullptr;
+  }
+
+  void Pause(int milliseconds) override { Sleep(static_cast<DWORD>(milliseconds)); }
 
   std::optional<FileIdentity> IdentityOf(const std::string& path) override {
     HANDLE handle = OpenForQuery(path);

@@ -55,6 +55,8 @@ std::optional<Failure> Rotate(Platform& platform) {
   // Defaults in place of keys that could not be read would name other files.
   int settings_failure = 0;
   const FilesSettings settings = ReadFilesSettings(platform, *store_path, &settings_failure);
+  // The store can go between two opens, when another program replaces it.
+  if (settings_failure == result_code::kFileNotFound) return Failure{Failure::Kind::kStoreMissing};
   if (settings_failure != 0) return Failure{Failure::Kind::kIoError, settings_failure};
   if (AnyTargetIsTheStore(platform, *store_path, settings)) {
     return Failure{Failure::Kind::kWriteFailure};

@@ -200,6 +200,30 @@ TEST(RotatorRun, LongNamesAreUsedWhole) {
   EXPECT_EQ(f.platform.started, std::vector<std::string>{client});
 }
 
+// The settings come from the first open of the store. When only that open fails, the
+// Windows defaults must not stand in for them: they name other files.
+TEST(RotatorRun, AFailedOpenForTheSettingsIsNoDefault) {
+  for (int code : {2, 4, 5, 31}) {
+    SCOPED_TRACE(code);
+    Fixture f;
+    int opens = 0;
+    f.platform.before_open = [&](const std::string& path) {
+      if (path != kStorePath) return;
+      if (opens++ == 0) {
+        f.platform.open_failures[kStorePath] = code;
+      } else {
+        f.platform.open_failures.erase(kStorePath);
+      }
+    };
+    const auto before = f.platform.files;
+    EXPECT_EQ(f.Run(), 1);
+    EXPECT_EQ(f.OnlyMessage(), code == 2 ? "Plumo.ini was not found!\rSee Plumo Help!"
+                                         : IoErrorMessage(code));
+    EXPECT_EQ(f.platform.files, before);
+    EXPECT_TRUE(f.platform.started.empty());
+  }
+}
+
 TEST(RotatorRun, MissingStoreTouchesNoFile) {
   Fixture f;
   f.platform.files.clear();

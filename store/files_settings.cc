@@ -2,6 +2,7 @@
 
 #include <variant>
 
+#include "platform/result_codes.h"
 #include "store/profile_reader.h"
 #include "store/profile_value.h"
 
@@ -53,7 +54,17 @@ FilesSettings ReadFilesSettings(FileSystem& files, const std::string& store_path
                                 int* read_failure) {
   std::vector<ProfileKey> keys;
   for (const Key& key : kKeys) keys.push_back({key.name, key.limit});
-  auto values = ReadProfileKeys(files, store_path, kFilesSection, keys, read_failure);
+  int code = 0;
+  std::unique_ptr<File> file = files.OpenForReading(store_path, &code);
+  if (!file) {
+    if (read_failure) {
+      const bool gone = code == result_code::kFileNotFound || code == result_code::kPathNotFound;
+      *read_failure = gone ? result_code::kFileNotFound : code;
+    }
+    return FilesSettings();
+  }
+  auto values = ReadProfileKeys(file.get(), kFilesSection, keys, read_failure);
+  file->Close();
   FilesSettings settings;
   for (size_t i = 0; i < values.size(); ++i) {
     if (values[i]) Apply(kKeys[i], *values[i], settings);

@@ -20,8 +20,9 @@ struct FilesSettings {
   bool rev = false;       // the entry goes above the header
 };
 
-// A store that cannot be opened gives the defaults; a read that fails sets *read_failure
-// to its code, when given.
+// A store that cannot be opened gives the defaults. A read that fails sets *read_failure
+// to its code, when given, and so does an open that fails (2 when there is no store).
+// Defaults are then never taken for settings.
 FilesSettings ReadFilesSettings(FileSystem& files, const std::string& store_path,
                                 int* read_failure = nullptr);
 
