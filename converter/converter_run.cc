@@ -6,6 +6,7 @@
 #include "converter/conversion.h"
 #include "converter/messages.h"
 #include "platform/buffered_output.h"
+#include "platform/lock_writers.h"
 #include "platform/replacing_file.h"
 #include "platform/result_codes.h"
 #include "store/files_settings.h"
@@ -65,6 +66,18 @@ void ShowFailure(Platform& platform, const ConversionFailure& failure) {
   platform.ShowMessage(ConverterCaption(), MessageText(failure), MessageStyle::kWarning);
 }
 
+// The store is replaced only when it is an ordinary file (or there is none yet), and by
+// one writer at a time.
+std::optional<ConversionFailure> ConvertLocked(Platform& platform, const std::string& store_path) {
+  if (platform.KindOf(store_path) == FileSystem::Kind::kOther) {
+    return ConversionFailure{ConversionFailure::Kind::kIoError, result_code::kAccessDenied};
+  }
+  int code = 0;
+  std::unique_ptr<WriterLock> lock = LockWriters(platform, store_path, nullptr, &code);
+  if (!lock) return ConversionFailure{ConversionFailure::Kind::kIoError, code};
+  return Convert(platform, store_path);
+}
+
 }  // namespace
 
 int RunConverter(Platform& platform) {
@@ -73,7 +86,7 @@ int RunConverter(Platform& platform) {
     ShowFailure(platform, {ConversionFailure::Kind::kDataFileMissing});
     return 1;
   }
-  if (auto failure = Convert(platform, *store_path)) {
+  if (auto failure = ConvertLocked(platform, *store_path)) {
     ShowFailure(platform, *failure);
     return 1;
   }

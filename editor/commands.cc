@@ -10,6 +10,7 @@
 #include "editor/preview.h"
 #include "editor/store_check.h"
 #include "editor/store_rewrite.h"
+#include "platform/lock_writers.h"
 #include "platform/result_codes.h"
 #include "store/files_settings.h"
 #include "store/profile_reader.h"
@@ -56,6 +57,18 @@ std::optional<EditFailure> RequireStore(CommandContext& context) {
     return message::StoreNotFound(context.store);
   }
   return message::ReadFailed(context.store, code);
+}
+
+// Takes the writers' lock of the store, held by `lock` for the rest of the change: one
+// writer at a time, or the later one's change would be lost.
+std::optional<EditFailure> LockStore(CommandContext& context, std::unique_ptr<WriterLock>* lock) {
+  int code = 0;
+  *lock = LockWriters(
+      context.platform, context.store,
+      [&] { context.console.WriteError(message::WaitingForWriter(context.store)); }, &code);
+  if (*lock) return std::nullopt;
+  if (code == result_code::kLockViolation) return message::StoreBusy(context.store);
+  return message::WriteFailed(context.store, code);
 }
 
 std::optional<EditFailure> OpenMapped(CommandContext& context, OpenedStore* store,
@@ -127,6 +140,8 @@ std::optional<EditFailure> ChangeWithText(CommandContext& context, const std::st
   if (auto failure = RequireStore(context)) return failure;
   EntryLines lines;
   if (auto failure = ReadAcceptedLines(context, file, kind, &lines)) return failure;
+  std::unique_ptr<WriterLock> lock;
+  if (auto failure = LockStore(context, &lock)) return failure;
   OpenedStore store;
   if (auto failure = OpenMapped(context, &store, false)) return failure;
   return change(store, lines);
@@ -218,6 +233,8 @@ std::optional<EditFailure> Init(CommandContext& context, const EditRequest& requ
   }
   NewStore settings{request.mail_client, request.sig_file, request.sig2_file,
                     request.lf ? LineEnds::kLf : LineEnds::kCrLf};
+  std::unique_ptr<WriterLock> lock;
+  if (auto failure = LockStore(context, &lock)) return failure;
   if (auto failure = InitStore(context.platform, context.store, settings)) return failure;
   if (request.mail_client.empty()) {
     context.console.WriteError(message::InitNote("MailClient", "PROGRAM"));
@@ -276,6 +293,8 @@ std::optional<EditFailure> Replace(CommandContext& context, const EditRequest& r
 }
 
 std::optional<EditFailure> Remove(CommandContext& context, const EditRequest& request) {
+  std::unique_ptr<WriterLock> lock;
+  if (auto failure = LockStore(context, &lock)) return failure;
   OpenedStore store;
   if (auto failure = OpenMapped(context, &store, false)) return failure;
   return RemoveEntry(context.platform, store, request.number);
@@ -314,6 +333,10 @@ std::optional<EditFailure> Edit(CommandContext& context, const EditRequest& requ
     context.console.WriteError(message::InputWarning(temp_path, warning));
   }
   // The store may have changed while the editor ran: only the same entry is replaced.
+  std::unique_ptr<WriterLock> lock;
+  if (auto failure = LockStore(context, &lock)) {
+    return EditFailure(failure->text + message::TextKept(temp_path));
+  }
   OpenedStore store;
   std::string now;
   if (OpenMapped(context, &store) || ReadEntryBytes(store, number, &now) || now != original) {
@@ -358,6 +381,8 @@ std::optional<EditFailure> Set(CommandContext& context, const EditRequest& reque
     return message::KeyRefused(key);
   }
   if (!IsOneLine(request.value)) return message::ValueRefused(key);
+  std::unique_ptr<WriterLock> lock;
+  if (auto failure = LockStore(context, &lock)) return failure;
   if (int code =
           WriteProfileString(context.platform, context.store, kFilesSection, key, request.value)) {
     return message::WriteFailed(context.store, code);
@@ -386,6 +411,8 @@ std::optional<EditFailure> Import(CommandContext& context, const EditRequest& re
     }
     return std::nullopt;
   };
+  std::unique_ptr<WriterLock> lock;
+  if (auto failure = LockStore(context, &lock)) return failure;
   OpenedStore store;
   if (auto failure = OpenMapped(context, &store, false)) return failure;
   if (auto failure = AppendEntries(context.platform, store, source)) return failure;

@@ -135,6 +135,9 @@ std::optional<EditFailure> ParseCommandLine(const std::vector<std::string>& argu
   std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
   try {
     app.parse(reversed);
+    if (app.count("--store") > 0 && request->store.empty()) {
+      return EditFailure(message::Usage("--store needs a file name"), kUsage);
+    }
     return std::nullopt;
   } catch (const CLI::CallForHelp&) {
     // The help of the command asked about, or of the program.
@@ -183,6 +186,10 @@ int RunEditor(const std::vector<std::string>& arguments, Platform& platform, Con
     return Report(*ended, console);
   }
   CommandContext context(platform, console, StorePath(request, platform));
+  // Nothing is read from or written in the place of anything but an ordinary file.
+  if (platform.KindOf(context.store) == FileSystem::Kind::kOther) {
+    return Report(message::NotAStore(context.store), console);
+  }
   const CommandSpec* spec = FindCommand(request.command);
   std::optional<EditFailure> failure = spec->run(context, request);
   if (!failure) failure = context.FinishOutput();

@@ -170,3 +170,67 @@ TEST_F(EditorRun, GetAndSetKeys) {
 
 }  // namespace
 }  // namespace plumo
+
+namespace plumo {
+namespace {
+
+// Every command that changes the store does it under the writers' lock, and one that
+// cannot get it changes nothing.
+TEST_F(EditorRun, ChangesAreMadeUnderTheWritersLock) {
+  const std::vector<std::vector<std::string>> changes = {
+      {"add", "-"}, {"replace", "1"}, {"remove", "1"}, {"header", "-"},
+      {"set", "Rev", "1"}, {"import", "-"}, {"edit", "1"}};
+  console.on_run = [&](const std::vector<std::string>& argv) {
+    platform.files[argv.back()] = "edited\n";
+    return 0;
+  };
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change[0]);
+    platform.files = {{kPath, kStore}};
+    platform.replaced_under_lock.clear();
+    console.standard_input = "new\n";
+    ASSERT_EQ(Run(change), 0) << console.standard_error;
+    EXPECT_EQ(platform.replaced_under_lock, std::vector<bool>{true});
+    EXPECT_EQ(platform.locks_held, 0);
+
+    platform.files = {{kPath, kStore}};
+    platform.locks_held_elsewhere[kPath] = -1;
+    console.standard_error.clear();
+    EXPECT_EQ(Run(change), 1);
+    EXPECT_EQ(platform.files[kPath], kStore);
+    EXPECT_NE(console.standard_error.find("waiting for another program that is changing Plumo.ini"),
+              std::string::npos);
+    EXPECT_NE(console.standard_error.find(
+                  "Plumo.ini is being changed by another program; try again."),
+              std::string::npos)
+        << console.standard_error;
+    platform.locks_held_elsewhere.clear();
+  }
+  platform.files.clear();
+  platform.replaced_under_lock.clear();
+  ASSERT_EQ(Run({"init"}), 0);
+  EXPECT_EQ(platform.replaced_under_lock, std::vector<bool>{true});
+}
+
+TEST_F(EditorRun, OnlyAnOrdinaryFileIsAStore) {
+  platform.directories.insert("/home/user/dir");
+  platform.devices.insert("/home/user/null");
+  platform.links["/home/user/loop"] = "/home/user/loop";
+  for (const std::string store : {"/home/user/dir", "/home/user/null", "/home/user/loop"}) {
+    for (const std::vector<std::string>& command :
+         std::vector<std::vector<std::string>>{{"set", "Rev", "1"}, {"init"}, {"list"}}) {
+      SCOPED_TRACE(store + " " + command[0]);
+      const auto before = platform.files;
+      console.standard_error.clear();
+      std::vector<std::string> arguments = {"--store", store};
+      arguments.insert(arguments.end(), command.begin(), command.end());
+      EXPECT_EQ(Run(arguments), 1);
+      EXPECT_NE(console.standard_error.find("is no ordinary file"), std::string::npos);
+      EXPECT_EQ(platform.files, before);
+    }
+  }
+  EXPECT_EQ(Run({"--store", "", "list"}), 2);
+}
+
+}  // namespace
+}  // namespace plumo

@@ -89,6 +89,20 @@ std::string OutputFailed(int code) {
   return Prefix() + "could not write to standard output: " + CodeText(code) + ".\n";
 }
 
+std::string NotAStore(const std::string& path) {
+  return Prefix() + path +
+         " is no ordinary file (a directory, device, FIFO, socket or a loop of links); a store "
+         "must be one.\nName a store with --store FILE.\n";
+}
+
+std::string WaitingForWriter(const std::string& path) {
+  return Prefix() + "waiting for another program that is changing " + FileName(path) + "...\n";
+}
+
+std::string StoreBusy(const std::string& path) {
+  return Prefix() + FileName(path) + " is being changed by another program; try again.\n";
+}
+
 std::string NoLines() { return "the entry has no line; give it at least one"; }
 
 std::string LineIsSeparator(int64_t line, bool header) {

@@ -39,6 +39,9 @@ std::string NoSuchEntry(const std::string& path, int64_t number, int64_t count);
 std::string HeaderNotEditable(const std::string& path, bool has_header);
 std::string PreviewFailed(const std::string& path, int code);
 std::string OutputFailed(int code);
+std::string NotAStore(const std::string& path);
+std::string WaitingForWriter(const std::string& path);
+std::string StoreBusy(const std::string& path);
 
 // Text given for an entry or a header: reasons and notes.
 std::string NoLines();

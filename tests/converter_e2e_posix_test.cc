@@ -48,7 +48,8 @@ TEST_F(ConverterPosixEndToEnd, NewStoreKeepsTheOldOnesModeAndOwner) {
 }
 
 TEST_F(ConverterPosixEndToEnd, FifosAreNoFilesToReadOrWriteInto) {
-  // A FIFO named Plumo.dat reads as missing, at once; one named Plumo.ini is replaced.
+  // A FIFO named Plumo.dat reads as missing, at once; one named Plumo.ini is no store to
+  // replace, and is left as it is.
   ASSERT_EQ(mkfifo((dir / "Plumo.dat").c_str(), 0600), 0);
   ProgramRun run = Run();
   EXPECT_EQ(run.exit_code, 1);
@@ -59,9 +60,20 @@ TEST_F(ConverterPosixEndToEnd, FifosAreNoFilesToReadOrWriteInto) {
   dir.Write("Plumo.dat", Lines({"[Body]", "a", ";"}));
   ASSERT_EQ(mkfifo((dir / "Plumo.ini").c_str(), 0600), 0);
   run = Run();
-  EXPECT_EQ(run.exit_code, 0) << run.standard_error;
-  EXPECT_TRUE(fs::is_regular_file(dir / "Plumo.ini"));
-  EXPECT_EQ(dir.Read("Plumo.ini"), Lines({"[Body]", ";", "a", ";", "[Files]", "Sigs=1"}));
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_TRUE(run.standard_error.ends_with(
+      "\nAn I/O error occured.  Error#: 5\nPlumo.ini was left unchanged.\n"))
+      << run.standard_error;
+  EXPECT_TRUE(fs::is_fifo(dir / "Plumo.ini"));
+}
+
+// A loop of links is refused too, and never replaced by a file.
+TEST_F(ConverterPosixEndToEnd, ALoopOfLinksIsNoStore) {
+  dir.Write("Plumo.dat", Lines({"[Body]", "a", ";"}));
+  fs::create_symlink("Plumo.ini", dir / "Plumo.ini");
+  ProgramRun run = Run();
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_TRUE(fs::is_symlink(dir / "Plumo.ini"));
 }
 
 }  // namespace
