@@ -89,6 +89,17 @@ bool IsOneLine(const std::string& value) {
   return value.find_first_of("\r\n\x1A") == std::string::npos;
 }
 
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// A profile read drops blanks around a value and one pair of quotes around it.
+bool ReadsBackAsGiven(const std::string& value) {
+  if (value.empty()) return true;
+  if (IsBlank(value.front()) || IsBlank(value.back())) return false;
+  const bool quoted = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+                      value.back() == value.front();
+  return !quoted;
+}
+
 // The directory plumo runs in for this store, where relative names start.
 std::string StoreDirectory(CommandContext& context) {
   const std::string& store = context.store;
@@ -350,12 +361,23 @@ std::optional<EditFailure> Edit(CommandContext& context, const EditRequest& requ
 }
 
 std::optional<EditFailure> Header(CommandContext& context, const EditRequest& request) {
+  if (request.empty_header) {
+    std::unique_ptr<WriterLock> lock;
+    if (auto failure = LockStore(context, &lock)) return failure;
+    OpenedStore store;
+    if (auto failure = OpenMapped(context, &store, false)) return failure;
+    return ReplaceHeader(context.platform, store, {});
+  }
+  const bool from_standard_input = request.file.empty() || request.file == kStandardInput;
   const bool print = request.file.empty() && context.console.StandardInputIsTerminal();
   if (!print) {
-    return ChangeWithText(context, request.file, TextKind::kHeader,
-                          [&](OpenedStore& store, const EntryLines& lines) {
-                            return ReplaceHeader(context.platform, store, lines);
-                          });
+    return ChangeWithText(
+        context, request.file, TextKind::kHeader,
+        [&](OpenedStore& store, const EntryLines& lines) -> std::optional<EditFailure> {
+          // A script, cron or ssh gives an empty standard input without meaning it.
+          if (lines.empty() && from_standard_input) return message::HeaderInputEmpty();
+          return ReplaceHeader(context.platform, store, lines);
+        });
   }
   OpenedStore store;
   if (auto failure = OpenMapped(context, &store, false)) return failure;
@@ -366,7 +388,9 @@ std::optional<EditFailure> Header(CommandContext& context, const EditRequest& re
 
 std::optional<EditFailure> Get(CommandContext& context, const EditRequest& request) {
   if (auto failure = RequireStore(context)) return failure;
-  auto values = ReadProfileStrings(context.platform, context.store, kFilesSection, {request.key});
+  // Read as plumo reads it: a name whole, not cut where other values are.
+  auto values = ReadProfileKeys(context.platform, context.store, kFilesSection,
+                                {{request.key, FilesKeyLimit(request.key)}});
   if (!values[0]) return message::KeyNotSet(request.key, context.store);
   PrintLine(context, *values[0]);
   return std::nullopt;
@@ -377,10 +401,11 @@ std::optional<EditFailure> Set(CommandContext& context, const EditRequest& reque
   // A key that could read as a section, a comment or another key is no key.
   const std::string& key = request.key;
   if (key.empty() || !IsOneLine(key) || key.find_first_of("=[];") != std::string::npos ||
-      key.front() == ' ' || key.back() == ' ') {
+      IsBlank(key.front()) || IsBlank(key.back())) {
     return message::KeyRefused(key);
   }
   if (!IsOneLine(request.value)) return message::ValueRefused(key);
+  if (!ReadsBackAsGiven(request.value)) return message::ValueChangedByReading(key);
   std::unique_ptr<WriterLock> lock;
   if (auto failure = LockStore(context, &lock)) return failure;
   if (int code =

@@ -13,6 +13,7 @@ struct EditRequest {
   std::string command;
   std::string mail_client, sig_file, sig2_file;
   bool lf = false;
+  bool empty_header = false;
   int64_t number = 0;
   std::string file;
   std::string key, value;

@@ -76,6 +76,7 @@ const CommandSpec kCommands[] = {
      command::Header,
      [](CLI::App& sub, EditRequest& request) {
        InputFile(sub, request, "The header's lines; \"-\": standard input");
+       sub.add_flag("--empty", request.empty_header, "Empty the header")->excludes("FILE");
      }},
     {"get", "Print a [Files] key", command::Get,
      [](CLI::App& sub, EditRequest& request) {

@@ -163,6 +163,11 @@ TEST_F(EditorRun, GetAndSetKeys) {
   EXPECT_EQ(Run({"set", "SigFile", "two\r\nlines"}), 1);
   EXPECT_EQ(Run({"set", "[Body]", "x"}), 1);
   EXPECT_EQ(Run({"set", "a=b", "x"}), 1);
+  // What would read back otherwise, or set a key nothing reads.
+  for (const char* key : {"\tSigFile", "SigFile "}) EXPECT_EQ(Run({"set", key, "x"}), 1) << key;
+  for (const char* value : {" x", "x\t", "\"x\"", "'x'"}) {
+    EXPECT_EQ(Run({"set", "SigFile", value}), 1) << value;
+  }
   EXPECT_EQ(platform.files[kPath],
             Lines({"[Files]", "MailClient=mutt", "Sigs=2", "SigFile=/home/user/.sig", "[Header]",
                    "h", ";", "[Body]", ";", "one", ";", "two", ";"}));
@@ -230,6 +235,40 @@ TEST_F(EditorRun, OnlyAnOrdinaryFileIsAStore) {
     }
   }
   EXPECT_EQ(Run({"--store", "", "list"}), 2);
+}
+
+// Names are read as plumo reads them, whole: a cut one would name another file.
+TEST_F(EditorRun, LongNamesAreReadWholeByGetAndCheck) {
+  const std::string long_name = "/home/user/" + std::string(290, 'd') + "/sig";
+  const std::string long_client = "mutt" + std::string(292, 'x');
+  console.startable = {long_client};
+  platform.open_failures[long_name] = 3;  // its directory is missing
+  platform.files[kPath] = Lines({"[Files]", "MailClient=" + long_client, "SigFile=" + long_name,
+                                 "Sig2File=", "Sigs=1", "[Header]", "h", ";", "[Body]", ";", "one",
+                                 ";"});
+  ASSERT_EQ(Run({"get", "SigFile"}), 0);
+  EXPECT_EQ(platform.standard_output, long_name + "\n");
+  platform.standard_output.clear();
+  EXPECT_EQ(Run({"check"}), 1);
+  EXPECT_NE(platform.standard_output.find("the directory of SigFile " + long_name), std::string::npos)
+      << platform.standard_output;
+  EXPECT_EQ(platform.standard_output.find("MailClient"), std::string::npos)
+      << platform.standard_output;
+}
+
+// An empty standard input that is no terminal (cron, ssh, < /dev/null) keeps the header;
+// emptying it takes --empty.
+TEST_F(EditorRun, AnEmptyStandardInputNeverEmptiesTheHeader) {
+  platform.files[kPath] = kStore;
+  console.input_is_terminal = false;
+  console.standard_input = "";
+  EXPECT_EQ(Run({"header"}), 1);
+  EXPECT_EQ(Run({"header", "-"}), 1);
+  EXPECT_NE(console.standard_error.find("plumo-edit header --empty"), std::string::npos);
+  EXPECT_EQ(platform.files[kPath], kStore);
+  ASSERT_EQ(Run({"header", "--empty"}), 0) << console.standard_error;
+  EXPECT_EQ(platform.files[kPath], Lines({"[Files]", "MailClient=mutt", "Sigs=2", "[Header]", ";",
+                                          "[Body]", ";", "one", ";", "two", ";"}));
 }
 
 }  // namespace

@@ -152,6 +152,17 @@ std::string KeyRefused(std::string_view key) {
          "\nNothing was changed.\n";
 }
 
+std::string ValueChangedByReading(std::string_view key) {
+  return Prefix() + "the value of " + std::string(key) +
+         " would not read back as given: blanks at either end and a pair of quotes around it "
+         "are dropped when it is read.\nNothing was changed.\n";
+}
+
+std::string HeaderInputEmpty() {
+  return Prefix() + "standard input was empty; the header was kept.\n" +
+         "To empty the header on purpose, run 'plumo-edit header --empty'.\n";
+}
+
 std::string KeyNotSet(std::string_view key, const std::string& path) {
   return Prefix() + std::string(key) + " is not set in the [Files] section of " + path +
          ".\nSet it with 'plumo-edit set " + std::string(key) + " VALUE'.\n";

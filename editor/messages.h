@@ -55,6 +55,8 @@ std::string InputRefused(const std::string& source, const std::string& reason);
 std::string InputWarning(const std::string& source, const std::string& warning);
 std::string ValueRefused(std::string_view key);
 std::string KeyRefused(std::string_view key);
+std::string ValueChangedByReading(std::string_view key);
+std::string HeaderInputEmpty();
 std::string KeyNotSet(std::string_view key, const std::string& path);
 
 // Import and export.

@@ -137,8 +137,9 @@ class Checker {
   }
 
   void CheckSettings() {
-    std::vector<std::string_view> keys(std::begin(kKeys), std::end(kKeys));
-    auto values = ReadProfileStrings(files_, store_.path, kFilesSection, keys);
+    std::vector<ProfileKey> keys;
+    for (std::string_view key : kKeys) keys.push_back({key, FilesKeyLimit(key)});
+    auto values = ReadProfileKeys(files_, store_.path, kFilesSection, keys);
     bool any = false;
     for (const auto& value : values) any = any || value.has_value();
     if (!any) {

@@ -4,6 +4,7 @@
 
 #include "platform/result_codes.h"
 #include "store/profile_reader.h"
+#include "store/profile_scanner.h"
 #include "store/profile_value.h"
 
 namespace plumo {
@@ -49,6 +50,13 @@ void Apply(const Key& key, const std::string& text, FilesSettings& settings) {
 }
 
 }  // namespace
+
+size_t FilesKeyLimit(std::string_view key) {
+  for (const Key& known : kKeys) {
+    if (EqualsIgnoringCase(known.name, key)) return known.limit;
+  }
+  return kProfileValueLimit;
+}
 
 FilesSettings ReadFilesSettings(FileSystem& files, const std::string& store_path,
                                 int* read_failure) {

@@ -20,6 +20,9 @@ struct FilesSettings {
   bool rev = false;       // the entry goes above the header
 };
 
+// The most characters of a [Files] key's value that plumo reads: names are read whole.
+size_t FilesKeyLimit(std::string_view key);
+
 // A store that cannot be opened gives the defaults. A read that fails sets *read_failure
 // to its code, when given, and so does an open that fails (2 when there is no store).
 // Defaults are then never taken for settings.

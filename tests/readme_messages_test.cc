@@ -123,6 +123,8 @@ TEST(ReadmeMessagesTest, EditorMessages) {
       InputWarning("FILE", cut),
       ValueRefused("KEY"),
       KeyRefused("KEY"),
+      ValueChangedByReading("KEY"),
+      HeaderInputEmpty(),
       KeyNotSet("KEY", kPath),
       Skipped("FILE", kN, "REFUSAL"),
       AtFile("FILE", cut),
