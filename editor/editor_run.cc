@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "command_line/command_line.h"
+#include "editor/command_help.h"
 #include "editor/entry_edit.h"
 #include "editor/entry_text.h"
 #include "editor/fortune_format.h"
@@ -489,6 +490,7 @@ const CLI::Validator kEntryNumber(
 
 // The command line, as CLI11 defines and parses it.
 void DefineCommands(CLI::App& app, EditRequest& request) {
+  UseCommandHelp(app);
   app.set_version_flag("--version", EditorVersion(), "Show the version and exit");
   app.add_option("--store", request.store,
                  "The store to work on (default: Plumo.ini in the working directory)")
