@@ -46,6 +46,10 @@ struct EditRequest {
 };
 
 // Standard output, buffered; keeps its first failure.
+// A reader that stopped reading (`plumo-edit list | head -1`) is no failure: it wants
+// no more, so the command stops writing and ends as done.
+int OutputCode(int code) { return code == result_code::kBrokenPipe ? 0 : code; }
+
 class Printer {
  public:
   explicit Printer(FileSystem& files) : file_(files.StandardOutput()) {}
@@ -60,7 +64,7 @@ class Printer {
   int Close() {
     Flush();
     int close_code = file_->Close();
-    return code_ != 0 ? code_ : close_code;
+    return OutputCode(code_ != 0 ? code_ : close_code);
   }
 
  private:
@@ -354,7 +358,7 @@ class Editor {
     int64_t ambiguous = ExportFortunes(*store.reader, store.map, out);
     out.Close();
     if (int code = store.result.Examine()) return Fail(message::ReadFailed(store_, code));
-    if (int code = output_result.Examine()) return Fail(message::OutputFailed(code));
+    if (int code = OutputCode(output_result.Examine())) return Fail(message::OutputFailed(code));
     if (ambiguous > 0) console_.WriteError(message::ExportAmbiguous(ambiguous));
     return 0;
   }

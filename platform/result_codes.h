@@ -15,6 +15,8 @@ inline constexpr int kGeneralFailure = 31;  // any other failure to open or crea
 inline constexpr int kDiskRead = 100;       // any other failure to read
 inline constexpr int kDiskWrite = 101;      // disk full, or any other failure to write
 inline constexpr int kFileNotOpen = 103;
+// A write into a pipe whose reader has gone (`plumo-edit list | head -1`).
+inline constexpr int kBrokenPipe = 109;
 }  // namespace result_code
 
 }  // namespace plumo
