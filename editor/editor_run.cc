@@ -188,6 +188,11 @@ class Editor {
 
   // Reads and judges the text for an entry or a header; false after telling why not.
   bool ReadAcceptedLines(TextKind kind, EntryLines* lines) {
+    const std::string& file = request_.file;
+    if ((file.empty() || file == kStandardInput) && console_.StandardInputIsTerminal()) {
+      console_.WriteError(
+          message::TypeText(kind == TextKind::kHeader ? "header" : "entry", kEndOfInputKeys));
+    }
     std::string source;
     if (!ReadGivenLines(request_.file, lines, &source)) return false;
     TextVerdict verdict = JudgeLines(*lines, 1, kind);

@@ -148,6 +148,11 @@ std::string KeyNotSet(std::string_view key, const std::string& path) {
          ".\nSet it with 'plumo-edit set " + std::string(key) + " VALUE'.\n";
 }
 
+std::string TypeText(std::string_view what, std::string_view keys) {
+  return Prefix() + "type the " + std::string(what) + "; end it with " + std::string(keys) +
+         ".\n";
+}
+
 std::string Skipped(const std::string& file, int64_t line, const std::string& reason) {
   return file + ":" + std::to_string(line) + ": skipped: " + reason;
 }

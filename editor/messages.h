@@ -26,6 +26,9 @@ std::string HeaderNotEditable(const std::string& path, bool has_header);
 std::string PreviewFailed(const std::string& path, int code);
 std::string OutputFailed(int code);
 
+// Asks for the text of `what` ("entry", "header") typed at a terminal, ended with `keys`.
+std::string TypeText(std::string_view what, std::string_view keys);
+
 // Text given for an entry or a header: reasons and notes.
 std::string NoLines();
 std::string LineIsSeparator(int64_t line, bool header);
