@@ -45,11 +45,11 @@ struct EditRequest {
   std::vector<std::string> files;
 };
 
-// Standard output, buffered; keeps its first failure.
 // A reader that stopped reading (`plumo-edit list | head -1`) is no failure: it wants
 // no more, so the command stops writing and ends as done.
 int OutputCode(int code) { return code == result_code::kBrokenPipe ? 0 : code; }
 
+// Standard output, buffered; keeps its first failure.
 class Printer {
  public:
   explicit Printer(FileSystem& files) : file_(files.StandardOutput()) {}
