@@ -1,7 +1,6 @@
 #include "editor/command_help.h"
 
 #include <CLI/CLI.hpp>
-
 #include <memory>
 #include <string>
 

@@ -17,10 +17,12 @@ TEST(Messages, CountsOfZeroOneAndTwoAgreeWithTheirNouns) {
       {ImportSummary(0, 1), "plumo-edit: imported 0 entries, skipped 1.\n"},
       {ImportSummary(1, 0), "plumo-edit: imported 1 entry, skipped 0.\n"},
       {ImportSummary(2, 2), "plumo-edit: imported 2 entries, skipped 2.\n"},
-      {ExportAmbiguous(1), "plumo-edit: warning: 1 entry holds a line that is only \"%\"; "
-                           "fortune takes it for the end of the entry.\n"},
-      {ExportAmbiguous(2), "plumo-edit: warning: 2 entries hold a line that is only \"%\"; "
-                           "fortune takes it for the end of the entry.\n"},
+      {ExportAmbiguous(1),
+       "plumo-edit: warning: 1 entry holds a line that is only \"%\"; "
+       "fortune takes it for the end of the entry.\n"},
+      {ExportAmbiguous(2),
+       "plumo-edit: warning: 2 entries hold a line that is only \"%\"; "
+       "fortune takes it for the end of the entry.\n"},
       {check::SigsTooSmall(0, 1, 0).what,
        "Sigs is 0 but the body closes 1 entry: 0 of them are never drawn"},
       {check::SigsTooSmall(1, 2, 1).what,

@@ -83,8 +83,7 @@ TEST_F(EditorEndToEnd, ReaderThatStopsEarlyIsNoFailure) {
     std::vector<std::string> arguments;
     int exit_code;  // check finds the long lines
   } cases[] = {
-      {{"list"}, 0},        {{"export"}, 0}, {{"show", "1"}, 0},
-      {{"preview", "1"}, 0}, {{"check"}, 1},
+      {{"list"}, 0}, {{"export"}, 0}, {{"show", "1"}, 0}, {{"preview", "1"}, 0}, {{"check"}, 1},
   };
   for (const auto& [arguments, exit_code] : cases) {
     HeadRun run = RunIntoHead(dir.path().string(), arguments, dir / "errors");

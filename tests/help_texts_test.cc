@@ -17,8 +17,8 @@
 namespace plumo {
 namespace {
 
-const std::vector<std::string> kCommands = {"init",   "list",   "show",   "add",   "replace",
-                                            "remove", "edit",   "header", "get",   "set",
+const std::vector<std::string> kCommands = {"init",   "list",   "show",   "add",    "replace",
+                                            "remove", "edit",   "header", "get",    "set",
                                             "import", "export", "check",  "preview"};
 
 std::string Help(const std::vector<std::string>& arguments) {
