@@ -10,6 +10,7 @@
 # working directory, as tests/recording_client.cc does. Wine has no program for .txt
 # files, as every Windows has: the prefix gets that one.
 set -eu
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
 installer=$(realpath "$1")
 recording_program=$(realpath "$2")
 start=$(date +%s)
@@ -53,6 +54,13 @@ expect_files "$programs/plumo.exe" "$programs/plumo1_2.exe" "$programs/plumo-edi
   "$programs/examples/mail-clients.txt" "$menu/Plumo.lnk" "$menu/Plumo folder.lnk" \
   "$menu/Read me.lnk" "$menu/Uninstall.lnk"
 grep -q 'README\.txt' "$menu/Read me.lnk" || fail "Read me does not open README.txt"
+# README.txt is the README as every Notepad reads it: a UTF-8 byte-order mark, CR LF.
+readme="$programs/README.txt"
+printf '\357\273\277' | cmp -s -n 3 - "$readme" || fail "README.txt has no byte-order mark"
+[ "$(tr -cd '\r' <"$readme" | wc -c)" -eq "$(wc -l <"$readme")" ] ||
+  fail "README.txt has lines without CR LF"
+tail -c +4 "$readme" | tr -d '\r' | cmp -s - "$source_dir/README.md" ||
+  fail "README.txt is not README.md"
 grep -q 'explorer\.exe' "$menu/Plumo folder.lnk" || fail "Plumo folder does not start Explorer"
 store=$(find "$drive_c/users" -path '*/AppData/Roaming/Plumo' -type d)
 [ -n "$store" ] || fail "no store folder in %APPDATA%"
