@@ -18,8 +18,9 @@ std::string VersionText(std::string_view program, std::string_view version,
 }
 
 int AnswerRequest(Platform& platform, Request request, const ProgramTexts& texts) {
-  const std::string& text = request == Request::kVersion ? texts.version : texts.help;
+  const bool help = request == Request::kHelp;
   if (!platform.HasStandardOutput()) {
+    const std::string& text = help ? texts.box_help : texts.version;
     std::string lines = text.ends_with('\n') ? text.substr(0, text.size() - 1) : text;
     for (char& c : lines) {
       if (c == '\n') c = '\r';
@@ -28,7 +29,7 @@ int AnswerRequest(Platform& platform, Request request, const ProgramTexts& texts
     return 0;
   }
   std::unique_ptr<File> output = platform.StandardOutput();
-  int code = output->Write(text);
+  int code = output->Write(help ? texts.help : texts.version);
   if (output->Close() != 0 || code != 0) return 1;
   return 0;
 }

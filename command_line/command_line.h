@@ -19,8 +19,11 @@ Request ReadRequest(int argc, const char* const* argv);
 // What a program answers to --help and --version.
 struct ProgramTexts {
   std::string caption;  // of the box that shows them where there is no standard output
-  std::string help;     // lines end in LF
+  std::string help;     // for a terminal: lines end in LF, wrapped to fit 80 columns
   std::string version;
+  // The help for that box, which wraps lines itself in a proportional font: a line for
+  // each paragraph, and options that need no aligned columns.
+  std::string box_help;
 };
 
 // The version text: "<program> (Plumo) <version>", then the copyright and the license.

@@ -47,7 +47,8 @@ TEST(ReadRequest, AnEmptyArgumentVectorRuns) {
   EXPECT_EQ(ReadRequest(0, argv), Request::kRun);
 }
 
-const ProgramTexts kTexts = {"Plumo 2.1 (c)", "Usage: plumo\n\nmore\n", "plumo 2.1\n"};
+const ProgramTexts kTexts = {"Plumo 2.1 (c)", "Usage: plumo\n\nmore\nand more\n", "plumo 2.1\n",
+                             "Usage: plumo\n\nmore and more\n"};
 
 TEST(AnswerRequest, WritesTheTextToStandardOutputAndNothingElse) {
   for (Request request : {Request::kHelp, Request::kVersion}) {
@@ -67,7 +68,7 @@ TEST(AnswerRequest, WithoutStandardOutputTheTextIsShownInABox) {
   EXPECT_EQ(AnswerRequest(platform, Request::kHelp, kTexts), 0);
   ASSERT_EQ(platform.messages.size(), 1u);
   EXPECT_EQ(platform.messages[0].caption, kTexts.caption);
-  EXPECT_EQ(platform.messages[0].text, "Usage: plumo\r\rmore");
+  EXPECT_EQ(platform.messages[0].text, "Usage: plumo\r\rmore and more");
   EXPECT_EQ(platform.messages[0].style, MessageStyle::kInformation);
   EXPECT_EQ(platform.standard_output, "");
   EXPECT_TRUE(platform.files.empty());

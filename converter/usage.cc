@@ -23,6 +23,20 @@ ProgramTexts ConverterTexts() {
       "The manual: " +
           std::string(kConverterManual) + "\n",
       VersionText("plumo1_2", kProductVersion, kCopyrightNotice),
+      "Usage: plumo1_2 [--help | --version]\n"
+      "\n"
+      "Converts a Plumo 1 data file into a store, once: reads Plumo.dat in the working "
+      "directory and writes the store Plumo.ini beside it, with the number of entries it "
+      "found in Sigs. The new store takes the place of an existing Plumo.ini only once it is "
+      "complete. It changes no other file. It reports the outcome in a message; exit status "
+      "0 after a conversion, 1 after a failure. Arguments other than these options are "
+      "ignored.\n"
+      "\n"
+      "--help or -h: shows this help.\n"
+      "--version: shows the version.\n"
+      "\n"
+      "The manual: " +
+          std::string(kConverterManual) + "\n",
   };
 }
 

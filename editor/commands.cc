@@ -14,6 +14,7 @@
 #include "platform/result_codes.h"
 #include "store/files_settings.h"
 #include "store/profile_reader.h"
+#include "store/product.h"
 #include "store/profile_writer.h"
 #include "store/store_map.h"
 #include "store/text_writer.h"
@@ -27,8 +28,11 @@ BufferedOutput& CommandContext::output() {
 
 std::optional<EditFailure> CommandContext::FinishOutput() {
   if (!output_) return std::nullopt;
-  if (int code = output_->Commit()) return message::OutputFailed(code);
-  return std::nullopt;
+  int code = output_->Commit();
+  // A reader that stopped reading (`plumo-edit list | head -1`) is no failure: it wants
+  // no more, so the command stops writing and ends as done.
+  if (code == 0 || code == result_code::kBrokenPipe) return std::nullopt;
+  return message::OutputFailed(code);
 }
 
 namespace {
@@ -133,6 +137,10 @@ std::optional<EditFailure> ReadGivenLines(CommandContext& context, const std::st
 // Reads and judges the text for an entry or a header.
 std::optional<EditFailure> ReadAcceptedLines(CommandContext& context, const std::string& name,
                                              TextKind kind, EntryLines* lines) {
+  if ((name.empty() || name == kStandardInput) && context.console.StandardInputIsTerminal()) {
+    context.console.WriteError(
+        message::TypeText(kind == TextKind::kHeader ? "header" : "entry", kEndOfInputKeys));
+  }
   std::string source;
   if (auto failure = ReadGivenLines(context, name, lines, &source)) return failure;
   TextVerdict verdict = JudgeLines(*lines, 1, kind);

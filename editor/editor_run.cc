@@ -3,10 +3,12 @@
 #include <CLI/CLI.hpp>
 
 #include "command_line/command_line.h"
+#include "editor/command_help.h"
 #include "editor/commands.h"
 #include "editor/edit_request.h"
 #include "editor/messages.h"
 #include "platform/replacing_file.h"
+#include "platform/result_codes.h"
 #include "store/path.h"
 #include "store/product.h"
 
@@ -105,6 +107,7 @@ const CommandSpec kCommands[] = {
 
 // The command line, as CLI11 defines and parses it.
 void DefineCommands(CLI::App& app, EditRequest& request) {
+  UseCommandHelp(app);
   app.set_version_flag("--version", EditorVersion(), "Show the version and exit");
   app.add_option("--store", request.store,
                  "The store to work on (default: Plumo.ini in the working directory)")
@@ -182,7 +185,8 @@ int RunEditor(const std::vector<std::string>& arguments, Platform& platform, Con
     if (!printed.empty()) {
       ReplacingFile out(platform, platform.StandardOutput());
       out.Write(printed);
-      if (out.Commit() != 0) return 1;
+      const int code = out.Commit();
+      if (code != 0 && code != result_code::kBrokenPipe) return 1;
     }
     return Report(*ended, console);
   }

@@ -4,6 +4,8 @@
 
 #include "editor/fake_console.h"
 #include "platform/fake_platform.h"
+#include "platform/result_codes.h"
+#include "store/product.h"
 #include "tests/text_lines.h"
 
 namespace plumo {
@@ -171,6 +173,52 @@ TEST_F(EditorRun, GetAndSetKeys) {
   EXPECT_EQ(platform.files[kPath],
             Lines({"[Files]", "MailClient=mutt", "Sigs=2", "SigFile=/home/user/.sig", "[Header]",
                    "h", ";", "[Body]", ";", "one", ";", "two", ";"}));
+}
+
+TEST_F(EditorRun, TypedEntryIsAskedForAtATerminalOnly) {
+  const std::string prompt =
+      "plumo-edit: type the entry; end it with " + std::string(kEndOfInputKeys) + ".\n";
+  const struct {
+    std::vector<std::string> arguments;
+    bool terminal;
+    std::string standard_error;
+  } cases[] = {
+      {{"add"}, true, prompt},
+      {{"add", "-"}, true, prompt},
+      {{"replace", "1"}, true, prompt},
+      {{"add"}, false, ""},
+      {{"add", "/home/user/entry"}, true, ""},
+  };
+  for (const auto& [arguments, terminal, standard_error] : cases) {
+    platform.files = {{kPath, kStore}, {"/home/user/entry", "from a file\n"}};
+    console.input_is_terminal = terminal;
+    console.standard_input = "typed\n";
+    console.standard_error.clear();
+    EXPECT_EQ(Run(arguments), 0) << testing::PrintToString(arguments);
+    EXPECT_EQ(console.standard_error, standard_error) << testing::PrintToString(arguments);
+  }
+}
+
+// A reader that stopped reading is no failure; a failed write is one.
+TEST_F(EditorRun, PrintingCommandsEndAsDoneWhenTheReaderHasGone) {
+  const std::vector<std::vector<std::string>> printing = {
+      {"list"}, {"show", "1"}, {"export"}, {"preview", "2"}, {"header"}, {"get", "MailClient"},
+      {"--help"}, {"--version"}};
+  console.input_is_terminal = true;
+  for (const auto& arguments : printing) {
+    for (int failure : {result_code::kBrokenPipe, result_code::kDiskWrite}) {
+      platform.files = {{kPath, kStore}};
+      platform.standard_output_failure = failure;
+      console.standard_error.clear();
+      const int status = Run(arguments);
+      const bool gone = failure == result_code::kBrokenPipe;
+      EXPECT_EQ(status, gone ? 0 : 1) << arguments[0] << " " << failure;
+      if (gone) {
+        EXPECT_EQ(console.standard_error, "") << arguments[0];
+      }
+      EXPECT_EQ(platform.files[kPath], kStore) << arguments[0];
+    }
+  }
 }
 
 }  // namespace

@@ -14,6 +14,11 @@ std::string FileName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// "1 entry", "2 entries", "0 entries".
+std::string Counted(int64_t count, std::string_view one, std::string_view more) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : more);
+}
+
 std::string CodeText(int code) {
   switch (code) {
     case result_code::kFileNotFound:
@@ -168,6 +173,11 @@ std::string KeyNotSet(std::string_view key, const std::string& path) {
          ".\nSet it with 'plumo-edit set " + std::string(key) + " VALUE'.\n";
 }
 
+std::string TypeText(std::string_view what, std::string_view keys) {
+  return Prefix() + "type the " + std::string(what) + "; end it with " + std::string(keys) +
+         ".\n";
+}
+
 std::string Skipped(const std::string& file, int64_t line, const std::string& reason) {
   return file + ":" + std::to_string(line) + ": skipped: " + reason;
 }
@@ -175,13 +185,13 @@ std::string Skipped(const std::string& file, int64_t line, const std::string& re
 std::string AtFile(const std::string& file, const std::string& note) { return file + ": " + note; }
 
 std::string ImportSummary(int64_t added, int64_t skipped) {
-  return Prefix() + "imported " + std::to_string(added) + " entries, skipped " +
+  return Prefix() + "imported " + Counted(added, "entry", "entries") + ", skipped " +
          std::to_string(skipped) + ".\n";
 }
 
 std::string ExportAmbiguous(int64_t entries) {
-  return Prefix() + "warning: " + std::to_string(entries) +
-         " entries hold a line that is only \"%\"; fortune takes it for the end of the entry.\n";
+  return Prefix() + "warning: " + Counted(entries, "entry holds", "entries hold") +
+         " a line that is only \"%\"; fortune takes it for the end of the entry.\n";
 }
 
 std::string EditorNotStarted(const std::string& editor) {
@@ -216,7 +226,8 @@ std::string InitNote(std::string_view key, std::string_view what) {
 }
 
 std::string CheckSummary(int64_t errors, int64_t warnings) {
-  return std::to_string(errors) + " errors, " + std::to_string(warnings) + " warnings.\n";
+  return Counted(errors, "error", "errors") + ", " + Counted(warnings, "warning", "warnings") +
+         ".\n";
 }
 
 namespace check {
@@ -280,13 +291,14 @@ Advice SigsMissing(int64_t closed) {
           "run 'plumo-edit set Sigs " + std::to_string(closed) + "'"};
 }
 Advice SigsTooSmall(int32_t sigs, int64_t closed, int64_t never_drawn) {
-  return {"Sigs is " + std::to_string(sigs) + " but the body closes " + std::to_string(closed) +
-              " entries: " + std::to_string(never_drawn) + " of them are never drawn",
+  return {"Sigs is " + std::to_string(sigs) + " but the body closes " +
+              Counted(closed, "entry", "entries") + ": " +
+              Counted(never_drawn, "of them is", "of them are") + " never drawn",
           "run 'plumo-edit set Sigs " + std::to_string(closed) + "'"};
 }
 Advice SigsWrong(const std::string& value, int64_t closed) {
-  return {"Sigs is " + value + " but the body closes " + std::to_string(closed) +
-              " entries: plumo counts them itself on every start",
+  return {"Sigs is " + value + " but the body closes " + Counted(closed, "entry", "entries") +
+              ": plumo counts them itself on every start",
           "run 'plumo-edit set Sigs " + std::to_string(closed) + "'"};
 }
 Advice MailClientUnset(const std::string& fallback) {

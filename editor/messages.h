@@ -43,6 +43,9 @@ std::string NotAStore(const std::string& path);
 std::string WaitingForWriter(const std::string& path);
 std::string StoreBusy(const std::string& path);
 
+// Asks for the text of `what` ("entry", "header") typed at a terminal, ended with `keys`.
+std::string TypeText(std::string_view what, std::string_view keys);
+
 // Text given for an entry or a header: reasons and notes.
 std::string NoLines();
 std::string LineIsSeparator(int64_t line, bool header);

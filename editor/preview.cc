@@ -128,7 +128,8 @@ std::optional<EditFailure> PreviewSignature(FileSystem& files, const std::string
   TextReader reader(std::move(store_file), &result);
   std::optional<Failure> failure = RunSignaturePass(memory, reader, "", pass, clock, result);
   if (!failure) failure = CheckOutputOpen(result);
-  if (!failure) return std::nullopt;
+  // A reader that stopped reading wants no more of the signature.
+  if (!failure || failure->code == result_code::kBrokenPipe) return std::nullopt;
   if (failure->kind == Failure::Kind::kNoBody) return message::NoBody(path);
   return message::PreviewFailed(path, failure->code);
 }

@@ -1,15 +1,18 @@
 #!/bin/sh
 # The Windows installer's round trip under Wine, in a fresh Wine prefix: a silent
-# install; a start of the Start-menu entry, whose plumo.exe rotates the example store
-# in %APPDATA%\Plumo; a second install, which keeps that store; a silent uninstall,
-# which leaves it. The files are checked at each step.
+# install; a first start of the Start-menu entry with the store as shipped, whose
+# plumo.exe rotates it in %APPDATA%\Plumo and opens signature.txt as Windows opens any
+# .txt file; a second install, which keeps that store; a silent uninstall, which leaves
+# it. The files are checked at each step.
 #
-# Usage: windows-installer-test.sh INSTALLER MAIL_CLIENT
-# MAIL_CLIENT is a Windows program that notes its start in its working directory, as
-# tests/recording_client.cc does; the store is pointed at it.
+# Usage: windows-installer-test.sh INSTALLER RECORDING_PROGRAM
+# RECORDING_PROGRAM is a Windows program that notes its start and its arguments in its
+# working directory, as tests/recording_client.cc does. Wine has no program for .txt
+# files, as every Windows has: the prefix gets that one.
 set -eu
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
 installer=$(realpath "$1")
-mail_client=$(realpath "$2")
+recording_program=$(realpath "$2")
 start=$(date +%s)
 
 work=$(mktemp -d)
@@ -47,8 +50,18 @@ menu="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Plumo"
 wine_quietly "$installer" /S
 expect_files "$programs/plumo.exe" "$programs/plumo1_2.exe" "$programs/plumo-edit.exe" \
   "$programs/Uninstall.exe" \
-  "$programs/README.md" "$programs/LICENSE.txt" "$programs/examples/Plumo.ini" \
-  "$programs/examples/mail-clients.txt" "$menu/Plumo.lnk" "$menu/Uninstall.lnk"
+  "$programs/README.txt" "$programs/LICENSE.txt" "$programs/examples/Plumo.ini" \
+  "$programs/examples/mail-clients.txt" "$menu/Plumo.lnk" "$menu/Plumo folder.lnk" \
+  "$menu/Read me.lnk" "$menu/Uninstall.lnk"
+grep -q 'README\.txt' "$menu/Read me.lnk" || fail "Read me does not open README.txt"
+# README.txt is the README as every Notepad reads it: a UTF-8 byte-order mark, CR LF.
+readme="$programs/README.txt"
+printf '\357\273\277' | cmp -s -n 3 - "$readme" || fail "README.txt has no byte-order mark"
+[ "$(tr -cd '\r' <"$readme" | wc -c)" -eq "$(wc -l <"$readme")" ] ||
+  fail "README.txt has lines without CR LF"
+tail -c +4 "$readme" | tr -d '\r' | cmp -s - "$source_dir/README.md" ||
+  fail "README.txt is not README.md"
+grep -q 'explorer\.exe' "$menu/Plumo folder.lnk" || fail "Plumo folder does not start Explorer"
 store=$(find "$drive_c/users" -path '*/AppData/Roaming/Plumo' -type d)
 [ -n "$store" ] || fail "no store folder in %APPDATA%"
 cmp "$programs/examples/Plumo.ini" "$store/Plumo.ini" || fail "the store is not the example"
@@ -58,10 +71,12 @@ wine_quietly reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall
 wine "$programs/plumo.exe" --version </dev/null >"$work/version" 2>>"$work/wine.log"
 grep -q '^plumo (Plumo) ' "$work/version" || fail "plumo.exe --version: $(cat "$work/version")"
 
-# 2. The Start-menu entry starts plumo.exe in the store folder; its mail client there
-# leaves mail-client.log.
-client=$(winepath -w "$mail_client" | sed 's/\\/\\\\/g')
-sed -i "s|^MailClient=.*\$|MailClient=$client\r|" "$store/Plumo.ini"
+# 2. The Start-menu entry starts plumo.exe in the store folder. The shipped store opens
+# its signature.txt there: the program registered for .txt files notes that in
+# mail-client.log, and the file holds the header and one whole entry of the store.
+program=$(winepath -w "$recording_program")
+wine_quietly reg add 'HKCR\.txt' /ve /d Plumo.TestText /f
+wine_quietly reg add 'HKCR\Plumo.TestText\shell\open\command' /ve /d "\"$program\" \"%1\"" /f
 wine_quietly start /wait "$(winepath -w "$menu/Plumo.lnk")"
 waited=0
 while [ ! -e "$store/mail-client.log" ] && [ "$waited" -lt 300 ]; do
@@ -69,10 +84,23 @@ while [ ! -e "$store/mail-client.log" ] && [ "$waited" -lt 300 ]; do
   waited=$((waited + 1))
 done
 expect_files "$store/mail-client.log" "$store/signature.txt"
-head -n 2 "$store/signature.txt" | tr -d '\r' >"$work/header"
+tr -d '\r' <"$store/mail-client.log" | grep -q '^argv\[1\]=.*signature\.txt$' ||
+  fail "the .txt program did not get signature.txt: $(cat "$store/mail-client.log")"
+# The store's entries, each as the lines of a signature below the two header lines.
+tr -d '\r' <"$store/Plumo.ini" | awk -v dir="$work" '
+  body && /^;/ { if (n) close(file); n++; file = dir "/entry-" n; printf "" >file; next }
+  body && n { print >>file }
+  /^\[Body\]/ { body = 1 }'
+tr -d '\r' <"$store/signature.txt" >"$work/signature"
+head -n 2 "$work/signature" >"$work/header"
 printf -- '-- \nAda Lovelace, Analytical Engines Ltd.\n' | cmp -s - "$work/header" ||
   fail "signature.txt does not start with the header: $(cat "$store/signature.txt")"
-[ "$(wc -l <"$store/signature.txt")" -gt 2 ] || fail "signature.txt holds no entry"
+tail -n +3 "$work/signature" >"$work/drawn"
+whole=no
+for entry in "$work"/entry-*; do
+  [ -s "$entry" ] && cmp -s "$entry" "$work/drawn" && whole=yes
+done
+[ "$whole" = yes ] || fail "signature.txt holds no whole entry: $(cat "$store/signature.txt")"
 cp "$store/Plumo.ini" "$work/store-before"
 
 # 3. Installing again leaves the user's store as it is.
@@ -87,6 +115,8 @@ wineserver -w
 expect_gone "$programs" "$menu"
 ! grep -q 'CurrentVersion\\\\Uninstall\\\\Plumo\]' "$WINEPREFIX/system.reg" ||
   fail "the uninstaller's registration is left"
+! grep -q '^\[Software\\\\The Plumo developers' "$WINEPREFIX/system.reg" ||
+  fail "the uninstaller leaves HKLM\\Software\\The Plumo developers"
 cmp "$work/store-before" "$store/Plumo.ini" || fail "the uninstall changed the store"
 expect_files "$store/signature.txt"
 

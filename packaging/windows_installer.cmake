@@ -1,7 +1,8 @@
 # The Windows installer, made by CPack's NSIS generator from the install rules: the
 # programs with the README, the license and the examples in one folder under Program
-# Files, a Start-menu entry "Plumo" that starts plumo in the user's store folder
-# %APPDATA%\Plumo, and an uninstaller that leaves that folder alone.
+# Files; Start-menu entries "Plumo", which starts plumo in the user's store folder
+# %APPDATA%\Plumo, "Plumo folder" and "Read me"; and an uninstaller that leaves that
+# folder alone.
 
 set(CPACK_GENERATOR NSIS)
 # The NSIS code below is passed on as written.
@@ -31,16 +32,24 @@ string(REPLACE "  !define VERSION " "  Target amd64-unicode\n  !define VERSION "
 file(WRITE ${PROJECT_BINARY_DIR}/packaging/NSIS.template.in "${nsis_template}")
 list(PREPEND CMAKE_MODULE_PATH ${PROJECT_BINARY_DIR}/packaging)
 
-# %APPDATA% is left for the shell to expand, so the shortcut starts plumo in the store
-# folder of whoever uses it.
+# %APPDATA% is left for the shell to expand, so the shortcuts work in the store folder of
+# whoever uses them: "Plumo" starts plumo there, "Plumo folder" opens it in Explorer.
 set(CPACK_NSIS_CREATE_ICONS_EXTRA [=[
   StrCpy $OUTDIR "%APPDATA%\Plumo"
   CreateShortCut "$SMPROGRAMS\$STARTMENU_FOLDER\Plumo.lnk" "$INSTDIR\plumo.exe"
+  CreateShortCut "$SMPROGRAMS\$STARTMENU_FOLDER\Plumo folder.lnk" "$WINDIR\explorer.exe" "."
   SetOutPath "$INSTDIR"
+  CreateShortCut "$SMPROGRAMS\$STARTMENU_FOLDER\Read me.lnk" "$INSTDIR\README.txt"
 ]=])
+# These commands come after the template has removed its key under the vendor's: the
+# vendor's key goes too, unless another program keeps something there.
 set(CPACK_NSIS_DELETE_ICONS_EXTRA [=[
   Delete "$SMPROGRAMS\$MUI_TEMP\Plumo.lnk"
+  Delete "$SMPROGRAMS\$MUI_TEMP\Plumo folder.lnk"
+  Delete "$SMPROGRAMS\$MUI_TEMP\Read me.lnk"
 ]=])
+string(APPEND CPACK_NSIS_DELETE_ICONS_EXTRA
+       "  DeleteRegKey /ifempty SHCTX \"Software\\${CPACK_PACKAGE_VENDOR}\"\n")
 
 # The store folder of the user who installs gets the example store, unless it holds a
 # store already. The template works in the all-users context for an administrator;

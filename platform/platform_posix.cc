@@ -74,6 +74,8 @@ int CodeForWriteError(int error) {
     case EPERM:
     case EROFS:
       return kAccessDenied;
+    case EPIPE:
+      return kBrokenPipe;
     default:
       return kDiskWrite;
   }

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "platform/platform.h"
+#include "platform/result_codes.h"
 #include "tests/scratch_directory.h"
 #include "tests/unwritable_directory.h"
 
@@ -129,6 +130,20 @@ TEST_F(PosixPlatformTest, SymbolicLinks) {
   // A link to the same file gives that file's identity.
   EXPECT_TRUE(
       SameFile(*platform->IdentityOf(dir / "chain"), *platform->IdentityOf(dir / "real/sig")));
+}
+
+TEST_F(PosixPlatformTest, WriteIntoAPipeWithoutReaderIsABrokenPipe) {
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  close(pipe_ends[0]);
+  Replacement replacement;
+  int code = 0;
+  auto file = platform->CreateBeside("/dev/fd/" + std::to_string(pipe_ends[1]),
+                                     Placement::kBesideTargetOrInPlace, &replacement, &code);
+  ASSERT_NE(file, nullptr) << code;
+  EXPECT_EQ(file->Write("nobody reads this"), result_code::kBrokenPipe);
+  file->Close();
+  close(pipe_ends[1]);
 }
 
 TEST_F(PosixPlatformTest, WhatIsNoRegularFileIsWrittenInPlace) {

@@ -34,6 +34,10 @@ int CodeForError(DWORD error, Operation operation) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
       return result_code::kDiskWrite;
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:  // what a write gets once the reader has closed its end
+      if (operation == Operation::kWrite) return result_code::kBrokenPipe;
+      return static_cast<int>(error);
     case ERROR_INVALID_HANDLE:
       if (operation == Operation::kRead) return result_code::kDiskRead;
       if (operation == Operation::kWrite) return result_code::kDiskWrite;

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/platform.h"
+#include "platform/result_codes.h"
 #include "tests/program_runner.h"
 #include "tests/scratch_directory.h"
 #include "tests/windows_association.h"
@@ -55,6 +56,19 @@ TEST_F(Win32PlatformTest, StartsProgramsAndDocumentsThroughTheShell) {
 TEST_F(Win32PlatformTest, NothingToStartIsAFailure) {
   EXPECT_FALSE(platform->StartMailClient(dir / "missing.exe"));
   EXPECT_FALSE(platform->StartMailClient("C:\\Internet\\Eudora.exe"));
+}
+
+TEST_F(Win32PlatformTest, WriteIntoAPipeWithoutReaderIsABrokenPipe) {
+  HANDLE read_end = nullptr;
+  HANDLE write_end = nullptr;
+  ASSERT_TRUE(CreatePipe(&read_end, &write_end, nullptr, 0));
+  CloseHandle(read_end);
+  HANDLE standard_output = GetStdHandle(STD_OUTPUT_HANDLE);
+  SetStdHandle(STD_OUTPUT_HANDLE, write_end);
+  int code = platform->StandardOutput()->Write("nobody reads this");
+  SetStdHandle(STD_OUTPUT_HANDLE, standard_output);
+  CloseHandle(write_end);
+  EXPECT_EQ(code, result_code::kBrokenPipe);
 }
 
 }  // namespace

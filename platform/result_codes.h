@@ -16,6 +16,8 @@ inline constexpr int kLockViolation = 33;   // another program holds the lock
 inline constexpr int kDiskRead = 100;       // any other failure to read
 inline constexpr int kDiskWrite = 101;      // disk full, or any other failure to write
 inline constexpr int kFileNotOpen = 103;
+// A write into a pipe whose reader has gone (`plumo-edit list | head -1`).
+inline constexpr int kBrokenPipe = 109;
 }  // namespace result_code
 
 }  // namespace plumo

@@ -25,6 +25,22 @@ ProgramTexts RotatorTexts() {
       "The manual: " +
           std::string(kRotatorManual) + "\n",
       VersionText("plumo", kProductVersion, kCopyrightNotice),
+      // Shown where there is no standard output, so it speaks of none.
+      "Usage: plumo [--help | --version]\n"
+      "\n"
+      "Gives every message a fresh e-mail signature: start plumo in place of the mail "
+      "client. It reads the store Plumo.ini in the working directory, writes its header and "
+      "one entry chosen at random to the file that SigFile names, and to the one that "
+      "Sig2File names, if any, starts the program or document that MailClient names, and "
+      "exits. With Rev on it also writes Plumo.tmp in the working directory. It changes no "
+      "other file. A failure is shown in a message and ends plumo with exit status 1. "
+      "Arguments other than these options are ignored.\n"
+      "\n"
+      "--help or -h: shows this help.\n"
+      "--version: shows the version.\n"
+      "\n"
+      "The manual: " +
+          std::string(kRotatorManual) + "\n",
   };
 }
 

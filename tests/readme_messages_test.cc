@@ -137,6 +137,8 @@ TEST(ReadmeMessagesTest, EditorMessages) {
       EditRefused("REFUSAL", "TEMP"),
       InitNote("MailClient", "PROGRAM"),
       InitNote("SigFile", "PATH"),
+      TypeText("entry", "KEYS"),
+      TypeText("header", "KEYS"),
   });
 }
 

@@ -82,7 +82,7 @@ TEST_F(RotatorEndToEnd, HelpAndVersionAnswerAndTouchNothing) {
   } cases[] = {
       {{"--help"}, false, texts.help},       {{"-h"}, false, texts.help},
       {{"--version"}, false, texts.version}, {{"%U", "--version", "--help"}, false, texts.version},
-      {{"--help"}, true, texts.help},
+      {{"--help"}, true, texts.box_help},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.back() + (c.close_standard_output ? ", output closed" : ""));

@@ -1,0 +1,18 @@
+#ifndef PLUMO_EDITOR_COMMAND_HELP_H_
+#define PLUMO_EDITOR_COMMAND_HELP_H_
+
+namespace CLI {
+class App;
+}
+
+namespace plumo {
+
+// Lays out plumo-edit's --help texts: a usage line that names the program, its
+// options and the command's arguments, as the manual page does; each argument by its
+// name alone; and the manual named at the end of the program's help. To be called on
+// the program's App before any command is added, so that the commands take it over.
+void UseCommandHelp(CLI::App& program);
+
+}  // namespace plumo
+
+#endif  // PLUMO_EDITOR_COMMAND_HELP_H_
