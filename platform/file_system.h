@@ -129,7 +129,10 @@ class FileSystem {
   // *replacement says so. Returns null and sets *code as Create does, with 5 too for an
   // existing regular file that is write-protected (no write permission bit at all, or
   // the read-only attribute) or that this process may not write; nothing is then left
-  // behind. Until Replace or Remove, a terminating signal (SIGTERM, SIGHUP, SIGINT)
+  // behind. A symbolic link is followed only where the kernel would follow it for this
+  // process (Linux's fs.protected_symlinks): a link in a sticky, world-writable directory
+  // that neither this user nor the directory's owner owns gives 3. Until Replace or
+  // Remove, a terminating signal (SIGTERM, SIGHUP, SIGINT)
   // removes the new file before the program ends (POSIX; the Windows programs have no
   // console that could send them one).
   virtual std::unique_ptr<File> CreateBeside(const std::string& path, Placement placement,

@@ -217,7 +217,20 @@ bool IsOnProcessFileSystem(const std::string& path) {
 struct FinalTarget {
   std::string path;
   bool through_process_files = false;
+  bool through_foreign_link = false;  // a link that the kernel would not follow for us
 };
+
+// The kernel's rule for links in shared directories (fs.protected_symlinks): a link in
+// a sticky, world-writable directory (/tmp) is followed only for its owner or the
+// directory's. A link planted there by another user must not lead a write elsewhere.
+bool IsForeignLink(const std::string& link, const struct stat& link_info) {
+  struct stat directory;
+  if (stat(ParentOf(link).c_str(), &directory) != 0) return true;
+  const bool shared = (directory.st_mode & S_ISVTX) && (directory.st_mode & S_IWOTH);
+  if (!shared) return false;
+  const uid_t user = geteuid();
+  return link_info.st_uid != user && link_info.st_uid != directory.st_uid;
+}
 
 // Follows the symbolic links that `path` ends in. A link that leads nowhere gives the
 // missing file it names; one too many links give the last one, which an open refuses.
@@ -226,6 +239,7 @@ FinalTarget FollowLinks(const std::string& path) {
   for (int hop = 0; hop < 40; ++hop) {
     struct stat info;
     if (lstat(target.path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+    if (IsForeignLink(target.path, info)) target.through_foreign_link = true;
     // The size that lstat gives a link in /proc is not its length.
     std::vector<char> buffer(PATH_MAX + 1);
     ssize_t length = readlink(target.path.c_str(), buffer.data(), buffer.size());
@@ -434,6 +448,10 @@ class PosixPlatform : public Platform {
     FinalTarget target =
         placement == Placement::kBesideName ? FinalTarget{path} : FollowLinks(path);
     *replacement = Replacement{"", target.path, placement};
+    if (target.through_foreign_link) {
+      *code = result_code::kPathNotFound;
+      return nullptr;
+    }
     struct stat info;
     bool exists = lstat(target.path.c_str(), &info) == 0;
     const bool may_write_in_place = placement == Placement::kBesideTargetOrInPlace;

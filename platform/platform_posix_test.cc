@@ -98,6 +98,28 @@ TEST_F(PosixPlatformTest, ReplacementKeepsTheOwnerWhereAllowed) {
   EXPECT_EQ(info.st_gid, 5678u);
 }
 
+// A link planted by another user in a shared directory such as /tmp leads no write
+// elsewhere; the user's own link there, and any link elsewhere, is followed.
+TEST_F(PosixPlatformTest, AForeignLinkInASharedDirectoryIsNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may give a link to another user";
+  fs::create_directory(dir / "shared");
+  ASSERT_EQ(chmod((dir / "shared").c_str(), 01777), 0);
+  dir.Write("target", "mine");
+  fs::create_symlink(dir / "target", dir / "shared/planted");
+  ASSERT_EQ(lchown((dir / "shared/planted").c_str(), 1234, 1234), 0);
+  fs::create_symlink(dir / "target", dir / "shared/own");
+  Replacement replacement;
+  int code = 0;
+  EXPECT_EQ(platform->CreateBeside(dir / "shared/planted", Placement::kBesideTargetOrInPlace,
+                                   &replacement, &code),
+            nullptr);
+  EXPECT_EQ(code, result_code::kPathNotFound);
+  EXPECT_EQ(dir.Read("target"), "mine");
+  WriteBeside(dir / "shared/own", Placement::kBesideTargetOrInPlace, "new");
+  EXPECT_EQ(dir.Read("target"), "new");
+  EXPECT_TRUE(fs::is_symlink(dir / "shared/own"));
+}
+
 TEST_F(PosixPlatformTest, SymbolicLinks) {
   fs::create_directory(dir / "real");
   dir.Write("real/sig", "old");
