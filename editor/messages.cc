@@ -325,6 +325,12 @@ Advice WindowsPath(std::string_view key, const std::string& value) {
   return {std::string(key) + " " + value + " is a Windows path, which names nothing here",
           "run 'plumo-edit set " + std::string(key) + " PATH' with a path of this system"};
 }
+Advice SignatureFileRefused(std::string_view key, const std::string& value, int code) {
+  return {std::string(key) + " " + value + " cannot be written (" + CodeText(code) +
+              "): every run of plumo stops there",
+          "name a file that plumo may replace: not a directory, and not write-protected"};
+}
+
 Advice DirectoryMissing(std::string_view key, const std::string& value) {
   return {"the directory of " + std::string(key) + " " + value +
               " does not exist: plumo stops with \"Could not write signature file!\"",

@@ -111,6 +111,7 @@ Advice SigFileUnset(const std::string& fallback);
 Advice SigFileEmpty();
 Advice WindowsPath(std::string_view key, const std::string& value);
 Advice DirectoryMissing(std::string_view key, const std::string& value);
+Advice SignatureFileRefused(std::string_view key, const std::string& value, int code);
 Advice SignatureFileIsStore(std::string_view key, const std::string& value);
 }  // namespace check
 

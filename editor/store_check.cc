@@ -4,6 +4,7 @@
 
 #include "editor/messages.h"
 #include "editor/store_rewrite.h"
+#include "platform/replacing_file.h"
 #include "platform/result_codes.h"
 #include "store/files_settings.h"
 #include "store/line_rules.h"
@@ -73,10 +74,18 @@ class Checker {
     const bool lf_store = store_.map.line_ends == LineEnds::kLf;
     bool in_files = false;
     int64_t tail_line = 0;
+    // A section after the last separator (plumo1_2 appends [Files] there) is settings,
+    // and so is what follows it: no entry of plumo's.
+    bool settings_in_tail = false;
     WalkStore(*store_.reader, store_.map, kCheckLineLimit, [&](const StoreLine& line) {
       last_line_ = line.number;
       last_line_end_ = line.end;
-      if (line.role == LineRole::kOther || line.role == LineRole::kHeaderSection) {
+      if (line.role == LineRole::kTail && !settings_in_tail) {
+        settings_in_tail =
+            ClassifyProfileLine(line.text, line.whole).kind == ProfileLine::Kind::kSection;
+      }
+      if (line.role == LineRole::kOther || line.role == LineRole::kHeaderSection ||
+          (line.role == LineRole::kTail && settings_in_tail)) {
         ProfileLine profile = ClassifyProfileLine(line.text, line.whole);
         if (profile.kind == ProfileLine::Kind::kSection) {
           in_files = EqualsIgnoringCase(profile.name, kFilesSection);
@@ -102,7 +111,8 @@ class Checker {
         Report(Severity::kWarning, line.number,
                message::check::LineCut(line.whole ? line.characters : 0, kSignatureLineLimit));
       }
-      if (line.role == LineRole::kTail && !line.text.empty() && tail_line == 0) {
+      if (line.role == LineRole::kTail && !line.text.empty() && tail_line == 0 &&
+          !settings_in_tail) {
         tail_line = line.number;
       }
       return true;
@@ -208,7 +218,19 @@ class Checker {
       Report(Severity::kError, line, message::check::DirectoryMissing(name, *value));
     } else if (console_.SameFile(path, store_.path)) {
       Report(Severity::kError, line, message::check::SignatureFileIsStore(name, *value));
+    } else if (int refused = TryAsPlumoWrites(path)) {
+      Report(Severity::kError, line, message::check::SignatureFileRefused(name, *value, refused));
     }
+  }
+
+  // Starts the new content of `path` as plumo does, and drops it: what plumo would meet
+  // (a directory, a write-protected file, a file that cannot be replaced), with nothing
+  // written. Returns its failure, or 0.
+  int TryAsPlumoWrites(const std::string& path) {
+    ReplacingFile probe(files_, path, Placement::kBesideTargetOrInPlace);
+    const int code = probe.failure();
+    probe.Discard();
+    return code;
   }
 
   FileSystem& files_;

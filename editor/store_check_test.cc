@@ -75,5 +75,34 @@ TEST(StoreCheck, MissingStoreIsAFailureNotAProblem) {
       << failure->text;
 }
 
+// plumo1_2 appends [Files] after the body when the data file had none: settings, not an
+// entry that no separator closes.
+TEST(StoreCheck, SettingsAfterTheLastSeparatorAreNoUnclosedEntry) {
+  Checked checked = Check(Lines({"[Header]", ";", "", "[Body]", ";", "entry", ";", "[Files]",
+                                 "MailClient=mutt", "SigFile=/home/user/.signature", "Sigs=1"}));
+  for (const Problem& problem : checked.problems) {
+    EXPECT_EQ(problem.what.find("closes"), std::string::npos) << checked.Describe();
+  }
+  EXPECT_TRUE(checked.problems.empty()) << checked.Describe();
+}
+
+TEST(StoreCheck, ASignatureFileThatPlumoCannotWriteIsAnError) {
+  FakePlatform platform;
+  platform.files[kPath] = kFiles + kRest;
+  FakeConsole console;
+  console.startable = {"mutt"};
+  for (int code : {5, 31}) {
+    platform.create_failures["/home/user/.signature"] = code;
+    std::vector<Problem> problems;
+    CheckStore(platform, console, kPath, "/home/user",
+               [&](const Problem& p) { problems.push_back(p); });
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].what.find("SigFile /home/user/.signature cannot be written"),
+              std::string::npos)
+        << problems[0].what;
+    EXPECT_EQ(platform.files.size(), 1u) << "check writes nothing";
+  }
+}
+
 }  // namespace
 }  // namespace plumo

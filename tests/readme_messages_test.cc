@@ -187,6 +187,7 @@ TEST(ReadmeMessagesTest, CheckFindings) {
            WindowsPath("KEY", "VALUE"),
            DirectoryMissing("KEY", "VALUE"),
            SignatureFileIsStore("KEY", "VALUE"),
+           SignatureFileRefused("KEY", "VALUE", kCode),
        }) {
     EXPECT_TRUE(
         InOneRow({"| " + AsReadme(advice.what) + " |", "| " + AsReadme(advice.todo) + " |"}));

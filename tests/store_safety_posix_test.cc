@@ -116,9 +116,11 @@ TEST_F(StoreSafety, FilesThatAreNoStoresAreRefusedAndLeft) {
   }
   EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
   EXPECT_TRUE(fs::is_symlink(dir / "loop"));
-  if (have_device) EXPECT_TRUE(fs::is_character_file(dir / "device"));
   std::set<std::string> expected = {"fifo", "loop"};
-  if (have_device) expected.insert("device");
+  if (have_device) {
+    EXPECT_TRUE(fs::is_character_file(dir / "device"));
+    expected.insert("device");
+  }
   EXPECT_EQ(Names(), expected);
 }
 
@@ -191,6 +193,27 @@ TEST_F(StoreSafety, PlumoWhoseFirstOpenFailsWritesNothing) {
     EXPECT_EQ(run.exit_code, 1) << run.standard_error;
     EXPECT_EQ(Names(), before);
   }
+}
+
+// check finds the signature files that every run of plumo would refuse.
+TEST_F(StoreSafety, CheckFindsSignatureFilesPlumoRefuses) {
+  Init();
+  ASSERT_EQ(Edit({"add"}, "one\n").exit_code, 0);
+  fs::create_directory(dir / "a-directory");
+  dir.Write("protected", "old");
+  fs::permissions(dir / "protected", fs::perms::owner_read);
+  for (const std::string& name :
+       {dir / "a-directory", dir / "protected", std::string("/proc/version")}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(Edit({"set", "SigFile", name}).exit_code, 0);
+    ProgramRun check = Edit({"check"});
+    EXPECT_EQ(check.exit_code, 1);
+    EXPECT_NE(check.standard_output.find("SigFile " + name + " cannot be written"),
+              std::string::npos)
+        << check.standard_output;
+    EXPECT_EQ(Rotate().exit_code, 1) << "plumo refuses it too";
+  }
+  EXPECT_EQ(dir.Read("protected"), "old");
 }
 
 }  // namespace
