@@ -459,10 +459,13 @@ std::optional<EditFailure> Export(CommandContext& context, const EditRequest&) {
   if (auto failure = OpenMapped(context, &store)) return failure;
   PendingResult output_result;
   TextWriter out(context.output(), &output_result);
-  int64_t ambiguous = ExportFortunes(*store.reader, store.map, out);
+  const ExportReport report = ExportFortunes(*store.reader, store.map, out);
   if (int code = store.result.Examine()) return message::ReadFailed(context.store, code);
   if (auto failure = context.FinishOutput()) return failure;
-  if (ambiguous > 0) context.console.WriteError(message::ExportAmbiguous(ambiguous));
+  if (report.cut_line > 0) {
+    return message::ExportLineTooLong(context.store, report.cut_line, kExportLineLimit);
+  }
+  if (report.ambiguous > 0) context.console.WriteError(message::ExportAmbiguous(report.ambiguous));
   return std::nullopt;
 }
 

@@ -11,9 +11,6 @@ namespace {
 // Longer entries are no signatures; they are skipped without being held in memory.
 constexpr size_t kLargestEntry = 1 << 20;
 
-// Export reads lines up to this many characters: far beyond any signature line.
-constexpr size_t kExportLineLimit = 1 << 16;
-
 }  // namespace
 
 int ReadFortuneEntries(File* file, const std::string& name, const EntrySink& sink,
@@ -62,23 +59,27 @@ int ReadFortuneEntries(File* file, const std::string& name, const EntrySink& sin
   return input.failure();
 }
 
-int64_t ExportFortunes(TextReader& store, const StoreMap& map, TextWriter& out) {
+ExportReport ExportFortunes(TextReader& store, const StoreMap& map, TextWriter& out) {
   out.set_line_ends(LineEnds::kLf);
-  int64_t ambiguous = 0;
+  ExportReport report;
   int64_t ambiguous_entry = 0;
   WalkStore(store, map, kExportLineLimit, [&](const StoreLine& line) {
     if (line.role == LineRole::kEntry) {
+      if (!line.whole) {
+        report.cut_line = line.number;
+        return false;
+      }
       out.WriteLine(line.text);
       if (line.text == kFortuneSeparator && ambiguous_entry != line.entry) {
         ambiguous_entry = line.entry;
-        ++ambiguous;
+        ++report.ambiguous;
       }
     } else if (line.role == LineRole::kSeparator && line.entry > 0) {
       out.WriteLine(kFortuneSeparator);
     }
     return true;
   });
-  return ambiguous;
+  return report;
 }
 
 }  // namespace plumo

@@ -30,9 +30,15 @@ struct ImportReport {
 int ReadFortuneEntries(File* file, const std::string& name, const EntrySink& sink,
                        ImportReport* report);
 
+struct ExportReport {
+  int64_t ambiguous = 0;  // entries with a line that fortune would take for a separator
+  int64_t cut_line = 0;   // the store's line at which export stopped; 0 when it did not
+};
+
 // Writes every closed entry of the store to `out` in fortune format, with LF line ends.
-// Returns how many entries hold a line that fortune would take for a separator.
-int64_t ExportFortunes(TextReader& store, const StoreMap& map, TextWriter& out);
+// A line longer than kExportLineLimit characters is never cut: export stops before it.
+inline constexpr size_t kExportLineLimit = 1 << 16;
+ExportReport ExportFortunes(TextReader& store, const StoreMap& map, TextWriter& out);
 
 }  // namespace plumo
 

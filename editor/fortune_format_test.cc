@@ -54,9 +54,25 @@ TEST(FortuneFormat, ExportWritesClosedEntriesOnly) {
   std::unique_ptr<File> file = platform.StandardOutput();
   BufferedOutput buffer(file.get());
   TextWriter out(buffer, &result);
-  EXPECT_EQ(ExportFortunes(reader, map, out), 1);
+  EXPECT_EQ(ExportFortunes(reader, map, out).ambiguous, 1);
   buffer.Flush();
   EXPECT_EQ(platform.standard_output, "a\nb\n%\n%\n%\n%\n");
+}
+
+TEST(FortuneFormat, ExportStopsBeforeALineItWouldCut) {
+  FakePlatform platform;
+  const std::string long_line(kExportLineLimit + 1, 'x');
+  platform.files["s"] = Lines({"[Body]", ";", "a", ";", long_line, ";", "b", ";"});
+  PendingResult result;
+  int code = 0;
+  TextReader reader(platform.OpenForReading("s", &code), &result);
+  StoreMap map = MapStore(reader);
+  std::unique_ptr<File> file = platform.StandardOutput();
+  BufferedOutput buffer(file.get());
+  TextWriter out(buffer, &result);
+  EXPECT_EQ(ExportFortunes(reader, map, out).cut_line, 5);
+  buffer.Flush();
+  EXPECT_EQ(platform.standard_output, "a\n%\n");
 }
 
 }  // namespace

@@ -194,6 +194,13 @@ std::string ExportAmbiguous(int64_t entries) {
          " a line that is only \"%\"; fortune takes it for the end of the entry.\n";
 }
 
+std::string ExportLineTooLong(const std::string& path, int64_t line, size_t limit) {
+  return Prefix() + path + ":" + std::to_string(line) + ": the line has more than " +
+         std::to_string(limit) +
+         " characters, which export does not cut; the export stopped before it.\n"
+         "Shorten the line, then export again.\n";
+}
+
 std::string EditorNotStarted(const std::string& editor) {
   return Prefix() + "could not start the editor " + editor +
          ".\nSet VISUAL or EDITOR to a program that exists. Nothing was changed.\n";

@@ -67,6 +67,7 @@ std::string Skipped(const std::string& file, int64_t line, const std::string& re
 std::string AtFile(const std::string& file, const std::string& note);
 std::string ImportSummary(int64_t added, int64_t skipped);
 std::string ExportAmbiguous(int64_t entries);
+std::string ExportLineTooLong(const std::string& path, int64_t line, size_t limit);
 
 // Editing in the user's editor.
 std::string EditorNotStarted(const std::string& editor);

@@ -130,6 +130,7 @@ TEST(ReadmeMessagesTest, EditorMessages) {
       AtFile("FILE", cut),
       ImportSummary(kN, kM),
       ExportAmbiguous(kN),
+      ExportLineTooLong(kPath, kN, kM),
       EditorNotStarted("EDITOR"),
       EditorFailed("EDITOR", kN, "TEMP"),
       EditUnchanged(kN),
