@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "editor/console.h"
+#include "platform/console.h"
 #include "editor/edit_request.h"
 #include "editor/messages.h"
 #include "platform/platform.h"

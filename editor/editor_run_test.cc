@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "editor/fake_console.h"
+#include "platform/fake_console.h"
 #include "platform/fake_platform.h"
 #include "tests/text_lines.h"
 

@@ -1,5 +1,5 @@
-#ifndef PLUMO_EDITOR_CONSOLE_H_
-#define PLUMO_EDITOR_CONSOLE_H_
+#ifndef PLUMO_PLATFORM_CONSOLE_H_
+#define PLUMO_PLATFORM_CONSOLE_H_
 
 #include <memory>
 #include <optional>
@@ -47,4 +47,4 @@ std::unique_ptr<Console> MakeSystemConsole();
 
 }  // namespace plumo
 
-#endif  // PLUMO_EDITOR_CONSOLE_H_
+#endif  // PLUMO_PLATFORM_CONSOLE_H_

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "editor/console.h"
+#include "platform/console.h"
 #include "platform/launch_plan.h"
 #include "platform/launch_posix.h"
 #include "platform/platform.h"

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "editor/console.h"
+#include "platform/console.h"
 #include "platform/launch_plan.h"
 #include "platform/platform.h"
 

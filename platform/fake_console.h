@@ -1,5 +1,5 @@
-#ifndef PLUMO_EDITOR_FAKE_CONSOLE_H_
-#define PLUMO_EDITOR_FAKE_CONSOLE_H_
+#ifndef PLUMO_PLATFORM_FAKE_CONSOLE_H_
+#define PLUMO_PLATFORM_FAKE_CONSOLE_H_
 
 #include <functional>
 #include <map>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/console.h"
+#include "platform/console.h"
 #include "platform/launch_plan.h"
 
 namespace plumo {
@@ -45,4 +45,4 @@ class FakeConsole : public Console {
 
 }  // namespace plumo
 
-#endif  // PLUMO_EDITOR_FAKE_CONSOLE_H_
+#endif  // PLUMO_PLATFORM_FAKE_CONSOLE_H_
