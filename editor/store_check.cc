@@ -206,7 +206,7 @@ class Checker {
     if (file) file->Close();
     if (!file && code == result_code::kPathNotFound) {
       Report(Severity::kError, line, message::check::DirectoryMissing(name, *value));
-    } else if (console_.SameFile(path, store_.path)) {
+    } else if (NameOneFile(files_, path, store_.path)) {
       Report(Severity::kError, line, message::check::SignatureFileIsStore(name, *value));
     }
   }

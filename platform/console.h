@@ -36,8 +36,6 @@ class Console {
   // Whether plumo, started in `directory`, could start `mail_client`: a program on PATH,
   // an existing file, or a URL.
   virtual bool CanStart(const std::string& mail_client, const std::string& directory) = 0;
-  // Whether the two names lead to one existing file.
-  virtual bool SameFile(const std::string& a, const std::string& b) = 0;
   // Whether `path` names a file from the root, not from a working directory.
   virtual bool IsAbsolute(const std::string& path) const = 0;
 };

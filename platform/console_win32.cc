@@ -19,16 +19,6 @@ bool IsOnPath(const std::string& name) {
   return SearchPathA(nullptr, name.c_str(), ".exe", MAX_PATH, found, nullptr) > 0;
 }
 
-bool FileId(const std::string& path, BY_HANDLE_FILE_INFORMATION* info) {
-  HANDLE handle =
-      CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  bool ok = GetFileInformationByHandle(handle, info) != 0;
-  CloseHandle(handle);
-  return ok;
-}
-
 class Win32Console : public Console {
  public:
   std::unique_ptr<File> StandardInput() override { return BorrowStandardInput(); }
@@ -89,14 +79,6 @@ class Win32Console : public Console {
     if (Exists(path)) return true;
     if (mail_client.find_first_of("\\/") == std::string::npos && IsOnPath(mail_client)) return true;
     return IsUrl(mail_client);
-  }
-
-  bool SameFile(const std::string& a, const std::string& b) override {
-    BY_HANDLE_FILE_INFORMATION first, second;
-    return FileId(a, &first) && FileId(b, &second) &&
-           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
-           first.nFileIndexHigh == second.nFileIndexHigh &&
-           first.nFileIndexLow == second.nFileIndexLow;
   }
 
   bool IsAbsolute(const std::string& path) const override {
