@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/argument_quoting_win32.h"
 #include "platform/console.h"
 #include "platform/launch_plan.h"
 #include "platform/platform.h"
