@@ -1,4 +1,4 @@
-// The console on Linux and other POSIX systems.
+// The console on Linux.
 
 #include <unistd.h>
 

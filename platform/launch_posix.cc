@@ -1,5 +1,5 @@
-// Starting programs on Linux and other POSIX systems: the mail client, and the dialog
-// programs that show messages.
+// Starting programs on Linux: the mail client, and the dialog programs that show
+// messages.
 
 #include "platform/launch_posix.h"
 
@@ -53,13 +53,7 @@ std::optional<std::string> FindProgram(std::string_view name) {
   return FindOnPath(name, PathVariable(), SystemProbe());
 }
 
-std::optional<std::string> FindOpener() {
-#ifdef __APPLE__
-  return FindProgram("open");
-#else
-  return FindProgram(kOpener);
-#endif
-}
+std::optional<std::string> FindOpener() { return FindProgram(kOpener); }
 
 std::vector<char*> ArgumentVector(std::vector<std::string>& arguments) {
   std::vector<char*> argv;
