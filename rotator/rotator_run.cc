@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/result_codes.h"
-#include "rotator/failure.h"
-#include "rotator/signature_pass.h"
+#include "rotator/messages.h"
+#include "signature/signature_pass.h"
 #include "store/files_settings.h"
 #include "store/path.h"
 #include "store/text_reader.h"

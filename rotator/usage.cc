@@ -1,6 +1,6 @@
 #include "rotator/usage.h"
 
-#include "rotator/failure.h"
+#include "rotator/messages.h"
 #include "store/product.h"
 
 namespace plumo {

@@ -10,7 +10,7 @@
 #include "editor/input_lines.h"
 #include "editor/messages.h"
 #include "platform/result_codes.h"
-#include "rotator/failure.h"
+#include "rotator/messages.h"
 #include "store/files_settings.h"
 #include "store/line_rules.h"
 #include "store/product.h"

@@ -1,10 +1,10 @@
-#include "rotator/signature_pass.h"
+#include "signature/signature_pass.h"
 
 #include <algorithm>
 #include <memory>
 
 #include "platform/replacing_file.h"
-#include "rotator/random_draw.h"
+#include "signature/random_draw.h"
 #include "store/line_rules.h"
 #include "store/section_scan.h"
 #include "store/text_writer.h"
