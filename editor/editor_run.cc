@@ -7,8 +7,8 @@
 #include "editor/edit_request.h"
 #include "editor/messages.h"
 #include "platform/replacing_file.h"
+#include "product/product.h"
 #include "store/path.h"
-#include "store/product.h"
 
 namespace plumo {
 

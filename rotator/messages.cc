@@ -1,11 +1,13 @@
 #include "rotator/messages.h"
 
-#include "store/messages.h"
-#include "store/product.h"
+#include "product/messages.h"
+#include "product/product.h"
 
 namespace plumo {
 
-std::string RotatorCaption() { return "Plumo 2.1 " + std::string(kCopyrightNotice); }
+std::string RotatorCaption() {
+  return "Plumo " + std::string(kProductVersion) + " " + std::string(kCopyrightNotice);
+}
 
 std::string MessageText(const Failure& failure) {
   switch (failure.kind) {

@@ -1,7 +1,7 @@
 #include "rotator/usage.h"
 
+#include "product/product.h"
 #include "rotator/messages.h"
-#include "store/product.h"
 
 namespace plumo {
 
