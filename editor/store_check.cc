@@ -5,6 +5,7 @@
 #include "editor/messages.h"
 #include "editor/store_rewrite.h"
 #include "platform/result_codes.h"
+#include "store/files_keys.h"
 #include "store/files_settings.h"
 #include "store/line_rules.h"
 #include "store/path.h"
@@ -21,7 +22,7 @@ using Severity = Problem::Severity;
 // Lines are read this far to look into them; plumo itself reads 81 characters.
 constexpr size_t kCheckLineLimit = 1024;
 
-constexpr std::string_view kKeys[] = {"MailClient", "SigFile", "Sig2File", "Sigs", "Rev"};
+constexpr std::string_view kKeys[] = {kMailClientKey, kSigFileKey, kSig2FileKey, kSigsKey, kRevKey};
 enum Key { kMailClient, kSigFile, kSig2File, kSigs, kRev };
 
 class Checker {
