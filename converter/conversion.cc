@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "store/files_keys.h"
 #include "store/line_rules.h"
 
 namespace plumo {
@@ -9,6 +10,10 @@ namespace plumo {
 namespace {
 
 constexpr int kMaxHeaderLines = 10;
+
+std::string Setting(std::string_view key, std::string_view value) {
+  return std::string(key) + "=" + std::string(value);
+}
 
 void ReadLine(TextReader& data, std::string* line) {
   data.ReadLine(kConverterLineLimit, line);
@@ -27,13 +32,13 @@ void ReadFirstContentLine(TextReader& data, std::string* line) {
 void ConvertFiles(TextReader& data, TextWriter& store, std::string* current) {
   store.WriteLine(kFilesLine);
   ReadFirstContentLine(data, current);
-  store.WriteLine("MailClient=" + *current);
+  store.WriteLine(Setting(kMailClientKey, *current));
   std::string sig_file;
   ReadLine(data, &sig_file);
-  store.WriteLine("SigFile=" + sig_file);
+  store.WriteLine(Setting(kSigFileKey, sig_file));
   store.WriteLine("Time=30");
   store.WriteLine("Auto=1");
-  store.WriteLine("Sigs=0");
+  store.WriteLine(Setting(kSigsKey, "0"));
   store.WriteLine(" ");
 }
 

@@ -1,7 +1,7 @@
 #include "converter/messages.h"
 
-#include "store/messages.h"
-#include "store/product.h"
+#include "product/messages.h"
+#include "product/product.h"
 
 namespace plumo {
 

@@ -1,7 +1,7 @@
 #include "converter/usage.h"
 
 #include "converter/messages.h"
-#include "store/product.h"
+#include "product/product.h"
 
 namespace plumo {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "store/product.h"
+#include "product/product.h"
 
 namespace plumo {
 namespace {

@@ -12,9 +12,10 @@
 #include "editor/store_rewrite.h"
 #include "platform/lock_writers.h"
 #include "platform/result_codes.h"
+#include "store/files_keys.h"
 #include "store/files_settings.h"
 #include "store/profile_reader.h"
-#include "store/product.h"
+#include "product/product.h"
 #include "store/profile_writer.h"
 #include "store/store_map.h"
 #include "store/text_writer.h"
@@ -245,9 +246,9 @@ namespace command {
 
 std::optional<EditFailure> Init(CommandContext& context, const EditRequest& request) {
   for (const auto& [key, value] :
-       {std::pair<std::string_view, const std::string&>{"MailClient", request.mail_client},
-        {"SigFile", request.sig_file},
-        {"Sig2File", request.sig2_file}}) {
+       {std::pair<std::string_view, const std::string&>{kMailClientKey, request.mail_client},
+        {kSigFileKey, request.sig_file},
+        {kSig2FileKey, request.sig2_file}}) {
     if (!IsOneLine(value)) return message::ValueRefused(key);
   }
   NewStore settings{request.mail_client, request.sig_file, request.sig2_file,
@@ -256,9 +257,9 @@ std::optional<EditFailure> Init(CommandContext& context, const EditRequest& requ
   if (auto failure = LockStore(context, &lock)) return failure;
   if (auto failure = InitStore(context.platform, context.store, settings)) return failure;
   if (request.mail_client.empty()) {
-    context.console.WriteError(message::InitNote("MailClient", "PROGRAM"));
+    context.console.WriteError(message::InitNote(kMailClientKey, "PROGRAM"));
   }
-  if (request.sig_file.empty()) context.console.WriteError(message::InitNote("SigFile", "PATH"));
+  if (request.sig_file.empty()) context.console.WriteError(message::InitNote(kSigFileKey, "PATH"));
   return std::nullopt;
 }
 

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "editor/console.h"
 #include "editor/edit_request.h"
 #include "editor/messages.h"
+#include "platform/console.h"
 #include "platform/platform.h"
 #include "platform/replacing_file.h"
 

@@ -9,8 +9,8 @@
 #include "editor/messages.h"
 #include "platform/replacing_file.h"
 #include "platform/result_codes.h"
+#include "product/product.h"
 #include "store/path.h"
-#include "store/product.h"
 
 namespace plumo {
 

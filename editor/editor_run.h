@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/console.h"
+#include "platform/console.h"
 #include "platform/platform.h"
 
 namespace plumo {

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "editor/fake_console.h"
+#include "platform/fake_console.h"
 #include "platform/fake_platform.h"
 #include "platform/result_codes.h"
-#include "store/product.h"
+#include "product/product.h"
 #include "tests/text_lines.h"
 
 namespace plumo {

@@ -3,6 +3,7 @@
 #include "editor/messages.h"
 #include "editor/store_rewrite.h"
 #include "platform/replacing_file.h"
+#include "store/files_keys.h"
 #include "store/line_rules.h"
 
 namespace plumo {
@@ -10,6 +11,10 @@ namespace plumo {
 namespace {
 
 constexpr std::string_view kSeparatorLine = ";";
+
+std::string Setting(std::string_view key, std::string_view value) {
+  return std::string(key) + "=" + std::string(value);
+}
 
 void WriteLines(StoreRewrite& rewrite, const EntryLines& lines) {
   for (const std::string& line : lines) rewrite.Line(line);
@@ -123,9 +128,9 @@ std::optional<EditFailure> InitStore(FileSystem& files, const std::string& path,
   ReplacingFile out(files, path, Placement::kBesideTarget);
   const std::string end(LineEndText(settings.line_ends));
   for (const std::string& line :
-       {std::string("[Files]"), "MailClient=" + settings.mail_client,
-        "SigFile=" + settings.sig_file, "Sig2File=" + settings.sig2_file, std::string("Sigs=0"),
-        std::string("Rev=0"), std::string(), std::string(kHeaderLine), std::string(kSeparatorLine),
+       {std::string(kFilesLine), Setting(kMailClientKey, settings.mail_client),
+        Setting(kSigFileKey, settings.sig_file), Setting(kSig2FileKey, settings.sig2_file),
+        Setting(kSigsKey, "0"), Setting(kRevKey, "0"), std::string(), std::string(kHeaderLine), std::string(kSeparatorLine),
         std::string(), std::string(kBodyLine), std::string(kSeparatorLine)}) {
     out.Write(line + end);
   }

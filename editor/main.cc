@@ -1,5 +1,5 @@
-#include "editor/console.h"
 #include "editor/editor_run.h"
+#include "platform/console.h"
 #include "platform/platform.h"
 
 int main(int argc, char** argv) {

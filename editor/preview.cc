@@ -7,7 +7,7 @@
 #include "editor/store_rewrite.h"
 #include "platform/result_codes.h"
 #include "platform/string_file.h"
-#include "rotator/signature_pass.h"
+#include "signature/signature_pass.h"
 #include "store/files_settings.h"
 
 namespace plumo {

@@ -6,6 +6,7 @@
 #include "editor/store_rewrite.h"
 #include "platform/replacing_file.h"
 #include "platform/result_codes.h"
+#include "store/files_keys.h"
 #include "store/files_settings.h"
 #include "store/line_rules.h"
 #include "store/path.h"
@@ -22,7 +23,7 @@ using Severity = Problem::Severity;
 // Lines are read this far to look into them; plumo itself reads 81 characters.
 constexpr size_t kCheckLineLimit = 1024;
 
-constexpr std::string_view kKeys[] = {"MailClient", "SigFile", "Sig2File", "Sigs", "Rev"};
+constexpr std::string_view kKeys[] = {kMailClientKey, kSigFileKey, kSig2FileKey, kSigsKey, kRevKey};
 enum Key { kMailClient, kSigFile, kSig2File, kSigs, kRev };
 
 class Checker {
@@ -216,7 +217,7 @@ class Checker {
     if (file) file->Close();
     if (!file && code == result_code::kPathNotFound) {
       Report(Severity::kError, line, message::check::DirectoryMissing(name, *value));
-    } else if (console_.SameFile(path, store_.path)) {
+    } else if (NameOneFile(files_, path, store_.path)) {
       Report(Severity::kError, line, message::check::SignatureFileIsStore(name, *value));
     } else if (int refused = TryAsPlumoWrites(path)) {
       Report(Severity::kError, line, message::check::SignatureFileRefused(name, *value, refused));

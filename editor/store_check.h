@@ -7,7 +7,7 @@
 #include <string>
 
 #include "editor/messages.h"
-#include "editor/console.h"
+#include "platform/console.h"
 #include "platform/file_system.h"
 
 namespace plumo {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "editor/fake_console.h"
+#include "platform/fake_console.h"
 #include "platform/fake_platform.h"
 #include "tests/text_lines.h"
 
@@ -64,6 +64,24 @@ TEST(StoreCheck, WindowsPathsNameNothingOnThisSystem) {
   }
   EXPECT_EQ(checked.problems[0].line, 2);
   EXPECT_EQ(checked.problems[1].line, 3);
+}
+
+TEST(StoreCheck, SignatureFileThatIsTheStoreByAnyNameIsAnError) {
+  for (const std::string& name :
+       {kPath, std::string("Plumo.ini"), std::string("/home/user/link")}) {
+    FakePlatform platform;
+    platform.files[kPath] =
+        Lines({"[Files]", "MailClient=mutt", "SigFile=" + name, "Sigs=1"}) + kRest;
+    platform.links["/home/user/link"] = kPath;
+    FakeConsole console;
+    console.startable = {"mutt"};
+    std::vector<Problem> problems;
+    CheckStore(platform, console, kPath, "/home/user",
+               [&](const Problem& p) { problems.push_back(p); });
+    ASSERT_EQ(problems.size(), 1u) << name;
+    EXPECT_EQ(problems[0].line, 3) << name;
+    EXPECT_NE(problems[0].what.find("is the store itself"), std::string::npos) << problems[0].what;
+  }
 }
 
 TEST(StoreCheck, MissingStoreIsAFailureNotAProblem) {

@@ -39,6 +39,10 @@ printf '\n=== plumo on the converted store\n'
 "$PLUMO"
 wait_for_mail_client
 
+if [ -z "${PLUMO_EDIT:-}" ]; then
+  printf '\n=== plumo-edit was not built (it needs CLI11)\n'
+  exit 0
+fi
 cd "$work/edit"
 printf '\n=== plumo-edit init, then two entries added\n'
 "$PLUMO_EDIT" init --mail-client true --sig-file signature.txt

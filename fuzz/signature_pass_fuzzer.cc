@@ -7,7 +7,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "platform/fake_platform.h"
-#include "rotator/signature_pass.h"
+#include "signature/signature_pass.h"
 #include "store/line_rules.h"
 #include "store/utf8.h"
 

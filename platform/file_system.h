@@ -151,6 +151,13 @@ class FileSystem {
   virtual void Remove(const std::string& path) = 0;
 };
 
+// Whether `a` and `b` lead to one existing file, by any name or link.
+inline bool NameOneFile(FileSystem& files, const std::string& a, const std::string& b) {
+  std::optional<FileIdentity> first = files.IdentityOf(a);
+  std::optional<FileIdentity> second = first ? files.IdentityOf(b) : std::nullopt;
+  return second && SameFile(*first, *second);
+}
+
 // Removes the new file of a replacement that will not take place; nothing for one in place.
 inline void Discard(FileSystem& files, const Replacement& replacement) {
   if (!replacement.in_place()) files.Remove(replacement.temp_path);

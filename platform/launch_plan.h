@@ -7,6 +7,9 @@
 #include <string_view>
 #include <vector>
 
+// How the POSIX platform starts a mail client, decided without touching the system: the
+// probe answers for the files. IsUrl serves every system.
+
 namespace plumo {
 
 // A program to run and its argument vector (argv[0] first). Never a command line.
@@ -38,11 +41,6 @@ std::optional<std::string> FindOnPath(std::string_view name, std::string_view pa
 std::optional<Launch> PlanLaunch(const std::string& name, std::string_view path_variable,
                                  const std::optional<std::string>& opener,
                                  const LaunchProbe& probe);
-
-// `argument` written into a Windows command line so that the C run time's parsing of
-// that line gives it back unchanged: quoted when empty or holding blanks or quotes,
-// with the backslashes before a quote doubled.
-std::string QuoteCommandLineArgument(const std::string& argument);
 
 }  // namespace plumo
 

@@ -1,5 +1,5 @@
-// Starting programs on Linux and other POSIX systems: the mail client, and the dialog
-// programs that show messages.
+// Starting programs on Linux: the mail client, and the dialog programs that show
+// messages.
 
 #include "platform/launch_posix.h"
 
@@ -23,15 +23,24 @@ namespace plumo {
 
 namespace {
 
-LaunchProbe SystemProbe() {
-  return {[](const std::string& path) {
+// The desktop's opener of documents and URLs.
+constexpr char kOpener[] = "xdg-open";
+
+// The files a launch plan names, as a program started in `directory` finds them; empty
+// is this process's working directory.
+LaunchProbe SystemProbe(const std::string& directory = {}) {
+  auto in_directory = [directory](const std::string& path) {
+    return directory.empty() || path.starts_with('/') ? path : directory + "/" + path;
+  };
+  return {[in_directory](const std::string& path) {
             struct stat info;
-            return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-                   access(path.c_str(), X_OK) == 0;
+            std::string name = in_directory(path);
+            return stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+                   access(name.c_str(), X_OK) == 0;
           },
-          [](const std::string& path) {
+          [in_directory](const std::string& path) {
             struct stat info;
-            return stat(path.c_str(), &info) == 0;
+            return stat(in_directory(path).c_str(), &info) == 0;
           }};
 }
 
@@ -44,13 +53,7 @@ std::optional<std::string> FindProgram(std::string_view name) {
   return FindOnPath(name, PathVariable(), SystemProbe());
 }
 
-std::optional<std::string> FindOpener() {
-#ifdef __APPLE__
-  return FindProgram("open");
-#else
-  return FindProgram("xdg-open");
-#endif
-}
+std::optional<std::string> FindOpener() { return FindProgram(kOpener); }
 
 std::vector<char*> ArgumentVector(std::vector<std::string>& arguments) {
   std::vector<char*> argv;
@@ -111,6 +114,10 @@ bool HasGraphicalSession() {
 }
 
 }  // namespace
+
+bool CouldStartDetached(const std::string& name, const std::string& directory) {
+  return PlanLaunch(name, PathVariable(), std::string(kOpener), SystemProbe(directory)).has_value();
+}
 
 bool StartDetached(const std::string& name) {
   // Not waited for: the rotator ends right after, and leaves the mail client to init.

@@ -30,6 +30,9 @@ int WaitForExit(pid_t pid);
 // Starts `name` as the desktop would (see PlanLaunch), in a session of its own with
 // standard input from /dev/null, and does not wait for it. False when nothing started.
 bool StartDetached(const std::string& name);
+// Whether StartDetached(name), called in `directory`, would start something. A document
+// or a URL counts whether or not the desktop's opener is installed.
+bool CouldStartDetached(const std::string& name, const std::string& directory);
 
 // Shows `text` (lines separated by LF) in a desktop dialog, with zenity, kdialog or
 // xmessage, whichever is installed first, and waits until it is closed. Does nothing

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/launch_posix.h"
 #include "platform/platform.h"
 #include "tests/program_runner.h"
 #include "tests/scratch_directory.h"
@@ -89,6 +90,32 @@ TEST_F(PosixLaunchTest, NothingToStartIsAFailure) {
   EXPECT_FALSE(platform->StartMailClient("C:\\Internet\\Eudora.exe"));
   EXPECT_FALSE(platform->StartMailClient(dir / "letter.txt"));
   EXPECT_FALSE(platform->StartMailClient("https://example.org/"));
+}
+
+TEST_F(PosixLaunchTest, CouldStartFollowsThePlanFromTheGivenDirectory) {
+  WriteScript(dir, "mailer", "exit 0\n");
+  dir.Write("letter.txt", "a document");
+  fs::create_directory(dir / "bin");
+  WriteScript(dir, "bin/on-path", "exit 0\n");
+  // No opener on PATH: a document or URL still counts, as the desktop may get one.
+  ScopedEnvironment path("PATH", (dir / "bin"));
+  struct Case {
+    std::string name;
+    bool could;
+  } cases[] = {
+      {"mailer", true},  // not on PATH, but a program in the directory
+      {"./mailer", true},
+      {dir / "mailer", true},
+      {"on-path", true},
+      {"letter.txt", true},
+      {"mailto:ada@example.org", true},
+      {"missing.txt", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CouldStartDetached(c.name, dir.path().string()), c.could) << c.name;
+  }
+  EXPECT_FALSE(CouldStartDetached("./mailer", "/nonexistent"));
 }
 
 TEST_F(PosixLaunchTest, MessageGoesToStandardErrorAndToADialog) {

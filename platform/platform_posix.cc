@@ -1,5 +1,7 @@
-// The platform on Linux and other POSIX systems: files and their result codes. Starting
-// programs and dialogs are in launch_posix.cc.
+// The platform on Linux, the one POSIX system supported: files and their result codes.
+// It needs Linux's own calls (renameat2, statfs and the /proc file system), so other
+// POSIX systems are refused when the build is configured. Starting programs and dialogs
+// are in launch_posix.cc.
 
 #include <fcntl.h>
 #include <sys/file.h>

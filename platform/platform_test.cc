@@ -139,6 +139,26 @@ TEST_F(PlatformTest, IdentityTellsFilesApartByAnyPathAndSeesChanges) {
   EXPECT_FALSE(platform->IdentityOf(dir / "missing"));
 }
 
+TEST_F(PlatformTest, NamesOfOneFileAreToldByIdentity) {
+  dir.Write("a", "one");
+  dir.Write("b", "one");
+  fs::create_hard_link(dir / "a", dir / "hard");
+  const std::string spelt_again = (dir.path() / "." / "a").string();
+  struct Case {
+    std::string other;
+    bool one_file;
+  } cases[] = {{dir / "a", true},
+               {spelt_again, true},
+               {dir / "hard", true},
+               {dir / "b", false},
+               {dir / "missing", false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(NameOneFile(*platform, dir / "a", c.other), c.one_file) << c.other;
+    EXPECT_EQ(NameOneFile(*platform, c.other, dir / "a"), c.one_file) << c.other;
+  }
+  EXPECT_FALSE(NameOneFile(*platform, dir / "missing", dir / "missing"));
+}
+
 TEST_F(PlatformTest, WriteToAReadOnlyStandardOutputFails) {
   // What `plumo 1<file` gives the program: a failure to report, never "file not open".
   int code = 0;

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/result_codes.h"
-#include "rotator/failure.h"
-#include "rotator/signature_pass.h"
+#include "rotator/messages.h"
+#include "signature/signature_pass.h"
 #include "store/files_settings.h"
 #include "store/path.h"
 #include "store/text_reader.h"
@@ -34,14 +34,11 @@ std::optional<Failure> CheckStoreOpen(PendingResult& result) {
 // user's signatures with one of them.
 bool AnyTargetIsTheStore(Platform& platform, const std::string& store_path,
                          const FilesSettings& settings) {
-  std::optional<FileIdentity> store = platform.IdentityOf(store_path);
-  if (!store) return false;
   std::vector<std::string> targets = {settings.sig_file, settings.sig2_file};
   if (settings.rev) targets.emplace_back(kTemporaryName);
   for (const std::string& target : targets) {
     if (target.empty()) continue;  // standard output
-    std::optional<FileIdentity> identity = platform.IdentityOf(target);
-    if (identity && SameFile(*identity, *store)) return true;
+    if (NameOneFile(platform, target, store_path)) return true;
   }
   return false;
 }

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "platform/fake_platform.h"
-#include "rotator/failure.h"
-#include "rotator/random_draw.h"
-#include "rotator/signature_pass.h"
+#include "product/product.h"
+#include "rotator/messages.h"
+#include "signature/random_draw.h"
+#include "signature/signature_pass.h"
 #include "store/files_settings.h"
-#include "store/product.h"
 #include "tests/text_lines.h"
 
 namespace plumo {

@@ -1,7 +1,7 @@
 #include "rotator/usage.h"
 
-#include "rotator/failure.h"
-#include "store/product.h"
+#include "product/product.h"
+#include "rotator/messages.h"
 
 namespace plumo {
 

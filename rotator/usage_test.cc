@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "store/product.h"
+#include "product/product.h"
 
 namespace plumo {
 namespace {

@@ -22,11 +22,11 @@ struct Key {
 };
 
 const Key kKeys[] = {
-    {"MailClient", &FilesSettings::mail_client, kProfileNameLimit},
-    {"SigFile", &FilesSettings::sig_file, kProfileNameLimit},
-    {"Sig2File", &FilesSettings::sig2_file, kProfileNameLimit},
+    {kMailClientKey, &FilesSettings::mail_client, kProfileNameLimit},
+    {kSigFileKey, &FilesSettings::sig_file, kProfileNameLimit},
+    {kSig2FileKey, &FilesSettings::sig2_file, kProfileNameLimit},
     {kSigsKey, &FilesSettings::sigs},
-    {"Rev", &FilesSettings::rev},
+    {kRevKey, &FilesSettings::rev},
 };
 
 template <typename... Ts>

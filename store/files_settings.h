@@ -5,11 +5,9 @@
 #include <string>
 
 #include "platform/file_system.h"
+#include "store/files_keys.h"
 
 namespace plumo {
-
-inline constexpr std::string_view kFilesSection = "Files";
-inline constexpr std::string_view kSigsKey = "Sigs";
 
 // The rotator's keys of the store's [Files] section; a missing key keeps its default.
 struct FilesSettings {

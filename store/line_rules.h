@@ -6,7 +6,6 @@
 
 namespace plumo {
 
-inline constexpr std::string_view kFilesLine = "[Files]";
 inline constexpr std::string_view kHeaderLine = "[Header]";
 inline constexpr std::string_view kBodyLine = "[Body]";
 

@@ -11,7 +11,7 @@ namespace plumo {
 namespace {
 
 // Notes where the first header block and the "[Body]" line lie.
-void ScanToBody(TextReader& store, StoreMap& map) {
+void MapSections(TextReader& store, StoreMap& map) {
   bool in_first_block = false;
   SectionScanEvents events;
   events.header_section = [&](uint64_t start) {
@@ -27,7 +27,7 @@ void ScanToBody(TextReader& store, StoreMap& map) {
     map.header_close_end = store.Tell();
     in_first_block = false;
   };
-  if (std::optional<uint64_t> body = plumo::ScanToBody(store, events)) {
+  if (std::optional<uint64_t> body = ScanToBody(store, events)) {
     map.has_body = true;
     map.body_line = *body;
     map.body_line_end = store.Tell();
@@ -39,7 +39,7 @@ void ScanToBody(TextReader& store, StoreMap& map) {
 StoreMap MapStore(TextReader& store) {
   StoreMap map;
   store.Seek(0);
-  ScanToBody(store, map);
+  MapSections(store, map);
   if (map.has_body) {
     map.separators = store.SkipPastLinesBeginningWith(kSeparator, INT64_MAX);
     map.text_end = store.Tell();

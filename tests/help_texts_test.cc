@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "editor/editor_run.h"
-#include "editor/fake_console.h"
+#include "platform/fake_console.h"
 #include "platform/fake_platform.h"
-#include "store/product.h"
+#include "product/product.h"
 
 namespace plumo {
 namespace {

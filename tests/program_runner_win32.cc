@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/launch_plan.h"
+#include "platform/argument_quoting_win32.h"
 #include "tests/program_runner.h"
 #include "tests/scratch_directory.h"
 #include "tests/text_lines.h"

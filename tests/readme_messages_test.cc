@@ -10,10 +10,10 @@
 #include "editor/input_lines.h"
 #include "editor/messages.h"
 #include "platform/result_codes.h"
-#include "rotator/failure.h"
+#include "product/product.h"
+#include "rotator/messages.h"
 #include "store/files_settings.h"
 #include "store/line_rules.h"
-#include "store/product.h"
 
 namespace plumo {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "store/product.h"
+#include "product/product.h"
 #include "tests/program_runner.h"
 #include "tests/scratch_directory.h"
 #include "tests/text_lines.h"

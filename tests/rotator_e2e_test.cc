@@ -7,7 +7,7 @@
 #include <map>
 #include <optional>
 
-#include "rotator/failure.h"
+#include "rotator/messages.h"
 #include "rotator/usage.h"
 #include "tests/rotator_e2e_fixture.h"
 

@@ -1,5 +1,5 @@
-#ifndef PLUMO_EDITOR_CONSOLE_H_
-#define PLUMO_EDITOR_CONSOLE_H_
+#ifndef PLUMO_PLATFORM_CONSOLE_H_
+#define PLUMO_PLATFORM_CONSOLE_H_
 
 #include <memory>
 #include <optional>
@@ -36,8 +36,6 @@ class Console {
   // Whether plumo, started in `directory`, could start `mail_client`: a program on PATH,
   // an existing file, or a URL.
   virtual bool CanStart(const std::string& mail_client, const std::string& directory) = 0;
-  // Whether the two names lead to one existing file.
-  virtual bool SameFile(const std::string& a, const std::string& b) = 0;
   // Whether `path` names a file from the root, not from a working directory.
   virtual bool IsAbsolute(const std::string& path) const = 0;
 };
@@ -47,4 +45,4 @@ std::unique_ptr<Console> MakeSystemConsole();
 
 }  // namespace plumo
 
-#endif  // PLUMO_EDITOR_CONSOLE_H_
+#endif  // PLUMO_PLATFORM_CONSOLE_H_

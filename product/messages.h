@@ -1,11 +1,11 @@
-#ifndef PLUMO_STORE_MESSAGES_H_
-#define PLUMO_STORE_MESSAGES_H_
+#ifndef PLUMO_PRODUCT_MESSAGES_H_
+#define PLUMO_PRODUCT_MESSAGES_H_
 
 #include <string>
 
 namespace plumo {
 
-// The first line of the I/O-error message of both programs, spelled as users have
+// The first line of the I/O-error message of plumo and plumo1_2, spelled as users have
 // always seen it.
 inline std::string IoErrorText(int code) {
   return "An I/O error occured.  Error#: " + std::to_string(code);
@@ -13,4 +13,4 @@ inline std::string IoErrorText(int code) {
 
 }  // namespace plumo
 
-#endif  // PLUMO_STORE_MESSAGES_H_
+#endif  // PLUMO_PRODUCT_MESSAGES_H_

@@ -1,5 +1,5 @@
-#ifndef PLUMO_EDITOR_FAKE_CONSOLE_H_
-#define PLUMO_EDITOR_FAKE_CONSOLE_H_
+#ifndef PLUMO_PLATFORM_FAKE_CONSOLE_H_
+#define PLUMO_PLATFORM_FAKE_CONSOLE_H_
 
 #include <functional>
 #include <map>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/console.h"
+#include "platform/console.h"
 #include "platform/launch_plan.h"
 
 namespace plumo {
@@ -24,7 +24,6 @@ class FakeConsole : public Console {
   // Called for each run; returns its exit status.
   std::function<int(const std::vector<std::string>&)> on_run = [](const auto&) { return 0; };
   std::set<std::string> startable;  // mail clients CanStart accepts
-  std::set<std::pair<std::string, std::string>> same_files;
 
   std::unique_ptr<File> StandardInput() override;
   bool StandardInputIsTerminal() override { return input_is_terminal; }
@@ -35,9 +34,6 @@ class FakeConsole : public Console {
   bool CanStart(const std::string& mail_client, const std::string&) override {
     return startable.count(mail_client) > 0 || IsUrl(mail_client);
   }
-  bool SameFile(const std::string& a, const std::string& b) override {
-    return a == b || same_files.count({a, b}) || same_files.count({b, a});
-  }
   bool IsAbsolute(const std::string& path) const override {
     return !path.empty() && path[0] == '/';
   }
@@ -45,4 +41,4 @@ class FakeConsole : public Console {
 
 }  // namespace plumo
 
-#endif  // PLUMO_EDITOR_FAKE_CONSOLE_H_
+#endif  // PLUMO_PLATFORM_FAKE_CONSOLE_H_

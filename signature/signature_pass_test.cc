@@ -1,11 +1,11 @@
-#include "rotator/signature_pass.h"
+#include "signature/signature_pass.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "platform/fake_platform.h"
-#include "rotator/random_draw.h"
+#include "signature/random_draw.h"
 #include "tests/text_lines.h"
 
 namespace plumo {

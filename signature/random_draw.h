@@ -1,5 +1,5 @@
-#ifndef PLUMO_ROTATOR_RANDOM_DRAW_H_
-#define PLUMO_ROTATOR_RANDOM_DRAW_H_
+#ifndef PLUMO_SIGNATURE_RANDOM_DRAW_H_
+#define PLUMO_SIGNATURE_RANDOM_DRAW_H_
 
 #include <cstdint>
 
@@ -14,4 +14,4 @@ uint32_t DrawBelow(const ClockReading& clock, uint32_t bound);
 
 }  // namespace plumo
 
-#endif  // PLUMO_ROTATOR_RANDOM_DRAW_H_
+#endif  // PLUMO_SIGNATURE_RANDOM_DRAW_H_

@@ -1,4 +1,4 @@
-#include "rotator/entry_marks.h"
+#include "signature/entry_marks.h"
 
 #include <algorithm>
 

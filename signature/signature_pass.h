@@ -1,13 +1,13 @@
-#ifndef PLUMO_ROTATOR_SIGNATURE_PASS_H_
-#define PLUMO_ROTATOR_SIGNATURE_PASS_H_
+#ifndef PLUMO_SIGNATURE_SIGNATURE_PASS_H_
+#define PLUMO_SIGNATURE_SIGNATURE_PASS_H_
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include "platform/platform.h"
-#include "rotator/entry_marks.h"
-#include "rotator/failure.h"
+#include "signature/entry_marks.h"
+#include "signature/failure.h"
 #include "store/pending_result.h"
 #include "store/text_reader.h"
 
@@ -54,4 +54,4 @@ std::optional<Failure> RunSignaturePass(FileSystem& files, TextReader& store,
 
 }  // namespace plumo
 
-#endif  // PLUMO_ROTATOR_SIGNATURE_PASS_H_
+#endif  // PLUMO_SIGNATURE_SIGNATURE_PASS_H_

@@ -1,4 +1,4 @@
-#include "editor/fake_console.h"
+#include "platform/fake_console.h"
 
 #include <cstring>
 

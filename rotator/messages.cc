@@ -1,22 +1,13 @@
-#include "rotator/failure.h"
+#include "rotator/messages.h"
 
-#include "platform/result_codes.h"
-#include "store/messages.h"
-#include "store/product.h"
+#include "product/messages.h"
+#include "product/product.h"
 
 namespace plumo {
 
-std::optional<Failure> CheckOutputOpen(PendingResult& result) {
-  return FailureOfResult(result.Examine());
+std::string RotatorCaption() {
+  return "Plumo " + std::string(kProductVersion) + " " + std::string(kCopyrightNotice);
 }
-
-std::optional<Failure> FailureOfResult(int code) {
-  if (code == 0 || code == result_code::kFileNotOpen) return std::nullopt;
-  if (code == result_code::kPathNotFound) return Failure{Failure::Kind::kWriteFailure};
-  return Failure{Failure::Kind::kIoError, code};
-}
-
-std::string RotatorCaption() { return "Plumo 2.1 " + std::string(kCopyrightNotice); }
 
 std::string MessageText(const Failure& failure) {
   switch (failure.kind) {

@@ -1,10 +1,10 @@
-#include "rotator/signature_pass.h"
+#include "signature/signature_pass.h"
 
 #include <algorithm>
 #include <memory>
 
 #include "platform/replacing_file.h"
-#include "rotator/random_draw.h"
+#include "signature/random_draw.h"
 #include "store/line_rules.h"
 #include "store/section_scan.h"
 #include "store/text_writer.h"
@@ -47,13 +47,13 @@ void CopyUntilSeparator(TextReader& in, TextWriter& out) {
 
 // Passes over the lines before "[Body]", copying every header block met on the way,
 // its lines ending as the store's do. Returns false when the text ends first.
-bool ScanToBody(TextReader& store, TextWriter& out) {
+bool CopyHeaderBlocks(TextReader& store, TextWriter& out) {
   SectionScanEvents events;
   events.header_line = [&](const std::string& line) {
     out.set_line_ends(store.line_ends());
     out.WriteLine(line);
   };
-  return plumo::ScanToBody(store, events).has_value();
+  return ScanToBody(store, events).has_value();
 }
 
 // Reads past up to `count` separator lines; returns how many there were.
@@ -185,7 +185,7 @@ std::optional<Failure> RunSignaturePass(FileSystem& files, TextReader& store,
   Output first(files, settings.rev ? std::string(kTemporaryName) : target,
                settings.rev ? Placement::kBesideName : Placement::kBesideTargetOrInPlace, result);
   if (auto failure = CheckOutputOpen(result)) return failure;
-  if (!ScanToBody(store, first.lines)) {
+  if (!CopyHeaderBlocks(store, first.lines)) {
     // A read that failed ended the text: the failure is what to report.
     return CheckOutputOpen(result).value_or(Failure{Failure::Kind::kNoBody});
   }

@@ -1,4 +1,4 @@
-#include "rotator/random_draw.h"
+#include "signature/random_draw.h"
 
 namespace plumo {
 

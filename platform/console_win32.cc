@@ -2,7 +2,8 @@
 
 #include <windows.h>
 
-#include "editor/console.h"
+#include "platform/argument_quoting_win32.h"
+#include "platform/console.h"
 #include "platform/launch_plan.h"
 #include "platform/platform.h"
 
@@ -17,16 +18,6 @@ bool Exists(const std::string& path) {
 bool IsOnPath(const std::string& name) {
   char found[MAX_PATH];
   return SearchPathA(nullptr, name.c_str(), ".exe", MAX_PATH, found, nullptr) > 0;
-}
-
-bool FileId(const std::string& path, BY_HANDLE_FILE_INFORMATION* info) {
-  HANDLE handle =
-      CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  bool ok = GetFileInformationByHandle(handle, info) != 0;
-  CloseHandle(handle);
-  return ok;
 }
 
 class Win32Console : public Console {
@@ -89,14 +80,6 @@ class Win32Console : public Console {
     if (Exists(path)) return true;
     if (mail_client.find_first_of("\\/") == std::string::npos && IsOnPath(mail_client)) return true;
     return IsUrl(mail_client);
-  }
-
-  bool SameFile(const std::string& a, const std::string& b) override {
-    BY_HANDLE_FILE_INFORMATION first, second;
-    return FileId(a, &first) && FileId(b, &second) &&
-           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
-           first.nFileIndexHigh == second.nFileIndexHigh &&
-           first.nFileIndexLow == second.nFileIndexLow;
   }
 
   bool IsAbsolute(const std::string& path) const override {

@@ -1,5 +1,5 @@
-#ifndef PLUMO_ROTATOR_ENTRY_MARKS_H_
-#define PLUMO_ROTATOR_ENTRY_MARKS_H_
+#ifndef PLUMO_SIGNATURE_ENTRY_MARKS_H_
+#define PLUMO_SIGNATURE_ENTRY_MARKS_H_
 
 #include <array>
 #include <cstddef>
@@ -40,4 +40,4 @@ class EntryMarks {
 
 }  // namespace plumo
 
-#endif  // PLUMO_ROTATOR_ENTRY_MARKS_H_
+#endif  // PLUMO_SIGNATURE_ENTRY_MARKS_H_

@@ -1,41 +1,17 @@
-// The console on Linux and other POSIX systems.
+// The console on Linux.
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 
-#include "editor/console.h"
-#include "platform/launch_plan.h"
+#include "platform/console.h"
 #include "platform/launch_posix.h"
 #include "platform/platform.h"
 
 namespace plumo {
 
 namespace {
-
-// The files a launch plan names, as plumo started in `directory` would find them.
-LaunchProbe ProbeFrom(const std::string& directory) {
-  auto in_directory = [directory](const std::string& path) {
-    return path.starts_with('/') ? path : directory + "/" + path;
-  };
-  return {[in_directory](const std::string& path) {
-            struct stat info;
-            std::string name = in_directory(path);
-            return stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-                   access(name.c_str(), X_OK) == 0;
-          },
-          [in_directory](const std::string& path) {
-            struct stat info;
-            return stat(in_directory(path).c_str(), &info) == 0;
-          }};
-}
-
-std::string PathVariable() {
-  const char* path = std::getenv("PATH");
-  return path ? path : "/usr/bin:/bin";
-}
 
 class PosixConsole : public Console {
  public:
@@ -66,17 +42,9 @@ class PosixConsole : public Console {
         StartProgram(argv[0], argv, {.search_path = true, .input_from_null = false}));
   }
 
-  // plumo's own plan. A document or a URL counts whether or not the desktop's opener
-  // is installed.
+  // plumo's own plan.
   bool CanStart(const std::string& mail_client, const std::string& directory) override {
-    return PlanLaunch(mail_client, PathVariable(), std::string("xdg-open"), ProbeFrom(directory))
-        .has_value();
-  }
-
-  bool SameFile(const std::string& a, const std::string& b) override {
-    struct stat first, second;
-    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    return CouldStartDetached(mail_client, directory);
   }
 
   bool IsAbsolute(const std::string& path) const override {

@@ -1,14 +1,14 @@
-#ifndef PLUMO_ROTATOR_FAILURE_H_
-#define PLUMO_ROTATOR_FAILURE_H_
+#ifndef PLUMO_SIGNATURE_FAILURE_H_
+#define PLUMO_SIGNATURE_FAILURE_H_
 
 #include <optional>
-#include <string>
 
 #include "store/pending_result.h"
 
 namespace plumo {
 
-// What ends a rotator run early, with the message it shows.
+// What ends a rotator run early. A signature pass ends with the three kinds that writing
+// the signature can give; plumo's run adds the others. rotator/messages.h has the texts.
 struct Failure {
   enum class Kind {
     kStoreMissing,
@@ -29,10 +29,6 @@ std::optional<Failure> CheckOutputOpen(PendingResult& result);
 // The same rule for the code of one operation.
 std::optional<Failure> FailureOfResult(int code);
 
-std::string RotatorCaption();
-// Lines are separated by a single CR.
-std::string MessageText(const Failure& failure);
-
 }  // namespace plumo
 
-#endif  // PLUMO_ROTATOR_FAILURE_H_
+#endif  // PLUMO_SIGNATURE_FAILURE_H_

@@ -1,0 +1,17 @@
+#ifndef PLUMO_ROTATOR_MESSAGES_H_
+#define PLUMO_ROTATOR_MESSAGES_H_
+
+#include <string>
+
+#include "signature/failure.h"
+
+namespace plumo {
+
+// The rotator's messages: the caption of each, and the text of each failure.
+std::string RotatorCaption();
+// Lines are separated by a single CR.
+std::string MessageText(const Failure& failure);
+
+}  // namespace plumo
+
+#endif  // PLUMO_ROTATOR_MESSAGES_H_
