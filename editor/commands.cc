@@ -40,6 +40,10 @@ namespace {
 
 constexpr std::string_view kStandardInput = "-";
 
+// An editor that returns sooner, with the text unchanged, is taken for one that did not
+// wait for the user.
+constexpr int64_t kEditorWaitsAtLeast = 1000;  // milliseconds
+
 // Lines of a listing are cut here, far beyond the 81 characters plumo keeps.
 constexpr size_t kListLineLimit = 256;
 
@@ -333,16 +337,24 @@ std::optional<EditFailure> Edit(CommandContext& context, const EditRequest& requ
   std::vector<std::string> argv = EditorCommand(context.console);
   const std::string editor = argv.empty() ? std::string() : argv[0];
   argv.push_back(temp_path);
-  int status = context.console.RunAndWait(argv);
-  if (status < 0) {
+  const Console::EditorRun run =
+      context.console.RunEditor(argv, message::EditInterrupted(temp_path));
+  if (run.status < 0) {
     context.platform.Remove(temp_path);
     return message::EditorNotStarted(editor);
   }
-  if (status != 0) return message::EditorFailed(editor, status, temp_path);
+  // From here on the scratch file may hold the user's text: it goes only once that
+  // text is in the store, or is known to be unchanged.
+  if (run.status != 0) return message::EditorFailed(editor, run.status, temp_path);
   EntryLines lines;
   std::string source;
-  if (auto failure = ReadGivenLines(context, temp_path, &lines, &source)) return failure;
+  if (auto failure = ReadGivenLines(context, temp_path, &lines, &source)) {
+    return EditFailure(failure->text + message::TextKept(temp_path));
+  }
   if (lines == SplitInputLines(original)) {
+    // An editor that returns at once (a graphical one without --wait) saves later, into
+    // a file nobody reads: keep it, and say so.
+    if (run.milliseconds < kEditorWaitsAtLeast) return message::EditorDidNotWait(temp_path);
     context.platform.Remove(temp_path);
     context.console.WriteError(message::EditUnchanged(number));
     return std::nullopt;

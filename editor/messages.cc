@@ -227,6 +227,18 @@ std::string EditRefused(const std::string& reason, const std::string& kept) {
 
 std::string TextKept(const std::string& kept) { return "Your text is kept in " + kept + ".\n"; }
 
+std::string EditInterrupted(const std::string& kept) {
+  return "\n" + Prefix() + "stopped while the editor ran; the entry was not changed.\n" +
+         TextKept(kept);
+}
+
+std::string EditorDidNotWait(const std::string& kept) {
+  return Prefix() +
+         "the editor returned without waiting; use one that waits, e.g. `code --wait`.\n"
+         "The entry was not changed. " +
+         TextKept(kept);
+}
+
 std::string InitNote(std::string_view key, std::string_view what) {
   return Prefix() + "note: " + std::string(key) + " is empty; set it with 'plumo-edit set " +
          std::string(key) + " " + std::string(what) + "'.\n";

@@ -77,6 +77,8 @@ std::string EditConflict(const std::string& path, const std::string& kept);
 std::string EditRefused(const std::string& reason, const std::string& kept);
 // Follows a failure to store the edited text.
 std::string TextKept(const std::string& kept);
+std::string EditInterrupted(const std::string& kept);
+std::string EditorDidNotWait(const std::string& kept);
 
 // init.
 std::string InitNote(std::string_view key, std::string_view what);

@@ -1,6 +1,7 @@
 #ifndef PLUMO_PLATFORM_CONSOLE_H_
 #define PLUMO_PLATFORM_CONSOLE_H_
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,10 +29,19 @@ class Console {
   virtual std::optional<std::string> Environment(const std::string& name) = 0;
   // The editor used when neither VISUAL nor EDITOR is set.
   virtual std::string DefaultEditor() const = 0;
-  // Runs `argv` directly, never through a shell, with this process's standard streams,
-  // and waits for its end. argv[0] is found on PATH when it names no directory.
-  // Returns its exit status, or -1 when it could not be started.
-  virtual int RunAndWait(const std::vector<std::string>& argv) = 0;
+  // What a run of the user's editor came to.
+  struct EditorRun {
+    int status = -1;           // its exit status, 128 + the signal that ended it, or -1
+                               // when it could not be started
+    int64_t milliseconds = 0;  // how long it ran
+  };
+  // Runs the user's editor `argv` directly, never through a shell, with this process's
+  // standard streams, and waits for its end. argv[0] is found on PATH when it names no
+  // directory. While it runs, Ctrl+C and Ctrl+\ (SIGINT, SIGQUIT) are the editor's alone,
+  // as git leaves them, and a hangup or SIGTERM that ends this process first writes
+  // `on_termination` to standard error.
+  virtual EditorRun RunEditor(const std::vector<std::string>& argv,
+                              std::string_view on_termination) = 0;
 
   // Whether plumo, started in `directory`, could start `mail_client`: a program on PATH,
   // an existing file, or a URL.

@@ -1,6 +1,11 @@
 // The console on Linux.
 
+#include <signal.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
 
 #include <cerrno>
 #include <cstdlib>
@@ -12,6 +17,28 @@
 namespace plumo {
 
 namespace {
+
+// What a hangup or SIGTERM writes while the editor runs. The handler may only write it.
+char termination_note[4096];
+size_t termination_note_size = 0;
+
+void SetTerminationNote(std::string_view note) {
+  termination_note_size = std::min(note.size(), sizeof termination_note);
+  std::memcpy(termination_note, note.data(), termination_note_size);
+}
+
+extern "C" void WriteNoteAndEnd(int signal_number) {
+  if (write(2, termination_note, termination_note_size) < 0) {
+    // Nothing more can be done for the note; the signal still ends the program.
+  }
+  raise(signal_number);  // the handler was reset on entry
+}
+
+int64_t MonotonicMilliseconds() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
 
 class PosixConsole : public Console {
  public:
@@ -35,11 +62,26 @@ class PosixConsole : public Console {
 
   std::string DefaultEditor() const override { return "vi"; }
 
-  int RunAndWait(const std::vector<std::string>& argv) override {
-    if (argv.empty()) return -1;
-    // The editor shares this terminal: it keeps standard input.
-    return WaitForExit(
-        StartProgram(argv[0], argv, {.search_path = true, .input_from_null = false}));
+  EditorRun RunEditor(const std::vector<std::string>& argv,
+                      std::string_view on_termination) override {
+    if (argv.empty()) return {};
+    SetTerminationNote(on_termination);
+    struct sigaction ignore = {}, note = {}, old[4];
+    ignore.sa_handler = SIG_IGN;
+    note.sa_handler = WriteNoteAndEnd;
+    note.sa_flags = SA_RESETHAND;
+    sigemptyset(&ignore.sa_mask);
+    sigemptyset(&note.sa_mask);
+    const int signals[4] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM};
+    for (int i = 0; i < 4; ++i) sigaction(signals[i], i < 2 ? &ignore : &note, &old[i]);
+    const int64_t started = MonotonicMilliseconds();
+    // The editor shares this terminal: it keeps standard input, and the interrupts.
+    EditorRun run;
+    run.status = WaitForExit(StartProgram(
+        argv[0], argv, {.search_path = true, .input_from_null = false, .default_interrupts = true}));
+    run.milliseconds = MonotonicMilliseconds() - started;
+    for (int i = 0; i < 4; ++i) sigaction(signals[i], &old[i], nullptr);
+    return run;
   }
 
   // plumo's own plan.

@@ -52,8 +52,9 @@ class Win32Console : public Console {
 
   std::string DefaultEditor() const override { return "notepad"; }
 
-  int RunAndWait(const std::vector<std::string>& argv) override {
-    if (argv.empty()) return -1;
+  // plumo-edit.exe has no hangup to survive: a closed console window ends it at once.
+  EditorRun RunEditor(const std::vector<std::string>& argv, std::string_view) override {
+    if (argv.empty()) return {};
     std::string command;
     for (const std::string& argument : argv) {
       if (!command.empty()) command += ' ';
@@ -62,16 +63,17 @@ class Win32Console : public Console {
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
+    const ULONGLONG started = GetTickCount64();
     if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                         &startup, &process)) {
-      return -1;
+      return {};
     }
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    return static_cast<int>(code);
+    return {static_cast<int>(code), static_cast<int64_t>(GetTickCount64() - started)};
   }
 
   bool CanStart(const std::string& mail_client, const std::string& directory) override {

@@ -36,9 +36,11 @@ std::optional<std::string> FakeConsole::Environment(const std::string& name) {
   return it->second;
 }
 
-int FakeConsole::RunAndWait(const std::vector<std::string>& argv) {
+Console::EditorRun FakeConsole::RunEditor(const std::vector<std::string>& argv,
+                                          std::string_view on_termination) {
   runs.push_back(argv);
-  return on_run(argv);
+  termination_notes.emplace_back(on_termination);
+  return {on_run(argv), run_milliseconds};
 }
 
 }  // namespace plumo

@@ -23,6 +23,8 @@ class FakeConsole : public Console {
   std::vector<std::vector<std::string>> runs;
   // Called for each run; returns its exit status.
   std::function<int(const std::vector<std::string>&)> on_run = [](const auto&) { return 0; };
+  int64_t run_milliseconds = 5000;  // how long each run takes
+  std::vector<std::string> termination_notes;  // what each run would write on a hangup
   std::set<std::string> startable;  // mail clients CanStart accepts
 
   std::unique_ptr<File> StandardInput() override;
@@ -30,7 +32,8 @@ class FakeConsole : public Console {
   void WriteError(std::string_view text) override { standard_error.append(text); }
   std::optional<std::string> Environment(const std::string& name) override;
   std::string DefaultEditor() const override { return "vi"; }
-  int RunAndWait(const std::vector<std::string>& argv) override;
+  EditorRun RunEditor(const std::vector<std::string>& argv,
+                      std::string_view on_termination) override;
   bool CanStart(const std::string& mail_client, const std::string&) override {
     return startable.count(mail_client) > 0 || IsUrl(mail_client);
   }

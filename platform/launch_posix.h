@@ -15,6 +15,7 @@ struct StartOptions {
   bool search_path = false;     // `program` is looked up on PATH when it has no '/'
   bool input_from_null = true;  // standard input from /dev/null, or this process's own
   bool own_session = false;     // out of this process's terminal session
+  bool default_interrupts = false;  // SIGINT and SIGQUIT at their default actions too
 };
 
 // Starts `program` with the argument vector `arguments` (argv[0] first), never through
@@ -23,8 +24,8 @@ struct StartOptions {
 pid_t StartProgram(const std::string& program, std::vector<std::string> arguments,
                    const StartOptions& options);
 
-// Waits for a program StartProgram started: its exit status, or -1 when it did not exit
-// normally or `pid` is -1. A program posix_spawnp could not run exits with 127.
+// Waits for a program StartProgram started: its exit status, 128 + the signal that ended
+// it, or -1 when `pid` is -1. A program posix_spawnp could not run exits with 127.
 int WaitForExit(pid_t pid);
 
 // Starts `name` as the desktop would (see PlanLaunch), in a session of its own with

@@ -136,6 +136,8 @@ TEST(ReadmeMessagesTest, EditorMessages) {
       EditUnchanged(kN),
       EditConflict(kPath, "TEMP"),
       EditRefused("REFUSAL", "TEMP"),
+      EditorDidNotWait("TEMP"),
+      EditInterrupted("TEMP"),
       InitNote("MailClient", "PROGRAM"),
       InitNote("SigFile", "PATH"),
       TypeText("entry", "KEYS"),

@@ -216,5 +216,51 @@ TEST_F(StoreSafety, CheckFindsSignatureFilesPlumoRefuses) {
   EXPECT_EQ(dir.Read("protected"), "old");
 }
 
+// edit never loses the user's text: an editor that is killed, returns at once or is
+// interrupted, and a hangup of plumo-edit itself, all keep the scratch file and name it.
+TEST_F(StoreSafety, EditKeepsTheTextWhateverEndsTheEditor) {
+  Init();
+  ASSERT_EQ(Edit({"add"}, "original\n").exit_code, 0);
+  const std::string store = dir.Read("Plumo.ini");
+  struct Case {
+    const char* name;
+    const char* script;  // the editor; $1 is the scratch file
+    int exit_code;       // plumo-edit's
+    const char* said;
+  };
+  const Case cases[] = {
+      {"killed", "echo mine > \"$1\"; kill -9 $$", 1, "ended with status 137"},
+      {"returns at once", "exit 0", 1, "the editor returned without waiting"},
+      {"Ctrl+C goes to the editor alone",
+       "trap '' INT; kill -INT $PPID; sleep 0.3; echo mine > \"$1\"; exit 1", 1,
+       "ended with status 1"},
+      {"hangup of plumo-edit", "echo mine > \"$1\"; kill -HUP $PPID; sleep 5", 128 + 1,
+       "stopped while the editor ran"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.Write("Plumo.ini", store);
+    dir.Write("editor", std::string("#!/bin/sh\n") + c.script + "\n");
+    fs::permissions(dir / "editor", fs::perms::owner_all);
+    RunOptions options = UserRunIn(dir.path().string());
+    options.arguments = {"edit", "1"};
+    options.environment["VISUAL"] = dir / "editor";
+    ProgramRun run = RunProgram(PLUMO_EDIT_EXE, options);
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.standard_error;
+    EXPECT_NE(run.standard_error.find(c.said), std::string::npos) << run.standard_error;
+    EXPECT_EQ(dir.Read("Plumo.ini"), store);
+    std::string kept;
+    for (const std::string& name : Names()) {
+      if (name.starts_with("Plumo.ini.entry.")) kept = name;
+    }
+    ASSERT_FALSE(kept.empty()) << "the scratch file is gone";
+    EXPECT_NE(run.standard_error.find(kept), std::string::npos) << run.standard_error;
+    if (std::string(c.script).find("mine") != std::string::npos) {
+      EXPECT_EQ(dir.Read(kept), "mine\n");
+    }
+    fs::remove(dir / kept);
+  }
+}
+
 }  // namespace
 }  // namespace plumo
