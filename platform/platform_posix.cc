@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -274,6 +275,24 @@ mode_t NewFileMode() {
 
 // Gives the file at `temp_path` the access rights and owner of `target` where it is a
 // regular file, or those of a new file.
+// Copies the extended attributes of `from` to the open file `to`, as `cp
+// --preserve=xattr` does: each one the system lets this process read and set.
+void CopyExtendedAttributes(const std::string& from, int to) {
+  ssize_t size = llistxattr(from.c_str(), nullptr, 0);
+  if (size <= 0) return;
+  std::vector<char> names(static_cast<size_t>(size));
+  size = llistxattr(from.c_str(), names.data(), names.size());
+  if (size <= 0) return;
+  std::vector<char> value;
+  for (const char* name = names.data(); name < names.data() + size; name += strlen(name) + 1) {
+    ssize_t length = lgetxattr(from.c_str(), name, nullptr, 0);
+    if (length < 0) continue;
+    value.resize(static_cast<size_t>(length));
+    length = lgetxattr(from.c_str(), name, value.data(), value.size());
+    if (length >= 0) fsetxattr(to, name, value.data(), static_cast<size_t>(length), 0);
+  }
+}
+
 void TakeOverAccess(const std::string& temp_path, const std::string& target) {
   int fd = open(temp_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return;
@@ -283,6 +302,8 @@ void TakeOverAccess(const std::string& temp_path, const std::string& target) {
     // mode comes last, since a change of owner clears the set-id bits.
     if (fchown(fd, info.st_uid, info.st_gid) != 0) fchown(fd, static_cast<uid_t>(-1), info.st_gid);
     fchmod(fd, info.st_mode & 07777);
+    // Extended attributes (POSIX ACLs among them) after the mode, which an ACL refines.
+    CopyExtendedAttributes(target, fd);
   } else {
     fchmod(fd, NewFileMode());
   }

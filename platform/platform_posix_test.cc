@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -118,6 +119,21 @@ TEST_F(PosixPlatformTest, AForeignLinkInASharedDirectoryIsNotFollowed) {
   WriteBeside(dir / "shared/own", Placement::kBesideTargetOrInPlace, "new");
   EXPECT_EQ(dir.Read("target"), "new");
   EXPECT_TRUE(fs::is_symlink(dir / "shared/own"));
+}
+
+// A replaced file keeps its extended attributes, as cp --preserve=xattr keeps them.
+TEST_F(PosixPlatformTest, ReplacementKeepsExtendedAttributes) {
+  dir.Write("sig", "old");
+  const char value[] = "kept";
+  if (setxattr((dir / "sig").c_str(), "user.plumo", value, 4, 0) != 0) {
+    GTEST_SKIP() << "this file system takes no user attributes";
+  }
+  WriteBeside(dir / "sig", Placement::kBesideTargetOrInPlace, "new");
+  WriteBeside(dir / "sig", Placement::kBesideTarget, "newer");
+  char read[16] = {};
+  EXPECT_EQ(getxattr((dir / "sig").c_str(), "user.plumo", read, sizeof read), 4);
+  EXPECT_STREQ(read, "kept");
+  EXPECT_EQ(dir.Read("sig"), "newer");
 }
 
 TEST_F(PosixPlatformTest, SymbolicLinks) {
