@@ -139,7 +139,8 @@ class FileSystem {
                                              Replacement* replacement, int* code) = 0;
   // Once the file from CreateBeside is closed, puts it in the place of its target in one
   // step: there is no moment at which the target is missing or partly written. The
-  // target's permission bits, and its owner and group where the system allows, pass to
+  // target's permission bits, its owner and group where the system allows, and its extended
+  // attributes (POSIX ACLs among them) where they may be read and set, pass to
   // the new file (a new target gets those of any new file); where the system refuses the
   // step for a target that another program holds open (Windows) or that is a mount point
   // (POSIX) and `placement` allows, the content is copied into the target instead (and a failure of that copy may leave the
