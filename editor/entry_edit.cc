@@ -3,6 +3,7 @@
 #include "editor/messages.h"
 #include "editor/store_rewrite.h"
 #include "platform/replacing_file.h"
+#include "platform/result_codes.h"
 #include "store/files_keys.h"
 #include "store/line_rules.h"
 
@@ -125,7 +126,7 @@ std::optional<EditFailure> InitStore(FileSystem& files, const std::string& path,
     return message::StoreExists(path);
   }
   if (files.IsOrdinaryFile(path)) return message::StoreExists(path);
-  ReplacingFile out(files, path, Placement::kBesideTarget);
+  ReplacingFile out(files, path, Placement::kNewTarget);
   const std::string end(LineEndText(settings.line_ends));
   for (const std::string& line :
        {std::string(kFilesLine), Setting(kMailClientKey, settings.mail_client),
@@ -134,10 +135,11 @@ std::optional<EditFailure> InitStore(FileSystem& files, const std::string& path,
         std::string(), std::string(kBodyLine), std::string(kSeparatorLine)}) {
     out.Write(line + end);
   }
-  if (int code = out.Close()) return message::WriteFailed(path, code);
-  // Checked again right before the move: a store made meanwhile is not replaced.
-  if (files.IsOrdinaryFile(path)) return message::StoreExists(path);
-  if (int code = out.Commit()) return message::WriteFailed(path, code);
+  // A store made meanwhile is not replaced: the move itself refuses to.
+  if (int code = out.Commit()) {
+    return code == result_code::kFileExists ? message::StoreExists(path)
+                                            : message::WriteFailed(path, code);
+  }
   return std::nullopt;
 }
 

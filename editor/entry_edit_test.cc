@@ -244,6 +244,14 @@ TEST_F(EntryEdit, InitWritesAnEmptyStoreAndNeverReplacesOne) {
   EXPECT_NE(failure->text.find("Plumo.ini already exists"), std::string::npos) << failure->text;
   EXPECT_EQ(platform.files[kPath], "mine");
   ExpectOnlyTheStore();
+  // A store that another program makes while init writes is not replaced either.
+  platform.files.clear();
+  platform.before_replace = [&](const Replacement&) { platform.files[kPath] = "mine"; };
+  failure = InitStore(platform, kPath, {});
+  ASSERT_NE(failure, std::nullopt);
+  EXPECT_NE(failure->text.find("Plumo.ini already exists"), std::string::npos) << failure->text;
+  EXPECT_EQ(platform.files[kPath], "mine");
+  ExpectOnlyTheStore();
 }
 
 }  // namespace

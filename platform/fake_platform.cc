@@ -192,7 +192,11 @@ std::unique_ptr<File> FakePlatform::CreateBeside(const std::string& path, Placem
 
 int FakePlatform::Replace(const Replacement& replacement) {
   if (replacement.in_place()) return 0;
+  if (before_replace) before_replace(replacement);
   if (int failure = CodeFor(replace_failures, replacement.target)) return failure;
+  if (replacement.placement == Placement::kNewTarget && files.count(replacement.target)) {
+    return result_code::kFileExists;
+  }
   auto node = files.extract(replacement.temp_path);
   if (node.empty()) return result_code::kFileNotFound;
   links.erase(replacement.target);

@@ -47,6 +47,8 @@ class FakePlatform : public Platform {
 
   // Called with each path before it is opened for reading, to change the files meanwhile.
   std::function<void(const std::string&)> before_open;
+  // Called with each replacement before Replace puts it in place.
+  std::function<void(const Replacement&)> before_replace;
 
   std::vector<ClockReading> clock_readings = {{12, 0, 0, 0}};  // the last one repeats
   bool start_succeeds = true;

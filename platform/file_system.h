@@ -61,6 +61,9 @@ enum class Placement {
   // The final target of `path`, its symbolic links followed, so that a link stays a link;
   // whatever that is, Replace puts the new file in its place. For the store.
   kBesideTarget,
+  // As kBesideTarget, but Replace never replaces a file: it fails with 80 when the target
+  // exists by then. For a new store, which must not replace one made meanwhile.
+  kNewTarget,
   // As kBesideTarget when the final target is a regular file or does not exist. Any other
   // target (a device, a FIFO, a terminal, a file of the process reached through /dev/fd or
   // /dev/stdout) is written in place, as Create does, and so is a target whose directory

@@ -496,7 +496,8 @@ class PosixPlatform : public Platform {
     }
     RegisterTempFile(temp_path);
     replacement->temp_path = temp_path;
-    auto ownership = placement == Placement::kBesideTarget ? PosixFile::Ownership::kOwnedSynced
+    const bool synced = placement == Placement::kBesideTarget || placement == Placement::kNewTarget;
+    auto ownership = synced ? PosixFile::Ownership::kOwnedSynced
                                                            : PosixFile::Ownership::kOwned;
     return std::make_unique<PosixFile>(fd, ownership);
   }
@@ -506,6 +507,12 @@ class PosixPlatform : public Platform {
     const std::string& temp_path = replacement.temp_path;
     const std::string& target = replacement.target;
     TakeOverAccess(temp_path, target);
+    if (replacement.placement == Placement::kNewTarget) {
+      if (renameat2(AT_FDCWD, temp_path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+        return 0;
+      }
+      return errno == EEXIST ? result_code::kFileExists : CodeForOpenError(errno, target, true);
+    }
     const bool written_through = replacement.placement == Placement::kBesideTarget;
     if (!written_through && Exchange(temp_path, target)) {
       Remove(temp_path);  // now the old file

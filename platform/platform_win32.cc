@@ -363,7 +363,9 @@ class Win32Platform : public Platform {
     for (unsigned attempt = 0;; ++attempt) {
       std::string name = target + ".plumo-" + std::to_string(GetCurrentProcessId()) + "-" +
                          std::to_string(attempt);
-      auto ownership = placement == Placement::kBesideTarget ? Win32File::Ownership::kOwnedSynced
+      const bool synced =
+          placement == Placement::kBesideTarget || placement == Placement::kNewTarget;
+      auto ownership = synced ? Win32File::Ownership::kOwnedSynced
                                                              : Win32File::Ownership::kOwned;
       auto file = OpenHandle(name, GENERIC_WRITE, CREATE_NEW, ownership, code);
       if (file) {
@@ -388,6 +390,12 @@ class Win32Platform : public Platform {
       const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                          FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
       if (attributes & kept) SetFileAttributesA(temp_path.c_str(), attributes & kept);
+    }
+    if (replacement.placement == Placement::kNewTarget) {
+      if (MoveFileExA(temp_path.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) return 0;
+      DWORD error = GetLastError();
+      if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return result_code::kFileExists;
+      return CodeForError(error, Operation::kOpen);
     }
     DWORD flags = MOVEFILE_REPLACE_EXISTING;
     if (replacement.placement == Placement::kBesideTarget) flags |= MOVEFILE_WRITE_THROUGH;
