@@ -27,11 +27,17 @@ class StoreSafety : public EditorEndToEnd {
     options.environment["EDIT"] = PLUMO_EDIT_EXE;
     return RunProgram("/bin/sh", options);
   }
-  // Runs `program` with `arguments` under strace, with `fault` injected.
+  // Runs `program` with `arguments` under strace, with `fault` injected into the calls
+  // on the files of the scratch directory only: the dynamic loader's and the sanitizers'
+  // own calls are not the program's work.
   ProgramRun Injected(const std::string& fault, const std::string& program,
                       std::vector<std::string> arguments, std::optional<std::string> input) {
     RunOptions options = UserRunIn(dir.path().string());
-    options.arguments = {"-f", "-qq", "-o", "/dev/null", "-e", "inject=" + fault, program};
+    options.arguments = {"-f", "-qq", "-o", "/dev/null"};
+    for (const char* name : {"Plumo.ini", "Plumo.dat", "quotes"}) {
+      options.arguments.insert(options.arguments.end(), {"-P", dir / name});
+    }
+    options.arguments.insert(options.arguments.end(), {"-e", "inject=" + fault, program});
     options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
     options.standard_input = std::move(input);
     options.environment["ASAN_OPTIONS"] = "detect_leaks=0";
@@ -167,8 +173,7 @@ TEST_F(StoreSafety, AFailedReadOrSeekAnywhereLeavesTheStore) {
           EXPECT_EQ(store, new_store);
         } else {
           ++failed;
-          // 127: the dynamic loader's own read failed, before the program ran.
-          EXPECT_TRUE(run.exit_code == 1 || run.exit_code == 127) << run.standard_error;
+          EXPECT_EQ(run.exit_code, 1) << run.standard_error;
           EXPECT_EQ(store, old_store);
         }
         for (const std::string& name : Names()) EXPECT_FALSE(name.starts_with("Plumo.ini."));
@@ -188,7 +193,7 @@ TEST_F(StoreSafety, PlumoWhoseFirstOpenFailsWritesNothing) {
   const std::set<std::string> before = Names();
   for (const char* error : {"EMFILE", "EIO", "ENOENT", "EACCES"}) {
     SCOPED_TRACE(error);
-    // The first openat after start-up that names Plumo.ini.
+    // The first open of Plumo.ini.
     ProgramRun run = Injected(std::string("openat:error=") + error + ":when=1", PLUMO_EXE, {}, {});
     EXPECT_EQ(run.exit_code, 1) << run.standard_error;
     EXPECT_EQ(Names(), before);
