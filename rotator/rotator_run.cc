@@ -15,7 +15,7 @@ namespace plumo {
 
 namespace {
 
-std::unique_ptr<File> OpenStore(Platform& platform, const std::string& path,
+std::unique_ptr<File> OpenStoreFile(Platform& platform, const std::string& path,
                                 PendingResult& result) {
   int code = 0;
   std::unique_ptr<File> file = platform.OpenForReading(path, &code);
@@ -62,7 +62,7 @@ std::optional<Failure> Rotate(Platform& platform) {
   PendingResult result;
 
   ClockReading clock = platform.TimeOfDay();
-  TextReader store(OpenStore(platform, *store_path, result), &result);
+  TextReader store(OpenStoreFile(platform, *store_path, result), &result);
   if (auto failure = CheckStoreOpen(result)) return failure;
   std::optional<BodyMemo> memo;
   if (auto failure =
@@ -75,7 +75,7 @@ std::optional<Failure> Rotate(Platform& platform) {
   // second a read of the body, while the store is unchanged. A failure to open the
   // store again is reported when the pass creates its output.
   clock = platform.TimeOfDay();
-  store.Reopen(OpenStore(platform, *store_path, result));
+  store.Reopen(OpenStoreFile(platform, *store_path, result));
   if (auto failure =
           RunSignaturePass(platform, store, settings.sig2_file, pass, clock, result, &memo)) {
     return failure;
