@@ -30,7 +30,7 @@ const CLI::Validator kEntryNumber(
     "N");
 
 // Each command once: its name, its help, what it runs, and the arguments it takes.
-struct CommandSpec {
+struct CommandRow {
   const char* name;
   const char* help;
   Command run;
@@ -47,7 +47,7 @@ void InputFile(CLI::App& sub, EditRequest& request, const char* what) {
   sub.add_option("FILE", request.file, what)->type_name("FILE");
 }
 
-const CommandSpec kCommands[] = {
+const CommandRow kCommands[] = {
     {"init", "Start a new store with no entries", command::Init,
      [](CLI::App& sub, EditRequest& request) {
        sub.add_option("--mail-client", request.mail_client, "The program plumo starts")
@@ -116,16 +116,16 @@ void DefineCommands(CLI::App& app, EditRequest& request) {
   app.fallthrough();
   // A value such as /home/ada/.signature is a value, on Windows too.
   app.allow_windows_style_options(false);
-  for (const CommandSpec& spec : kCommands) {
-    CLI::App* sub = app.add_subcommand(spec.name, spec.help);
-    sub->callback([&request, &spec] { request.command = spec.name; });
-    spec.arguments(*sub, request);
+  for (const CommandRow& row : kCommands) {
+    CLI::App* sub = app.add_subcommand(row.name, row.help);
+    sub->callback([&request, &row] { request.command = row.name; });
+    row.arguments(*sub, request);
   }
 }
 
-const CommandSpec* FindCommand(const std::string& name) {
-  for (const CommandSpec& spec : kCommands) {
-    if (name == spec.name) return &spec;
+const CommandRow* FindCommand(const std::string& name) {
+  for (const CommandRow& row : kCommands) {
+    if (name == row.name) return &row;
   }
   return nullptr;
 }
@@ -195,8 +195,8 @@ int RunEditor(const std::vector<std::string>& arguments, Platform& platform, Con
   if (platform.KindOf(context.store) == FileSystem::Kind::kOther) {
     return Report(message::NotAStore(context.store), console);
   }
-  const CommandSpec* spec = FindCommand(request.command);
-  std::optional<EditFailure> failure = spec->run(context, request);
+  const CommandRow* row = FindCommand(request.command);
+  std::optional<EditFailure> failure = row->run(context, request);
   if (!failure) failure = context.FinishOutput();
   return failure ? Report(*failure, console) : 0;
 }
