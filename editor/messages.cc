@@ -344,6 +344,13 @@ Advice WindowsPath(std::string_view key, const std::string& value) {
   return {std::string(key) + " " + value + " is a Windows path, which names nothing here",
           "run 'plumo-edit set " + std::string(key) + " PATH' with a path of this system"};
 }
+Advice HardLinked(const std::string& path, uint64_t names) {
+  return {path + " has " + std::to_string(names) +
+              " names (hard links): replacing it breaks the link to the others, which keep the "
+              "old content",
+          "keep one name and use symbolic links for the others"};
+}
+
 Advice SignatureFileRefused(std::string_view key, const std::string& value, int code) {
   return {std::string(key) + " " + value + " cannot be written (" + CodeText(code) +
               "): every run of plumo stops there",

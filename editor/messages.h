@@ -115,6 +115,7 @@ Advice SigFileEmpty();
 Advice WindowsPath(std::string_view key, const std::string& value);
 Advice DirectoryMissing(std::string_view key, const std::string& value);
 Advice SignatureFileRefused(std::string_view key, const std::string& value, int code);
+Advice HardLinked(const std::string& path, uint64_t names);
 Advice SignatureFileIsStore(std::string_view key, const std::string& value);
 }  // namespace check
 

@@ -38,6 +38,7 @@ class Checker {
     CheckLines();
     CheckEndOfText();
     CheckSettings();
+    CheckNames(store_.path, store_.path);
   }
 
  private:
@@ -221,6 +222,17 @@ class Checker {
       Report(Severity::kError, line, message::check::SignatureFileIsStore(name, *value));
     } else if (int refused = TryAsPlumoWrites(path)) {
       Report(Severity::kError, line, message::check::SignatureFileRefused(name, *value, refused));
+    } else {
+      CheckNames(path, *value, line);
+    }
+  }
+
+  // A file is replaced, never rewritten: a file of several names keeps its old content
+  // under the others.
+  void CheckNames(const std::string& path, const std::string& shown, int64_t line = 0) {
+    std::optional<FileIdentity> identity = files_.IdentityOf(path);
+    if (identity && identity->names > 1) {
+      Report(Severity::kWarning, line, message::check::HardLinked(shown, identity->names));
     }
   }
 

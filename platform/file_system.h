@@ -26,6 +26,7 @@ struct FileIdentity {
   uint64_t index = 0;   // the file on it: st_ino, or the file index
   uint64_t size = 0;
   int64_t modified = 0;  // last write, in the system's own ticks
+  uint64_t names = 1;    // hard links: the names the file has in all
 
   bool operator==(const FileIdentity&) const = default;
 };

@@ -97,7 +97,8 @@ int CodeForReadError(int error) {
 FileIdentity IdentityFrom(const struct stat& info) {
   return FileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
                       static_cast<uint64_t>(info.st_size),
-                      int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec};
+                      int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec,
+                      static_cast<uint64_t>(info.st_nlink)};
 }
 
 class PosixFile final : public File {

@@ -63,7 +63,8 @@ std::optional<FileIdentity> IdentityOfHandle(HANDLE handle) {
   return FileIdentity{info.dwVolumeSerialNumber, join(info.nFileIndexHigh, info.nFileIndexLow),
                       join(info.nFileSizeHigh, info.nFileSizeLow),
                       static_cast<int64_t>(join(info.ftLastWriteTime.dwHighDateTime,
-                                                info.ftLastWriteTime.dwLowDateTime))};
+                                                info.ftLastWriteTime.dwLowDateTime)),
+                      info.nNumberOfLinks};
 }
 
 class Win32File final : public File {

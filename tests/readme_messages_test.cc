@@ -191,6 +191,7 @@ TEST(ReadmeMessagesTest, CheckFindings) {
            DirectoryMissing("KEY", "VALUE"),
            SignatureFileIsStore("KEY", "VALUE"),
            SignatureFileRefused("KEY", "VALUE", kCode),
+           HardLinked(kPath, kN),
        }) {
     EXPECT_TRUE(
         InOneRow({"| " + AsReadme(advice.what) + " |", "| " + AsReadme(advice.todo) + " |"}));
