@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/processor_features.h"
 #include "store/line_start_scan.h"
 
 namespace plumo {
@@ -154,9 +155,7 @@ PLUMO_AVX2 LineStartScan ScanLineStartsAvx2(const char* begin, const char* end, 
 }  // namespace
 
 LineStartScanner VectorLineStartScanner() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") ? ScanLineStartsAvx2
-                                                                            : nullptr;
+  return ProcessorRunsAvx2() ? ScanLineStartsAvx2 : nullptr;
 }
 
 }  // namespace plumo
