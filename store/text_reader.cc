@@ -19,12 +19,10 @@ constexpr size_t kPageSize = 4096;
 constexpr size_t kBufferSize = 64 * 1024 + kPageSize;
 constexpr char kEndOfText = 0x1A;
 
-// The first CR or 0x1A in [begin, end), or end.
-const char* FindCrOrEndOfText(const char* begin, const char* end) {
-  const void* cr = std::memchr(begin, '\r', end - begin);
-  const char* limit = cr ? static_cast<const char*>(cr) : end;
-  const void* eot = std::memchr(begin, kEndOfText, limit - begin);
-  return eot ? static_cast<const char*>(eot) : limit;
+// The first `byte` in [begin, end), or end.
+const char* Find(const char* begin, const char* end, char byte) {
+  const void* found = std::memchr(begin, byte, end - begin);
+  return found ? static_cast<const char*>(found) : end;
 }
 
 }  // namespace
@@ -94,10 +92,12 @@ void TextReader::SkipByteOrderMark() {
 }
 
 const char* TextReader::FindLineEnd(const char* begin, const char* end) const {
-  const char* stop = FindCrOrEndOfText(begin, end);
-  if (line_ends_known_ && line_ends_ == LineEnds::kCrLf) return stop;
-  const void* lf = std::memchr(begin, '\n', stop - begin);
-  return lf ? static_cast<const char*>(lf) : stop;
+  // Each search stops where the one before it found something: the byte a file holds
+  // on every line goes first, so that the rarer ones look at one line, not the buffer.
+  const char* stop = end;
+  if (!line_ends_known_ || line_ends_ == LineEnds::kLf) stop = Find(begin, stop, '\n');
+  stop = Find(begin, stop, '\r');
+  return Find(begin, stop, kEndOfText);
 }
 
 bool TextReader::AtEnd() {
