@@ -1,8 +1,22 @@
 #include "store/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace plumo {
 
 namespace {
+
+// How many bytes at the start of `text` are ASCII (below 0x80), eight at a time.
+size_t AsciiRunLength(std::string_view text) {
+  size_t run = 0;
+  for (uint64_t word; run + sizeof word <= text.size(); run += sizeof word) {
+    std::memcpy(&word, text.data() + run, sizeof word);
+    if (word & 0x8080808080808080) break;
+  }
+  while (run < text.size() && static_cast<unsigned char>(text[run]) < 0x80) ++run;
+  return run;
+}
 
 bool IsContinuation(unsigned char byte, unsigned char low = 0x80, unsigned char high = 0xBF) {
   return byte >= low && byte <= high;
@@ -61,6 +75,11 @@ size_t PrefixLength(std::string_view text, size_t max_characters, size_t* charac
   size_t bytes = 0;
   size_t count = 0;
   while (bytes < text.size() && count < max_characters) {
+    // Each ASCII byte is a character: only a byte above 0x7F needs looking into.
+    const size_t run = AsciiRunLength(text.substr(bytes, max_characters - count));
+    bytes += run;
+    count += run;
+    if (bytes == text.size() || count == max_characters) break;
     bytes += CharacterLength(text.substr(bytes));
     ++count;
   }
