@@ -41,14 +41,21 @@ StoreMap MapStore(TextReader& store) {
   store.Seek(0);
   MapSections(store, map);
   if (map.has_body) {
-    map.separators = store.SkipPastLinesBeginningWith(kSeparator, INT64_MAX);
-    map.text_end = store.Tell();
-    if (map.separators > 0) {
-      store.Seek(map.body_line_end);
-      store.SkipPastLinesBeginningWith(kSeparator, 1);
+    // One pass over the body: past the first separator, then past all the others,
+    // noting where the last one begins so as to pass it again alone.
+    if (store.SkipPastLinesBeginningWith(kSeparator, 1) == 1) {
       map.first_separator_end = store.Tell();
-      store.SkipPastLinesBeginningWith(kSeparator, map.separators - 1);
-      map.last_separator_end = store.Tell();
+      uint64_t last = 0;
+      map.separators = 1 + store.SkipPastLinesBeginningWith(kSeparator, INT64_MAX, &last);
+      map.text_end = store.Tell();
+      map.last_separator_end = map.first_separator_end;
+      if (map.separators > 1) {
+        store.Seek(last);
+        store.SkipPastLinesBeginningWith(kSeparator, 1);
+        map.last_separator_end = store.Tell();
+      }
+    } else {
+      map.text_end = store.Tell();
     }
   } else {
     map.text_end = store.Tell();

@@ -141,11 +141,14 @@ void TextReader::ReadLine(size_t limit, std::string* line) {
   SkipRestOfLine();
 }
 
-int64_t TextReader::SkipPastLinesBeginningWith(char first, int64_t count) {
+int64_t TextReader::SkipPastLinesBeginningWith(char first, int64_t count, uint64_t* last) {
   int64_t passed = 0;
   // The first line is passed on its own while its end is still to decide the convention.
   if (!line_ends_known_ && count > 0 && !AtEnd()) {
-    if (buffer_[begin_] == first) ++passed;
+    if (buffer_[begin_] == first) {
+      ++passed;
+      if (last) *last = Tell();
+    }
     SkipRestOfLine();
   }
   // The skip starts at a line start; each scan takes bytes not looked at before.
@@ -154,6 +157,7 @@ int64_t TextReader::SkipPastLinesBeginningWith(char first, int64_t count) {
     LineStartScan scan =
         ScanLineStarts(buffer_ + begin_, buffer_ + end_, first, count - passed, state, line_ends_);
     passed += scan.found;
+    if (last && scan.last) *last = buffer_offset_ + (scan.last - buffer_);
     begin_ = scan.stop - buffer_;
     if (scan.end_of_text) {
       text_ended_ = true;

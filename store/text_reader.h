@@ -45,12 +45,13 @@ class TextReader {
 
   // Passes over lines, without keeping them, up to and including the `count`-th line
   // that begins with `first`. Returns how many such lines it passed: fewer when the
-  // text ends first. Much faster than reading the lines one by one.
-  int64_t SkipPastLinesBeginningWith(char first, int64_t count);
+  // text ends first. Much faster than reading the lines one by one. *last, when given,
+  // receives the position of the last of them (for Seek); it is left alone when none.
+  int64_t SkipPastLinesBeginningWith(char first, int64_t count, uint64_t* last = nullptr);
 
   // Byte position of the next line, for Seek.
   uint64_t Tell() const { return buffer_offset_ + begin_; }
-  // Goes to `offset`, which Tell gave. Only once the first line end has been read: the
+  // Goes to `offset`, which Tell or a skip gave. Only once the first line end has been read: the
   // line sought would otherwise decide the file's convention.
   void Seek(uint64_t offset);
   void Close();

@@ -143,28 +143,33 @@ TEST(TextReader, LineLongerThanTheBufferIsReadInConstantMemory) {
 }
 
 TEST(TextReader, SkipsPastLinesThatBeginWithACharacter) {
+  constexpr uint64_t kNone = UINT64_MAX;
   struct Case {
     std::string content;
     int64_t count;
     int64_t passed;
     std::string next_line;
+    uint64_t last;  // where the last line passed begins; kNone when none
   } cases[] = {
-      {";\r\na\r\n;\r\nb", 2, 2, "b"},
-      {"a;\r\n;x\r\nc", 1, 1, "c"},     // only a ';' that starts a line counts
-      {"a\n;\r\n;\rc", 1, 1, ";"},      // an LF file: a bare LF ends a line
-      {"a\r;\r\r\n;\r\nd", 2, 2, "d"},  // CR alone, CR CR LF
-      {";a\r\n;b\r\n", 5, 2, ""},
-      {"x\r\n;\x1A\r\n;\r\n;", 3, 1, ""},  // 0x1A ends the text
-      {"x\r\n\x1A;\r\n;", 1, 0, ""},
-      {"", 1, 0, ""},
-      {std::string(300000, 'a') + "\r\n;" + std::string(300000, ';') + "\r\nz", 1, 1, "z"},
+      {";\r\na\r\n;\r\nb", 2, 2, "b", 6},
+      {"a;\r\n;x\r\nc", 1, 1, "c", 4},     // only a ';' that starts a line counts
+      {"a\n;\r\n;\rc", 1, 1, ";", 2},      // an LF file: a bare LF ends a line
+      {"a\r;\r\r\n;\r\nd", 2, 2, "d", 6},  // CR alone, CR CR LF
+      {";a\r\n;b\r\n", 5, 2, "", 4},
+      {";a\r\nb\r\n", 5, 1, "", 0},
+      {"x\r\n;\x1A\r\n;\r\n;", 3, 1, "", 3},  // 0x1A ends the text
+      {"x\r\n\x1A;\r\n;", 1, 0, "", kNone},
+      {"", 1, 0, "", kNone},
+      {std::string(300000, 'a') + "\r\n;" + std::string(300000, ';') + "\r\nz", 1, 1, "z", 300002},
   };
   for (const Case& c : cases) {
     for (size_t piece : {1, 2, 3, 1 << 20}) {
       PendingResult result;
       TextReader reader(Open(c.content, piece), &result);
-      EXPECT_EQ(reader.SkipPastLinesBeginningWith(';', c.count), c.passed)
+      uint64_t last = kNone;
+      EXPECT_EQ(reader.SkipPastLinesBeginningWith(';', c.count, &last), c.passed)
           << c.content.substr(0, 30);
+      EXPECT_EQ(last, c.last) << c.content.substr(0, 30) << " in pieces of " << piece;
       std::string line;
       reader.ReadLine(81, &line);
       EXPECT_EQ(line, c.next_line) << c.content.substr(0, 30) << " in pieces of " << piece;
