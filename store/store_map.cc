@@ -92,19 +92,19 @@ void WalkStore(TextReader& store, const StoreMap& map, size_t limit,
   store.Seek(0);
   while (!store.AtEnd()) {
     current.start = store.Tell();
-    store.ReadLine(limit, &line);
+    const std::string_view text = store.NextLine(limit, &line);
     current.end = store.Tell();
     ++current.number;
-    current.text = line;
-    PrefixLength(line, SIZE_MAX, &current.characters);
+    current.text = text;
+    PrefixLength(text, SIZE_MAX, &current.characters);
     current.whole = current.characters < limit;
     current.entry = 0;
     switch (phase) {
       case Phase::kScan:
-        if (BeginsWith(line, kHeaderLine)) {
+        if (BeginsWith(text, kHeaderLine)) {
           current.role = LineRole::kHeaderSection;
           phase = Phase::kHeaderBlock;
-        } else if (BeginsWith(line, kBodyLine)) {
+        } else if (BeginsWith(text, kBodyLine)) {
           current.role = LineRole::kBodySection;
           phase = Phase::kBody;
         } else {
@@ -112,12 +112,12 @@ void WalkStore(TextReader& store, const StoreMap& map, size_t limit,
         }
         break;
       case Phase::kHeaderBlock:
-        current.role = IsSeparator(line) ? LineRole::kHeaderClose : LineRole::kHeader;
-        if (IsSeparator(line)) phase = Phase::kScan;
+        current.role = IsSeparator(text) ? LineRole::kHeaderClose : LineRole::kHeader;
+        if (IsSeparator(text)) phase = Phase::kScan;
         break;
       case Phase::kBody:
         current.entry = separators;
-        if (IsSeparator(line)) {
+        if (IsSeparator(text)) {
           current.role = LineRole::kSeparator;
           ++separators;
         } else if (separators == 0) {

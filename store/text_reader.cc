@@ -1,5 +1,7 @@
 #include "store/text_reader.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -52,6 +54,7 @@ void TextReader::Close() {
   file_.reset();
   file_ended_ = true;
   begin_ = end_ = held_ = 0;
+  cr_seen_ = end_of_text_seen_ = Sighting();
 }
 
 bool TextReader::ReadMore() {
@@ -64,6 +67,8 @@ bool TextReader::ReadMore() {
     begin_ -= keep_from;
     end_ -= keep_from;
     held_ = begin_;
+    cr_seen_.Shift(keep_from);
+    end_of_text_seen_.Shift(keep_from);
   }
   if (end_ == kBufferSize) return false;
   int code = 0;
@@ -91,13 +96,38 @@ void TextReader::SkipByteOrderMark() {
   }
 }
 
-const char* TextReader::FindLineEnd(const char* begin, const char* end) const {
-  // Each search stops where the one before it found something: the byte a file holds
-  // on every line goes first, so that the rarer ones look at one line, not the buffer.
-  const char* stop = end;
-  if (!line_ends_known_ || line_ends_ == LineEnds::kLf) stop = Find(begin, stop, '\n');
-  stop = Find(begin, stop, '\r');
-  return Find(begin, stop, kEndOfText);
+void TextReader::Sighting::Shift(size_t by) {
+  if (from == SIZE_MAX || from < by) {
+    *this = Sighting();
+    return;
+  }
+  from -= by;
+  at -= by;
+  to -= by;
+}
+
+size_t TextReader::FindRare(Sighting& seen, char byte, size_t begin, size_t end) {
+  if (seen.from > begin || seen.at < begin) seen.from = seen.at = seen.to = begin;
+  if (seen.at == seen.to && seen.to < end_) {
+    // None so far: the bytes read since are searched.
+    seen.at = Find(buffer_ + seen.to, buffer_ + end_, byte) - buffer_;
+    seen.to = end_;
+  }
+  return std::min(seen.at, end);
+}
+
+const char* TextReader::FindLineEnd(const char* begin, const char* end) {
+  // The byte that ends the lines is searched for on each line; CR in an LF file, and
+  // 0x1A in any, are looked for once in what was read.
+  const size_t from = begin - buffer_;
+  size_t stop;
+  if (line_ends_known_ && line_ends_ == LineEnds::kCrLf) {
+    stop = Find(begin, end, '\r') - buffer_;
+  } else {
+    stop = Find(begin, end, '\n') - buffer_;
+    stop = FindRare(cr_seen_, '\r', from, stop);
+  }
+  return buffer_ + FindRare(end_of_text_seen_, kEndOfText, from, stop);
 }
 
 bool TextReader::AtEnd() {
@@ -139,6 +169,22 @@ void TextReader::ReadLine(size_t limit, std::string* line) {
     if (begin_ < end_ && !ReadMore() && !file_ended_) break;
   }
   SkipRestOfLine();
+}
+
+std::string_view TextReader::NextLine(size_t limit, std::string* spill) {
+  if (!text_ended_ && Fill()) {
+    const char* chunk = buffer_ + begin_;
+    const char* stop = FindLineEnd(chunk, buffer_ + end_);
+    // A byte behind the line end is there too, so consuming the end reads nothing and
+    // the line stays where it is.
+    if (buffer_ + end_ - stop >= 2 && static_cast<size_t>(stop - chunk) <= limit) {
+      begin_ = stop - buffer_;
+      ConsumeLineEnd();
+      return std::string_view(chunk, stop - chunk);
+    }
+  }
+  ReadLine(limit, spill);
+  return *spill;
 }
 
 int64_t TextReader::SkipPastLinesBeginningWith(char first, int64_t count, uint64_t* last) {
@@ -206,6 +252,7 @@ void TextReader::Seek(uint64_t offset) {
   }
   begin_ = end_ = held_ = static_cast<size_t>(offset % kPageSize);
   buffer_offset_ = offset - begin_;
+  cr_seen_ = end_of_text_seen_ = Sighting();
   at_file_start_ = offset == 0;
   if (!file_) return;
   int code = file_->Seek(offset);

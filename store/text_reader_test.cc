@@ -142,6 +142,47 @@ TEST(TextReader, LineLongerThanTheBufferIsReadInConstantMemory) {
   EXPECT_EQ(ReadAll(huge + "\nz\r\ny\n", 81), (Lines{std::string(81, 'q'), "z", "y"}));
 }
 
+TEST(TextReader, LineSeenInPlaceIsTheLineRead) {
+  // Line ends at and around the end of what one read brings (64 KiB and a page), lines
+  // over the limit, a byte-order mark, 0x1A.
+  const std::string near_end(64 * 1024 + 4096 - 3, 'n');
+  const std::string contents[] = {
+      "",
+      "a\r\nb\r\n\r\nc",
+      "\xEF\xBB\xBFa\nb\r\nc\n",
+      "a\rb\r\n;\x1A\r\nafter",
+      std::string(100, 'x') + "\r\n" + std::string(20, 'y') + "\xE2\x82\xAC\r\nz",
+      near_end + "\r\nnext\r\n",
+      near_end + "a\r\nnext\r\n",
+      near_end + "ab\r\nnext\r\n",
+      near_end + "a\nnext\n",
+  };
+  for (const std::string& content : contents) {
+    for (size_t piece : {size_t{1}, size_t{3}, size_t{1} << 20}) {
+      for (size_t limit : {size_t{4}, size_t{21}, size_t{1} << 20}) {
+        SCOPED_TRACE(testing::Message() << testing::PrintToString(content.substr(0, 20))
+                                        << " in pieces of " << piece << ", limit " << limit);
+        PendingResult result;
+        TextReader reader(Open(content, piece), &result);
+        std::vector<uint64_t> ends;
+        std::vector<std::string> lines;
+        std::string spill;
+        while (!reader.AtEnd()) {
+          lines.emplace_back(reader.NextLine(limit, &spill));
+          ends.push_back(reader.Tell());
+        }
+        EXPECT_EQ(lines, ReadAll(content, limit, piece));
+        PendingResult again;
+        TextReader read(Open(content, piece), &again);
+        for (uint64_t end : ends) {
+          read.ReadLine(limit, &spill);
+          EXPECT_EQ(read.Tell(), end);
+        }
+      }
+    }
+  }
+}
+
 TEST(TextReader, SkipsPastLinesThatBeginWithACharacter) {
   constexpr uint64_t kNone = UINT64_MAX;
   struct Case {

@@ -37,10 +37,10 @@ TEST(Utf8, PrefixNeverSplitsASequence) {
 }
 
 TEST(Utf8, PrefixCountsAsCharacterByCharacterAcrossAsciiRuns) {
-  // ASCII runs of every length around the eight bytes taken at once, next to
-  // sequences whole, broken and cut at the end.
-  const std::string others[] = {"\xE2\x82\xAC", "\xC3", "\x80", "\xF0\x9F\x98\x80", "\xE2\x82"};
-  for (size_t run = 0; run <= 17; ++run) {
+  // ASCII runs of every length around the 8 and 32 bytes taken at once, alone and next
+  // to sequences whole, broken and cut at the end.
+  const std::string others[] = {"", "\xE2\x82\xAC", "\xC3", "\x80", "\xF0\x9F\x98\x80", "\xE2\x82"};
+  for (size_t run = 0; run <= 70; ++run) {
     for (const std::string& other : others) {
       const std::string text = std::string(run, 'a') + other + std::string(run % 9, 'b') + other;
       // The prefix of `limit` characters, taken one character at a time.
