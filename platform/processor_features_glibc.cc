@@ -1,7 +1,10 @@
 // glibc detected the processor's features before main: asking it costs no cpuid of our
 // own, where libgcc's __builtin_cpu_supports would detect them all a second time.
 
+// The header's functions return _Bool, which g++ takes in C++ and clang++ does not.
+#define _Bool bool
 #include <sys/platform/x86.h>
+#undef _Bool
 
 #include "platform/processor_features.h"
 
