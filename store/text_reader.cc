@@ -179,7 +179,11 @@ std::string_view TextReader::NextLine(size_t limit, std::string* spill) {
     // the line stays where it is.
     if (buffer_ + end_ - stop >= 2 && static_cast<size_t>(stop - chunk) <= limit) {
       begin_ = stop - buffer_;
-      ConsumeLineEnd();
+      if (line_ends_known_ && *stop != kEndOfText) {
+        begin_ += 1 + (stop[0] == '\r' && stop[1] == '\n');  // the line end, as consumed
+      } else {
+        ConsumeLineEnd();
+      }
       return std::string_view(chunk, stop - chunk);
     }
   }

@@ -149,7 +149,7 @@ TEST(TextReader, LineSeenInPlaceIsTheLineRead) {
   const std::string contents[] = {
       "",
       "a\r\nb\r\n\r\nc",
-      "\xEF\xBB\xBFa\nb\r\nc\n",
+      "\xEF\xBB\xBF" "a\nb\r\nc\n",
       "a\rb\r\n;\x1A\r\nafter",
       std::string(100, 'x') + "\r\n" + std::string(20, 'y') + "\xE2\x82\xAC\r\nz",
       near_end + "\r\nnext\r\n",
@@ -179,6 +179,33 @@ TEST(TextReader, LineSeenInPlaceIsTheLineRead) {
           EXPECT_EQ(read.Tell(), end);
         }
       }
+    }
+  }
+}
+
+TEST(TextReader, RareBytesFarIntoTheFileEndLinesAndTheText) {
+  // CRs in an LF file at spacings that put them at every sort of place in the buffer
+  // as it moves, and 0x1A many buffers' worth of lines in.
+  for (LineEnds ends : kBothConventions) {
+    std::string content;
+    Lines expected;
+    for (int part = 0; part < 60; ++part) {
+      for (int i = 0; i < 500 + part * 37; ++i) {
+        content += InConvention("line\r\n", ends);
+        expected.push_back("line");
+      }
+      content += InConvention("a\rb\r\n", ends);
+      expected.insert(expected.end(), {"a", "b"});
+    }
+    for (int i = 0; i < 30000; ++i) {  // a CR on every line
+      content += InConvention("a\rb\r\n", ends);
+      expected.insert(expected.end(), {"a", "b"});
+    }
+    content += "end\x1A" + InConvention("after\r\n", ends);
+    expected.push_back("end");
+    for (size_t piece : {size_t{1}, size_t{4096 + 7}, size_t{1} << 20}) {
+      EXPECT_EQ(ReadAll(content, 81, piece), expected)
+          << "in pieces of " << piece << (ends == LineEnds::kLf ? " in an LF file" : "");
     }
   }
 }
