@@ -83,6 +83,12 @@ std::optional<EntrySpan> FindEntry(TextReader& store, const StoreMap& map, int64
   return std::nullopt;  // the store changed under the map
 }
 
+size_t StoreLine::characters() const {
+  size_t count = 0;
+  PrefixLength(text, SIZE_MAX, &count);
+  return count;
+}
+
 void WalkStore(TextReader& store, const StoreMap& map, size_t limit,
                const std::function<bool(const StoreLine&)>& visit) {
   enum class Phase { kScan, kHeaderBlock, kBody } phase = Phase::kScan;
@@ -96,8 +102,8 @@ void WalkStore(TextReader& store, const StoreMap& map, size_t limit,
     current.end = store.Tell();
     ++current.number;
     current.text = text;
-    PrefixLength(text, SIZE_MAX, &current.characters);
-    current.whole = current.characters < limit;
+    // Fewer bytes than the limit are fewer characters too.
+    current.whole = text.size() < limit || current.characters() < limit;
     current.entry = 0;
     switch (phase) {
       case Phase::kScan:

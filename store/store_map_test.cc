@@ -104,6 +104,40 @@ TEST(StoreMap, NotesTheFirstAndTheLastSeparator) {
   }
 }
 
+TEST(StoreMap, WalkCountsCharactersAndTellsWholeLines) {
+  const std::string euro = "\xE2\x82\xAC";
+  const std::string euro7 = euro + euro + euro + euro + euro + euro + euro;
+  struct Case {
+    std::string line;
+    std::string text;  // its first 8 characters
+    size_t characters;
+    bool whole;
+  } cases[] = {
+      {"abcdefg", "abcdefg", 7, true},
+      {"abcdefgh", "abcdefgh", 8, false},
+      {"abcdefghi", "abcdefgh", 8, false},
+      {"abcdef" + euro, "abcdef" + euro, 7, true},  // more bytes than the limit, fewer characters
+      {"abcdef" + euro + "h", "abcdef" + euro + "h", 8, false},
+      {"a" + euro7 + euro, "a" + euro7, 8, false},
+      // Broken sequences, a character each.
+      {"\xC3\xC3\xC3\xC3\xC3\xC3\xC3", "\xC3\xC3\xC3\xC3\xC3\xC3\xC3", 7, true},
+  };
+  for (const Case& c : cases) {
+    Mapped m(Lines({"[Body]", ";", c.line, ";"}));
+    bool seen = false;
+    // A line's text lasts as long as the visit.
+    WalkStore(*m.reader, m.map, 8, [&](const StoreLine& line) {
+      if (line.role != LineRole::kEntry) return true;
+      seen = true;
+      EXPECT_EQ(line.text, c.text);
+      EXPECT_EQ(line.characters(), c.characters) << c.line;
+      EXPECT_EQ(line.whole, c.whole) << c.line;
+      return false;
+    });
+    EXPECT_TRUE(seen) << c.line;
+  }
+}
+
 TEST(StoreMap, WalkGivesEveryLineItsRole) {
   Mapped m(Lines({"[Files]", "[Header]", "h", ";", "[Body]", "x", ";", "e", ";", "t"}));
   std::vector<std::pair<LineRole, int64_t>> roles;
