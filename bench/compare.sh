@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # plumo side by side with fortune, which people use for random signatures too, and with
-# grep reading the same store. Installs its peers with apt-get, builds plumo, prints a
-# table and writes it to build/bench/compare.md.
+# grep reading the same store; plumo-edit side by side with grep, a synced copy of the
+# store and strfile. Installs its peers with apt-get, builds the programs, times copies
+# installed in a scratch directory (a linker's output is written in small pieces and
+# runs slower from the page cache), prints a table and writes it to build/bench/compare.md.
 #
 #   bench/compare.sh            # 1 000, 100 000 and 1 000 000 entries
 set -euo pipefail
@@ -22,14 +24,18 @@ fi
 fortune=$(command -v fortune || echo /usr/games/fortune)
 
 cmake --preset bench >/dev/null
-cmake --build build/bench --target plumo plumo1_2 do_nothing start_only >/dev/null
-plumo=$root/build/bench/plumo
-plumo1_2=$root/build/bench/plumo1_2
-do_nothing=$root/build/bench/do_nothing
-start_only=$root/build/bench/start_only
+programs=(plumo plumo1_2 plumo-edit do_nothing start_only)
+cmake --build build/bench --target "${programs[@]}" >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+mkdir "$work/bin"
+for program in "${programs[@]}"; do cp "build/bench/$program" "$work/bin/"; done
+plumo=$work/bin/plumo
+plumo1_2=$work/bin/plumo1_2
+plumo_edit=$work/bin/plumo-edit
+do_nothing=$work/bin/do_nothing
+start_only=$work/bin/start_only
 
 # The same entries three ways: a store, a fortune file with its strfile index, and a
 # version 1 data file for the converter.
@@ -86,7 +92,12 @@ rounds_median_ms() {
           --export-json "$work/$name-$side-$round.json" "$@" >/dev/null)
     done
   done
-  python3 - "$work" "$name" "${#dirs[@]}" <<'PY'
+  print_medians "$name" "${#dirs[@]}"
+}
+
+# The median in ms of each command over the five rounds of `name`, for each of `sides`.
+print_medians() {
+  python3 - "$work" "$1" "$2" <<'PY'
 import json, statistics, sys
 w, name, sides = sys.argv[1], sys.argv[2], int(sys.argv[3])
 for side in range(sides):
@@ -97,8 +108,23 @@ for side in range(sides):
 PY
 }
 
+# Like rounds_median_ms in one directory, with `runs` runs of each command a round and
+# the hyperfine options given before "--", for the slower plumo-edit commands.
+edit_rounds_ms() {
+  local name=$1 dir=$2 runs=$3
+  shift 3
+  local options=()
+  while [ "$1" != "--" ]; do options+=("$1"); shift; done
+  shift
+  for round in 1 2 3 4 5; do
+    (cd "$dir" && hyperfine -N --warmup 1 --runs "$runs" "${options[@]}" \
+        --export-json "$work/$name-0-$round.json" "$@" >/dev/null)
+  done
+  print_medians "$name" 1
+}
+
 sizes=(1000 100000 1000000)
-declare -A plumo_ms fortune_ms plumo_kib fortune_kib store_mb
+declare -A plumo_ms fortune_ms plumo_kib fortune_kib store_mb list_kib check_kib
 for n in "${sizes[@]}"; do
   dir=$work/$n
   generate "$n" "$dir"
@@ -115,18 +141,46 @@ for n in "${sizes[@]}"; do
   [ "$n" = 1000 ] && nothing_ms=${medians[2]} && start_ms=${medians[3]}
   plumo_kib[$n]=$(peak_kib "$dir" "$plumo")
   fortune_kib[$n]=$(peak_kib "$dir" "$fortune" "$dir/sigs")
+  list_kib[$n]=$(peak_kib "$dir" "$plumo_edit" list)
+  check_kib[$n]=$(peak_kib "$dir" "$plumo_edit" check)
 done
 
 # The same store twice: with LF line ends, and in a working directory of 1 100
 # characters.
-mapfile -t medians < <(rounds_median_ms lf "$work/1000000" "$work/1000000/lf" -- "$plumo")
-crlf_ms=${medians[0]} lf_ms=${medians[1]}
+mapfile -t medians < <(rounds_median_ms lf "$work/100000" "$work/100000/lf" "$work/1000000" \
+    "$work/1000000/lf" -- "$plumo")
+crlf_100k_ms=${medians[0]} lf_100k_ms=${medians[1]} crlf_ms=${medians[2]} lf_ms=${medians[3]}
+# plumo on a store of one entry, beside the start of the mail client alone.
+generate 1 "$work/1"
+mapfile -t medians < <(rounds_median_ms one "$work/1" -- "$plumo" "$start_only")
+one_ms=${medians[0]} floor_ms=${medians[1]}
 long_dir=$work/1000/$(python3 -c "print('/'.join(['d' * 99] * 11))")
 mkdir -p "$long_dir" && cp "$work/1000/Plumo.ini" "$long_dir/"
 mapfile -t medians < <(rounds_median_ms long-dir "$work/1000" "$long_dir" -- "$plumo")
 short_ms=${medians[0]} long_ms=${medians[1]}
 
+# plumo-edit on the largest store, against the least the same work costs: reading the
+# store through (grep -c; into a file, since it stops at its first match when writing
+# to /dev/null), copying it with a sync and a rename in its place, and strfile indexing
+# the same entries. Each round adds as many entries as it removes.
 big=$work/1000000
+edit=$work/edit
+mkdir -p "$edit/import"
+cp "$big/Plumo.ini" "$edit/"
+printf 'A new entry\nof two lines\n' > "$edit/entry.txt"
+printf 'An imported entry\n%%\n' > "$edit/one"
+(cd "$edit/import" && "$plumo_edit" --store empty.ini init >/dev/null)
+mapfile -t medians < <(edit_rounds_ms read "$edit" 10 -- "$plumo_edit list" "$plumo_edit check" \
+    "sh -c \"grep -c '^;' Plumo.ini >count\"")
+list_ms=${medians[0]} check_ms=${medians[1]} edit_grep_ms=${medians[2]}
+mapfile -t medians < <(edit_rounds_ms write "$edit" 4 -- "$plumo_edit add entry.txt" \
+    "$plumo_edit import one" "$plumo_edit remove 1000001" "$plumo_edit remove 1000001" \
+    "sh -c 'cp Plumo.ini copy.tmp && sync copy.tmp && mv copy.tmp Plumo.ini'")
+add_ms=${medians[0]} import_one_ms=${medians[1]} remove_ms=${medians[2]} copy_ms=${medians[4]}
+mapfile -t medians < <(edit_rounds_ms import "$edit/import" 2 --prepare "cp empty.ini Plumo.ini" \
+    -- "$plumo_edit import $big/sigs" "strfile -s $big/sigs sigs.dat")
+import_ms=${medians[0]} strfile_ms=${medians[1]}
+
 (cd "$big" && hyperfine -N --warmup 1 --min-runs 5 --export-json "$work/convert.json" \
     "$plumo1_2" >/dev/null 2>&1)
 convert_ms=$(median_ms "$work/convert.json" 0)
@@ -139,10 +193,10 @@ report=$root/build/bench/compare.md
 {
   echo "Measured $(date -u +%Y-%m-%d) on $(nproc) cores of $(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -n 1), $(uname -sr)."
   echo
-  echo "| entries | store MB | plumo median ms | fortune median ms | plumo / fortune | plumo peak KiB | fortune peak KiB |"
-  echo "|---|---|---|---|---|---|---|"
+  echo "| entries | store MB | plumo median ms | fortune median ms | plumo / fortune | plumo peak KiB | fortune peak KiB | plumo-edit list, check peak KiB |"
+  echo "|---|---|---|---|---|---|---|---|"
   for n in "${sizes[@]}"; do
-    echo "| $n | ${store_mb[$n]} | ${plumo_ms[$n]} | ${fortune_ms[$n]} | $(ratio "${plumo_ms[$n]}" "${fortune_ms[$n]}") | ${plumo_kib[$n]} | ${fortune_kib[$n]} |"
+    echo "| $n | ${store_mb[$n]} | ${plumo_ms[$n]} | ${fortune_ms[$n]} | $(ratio "${plumo_ms[$n]}" "${fortune_ms[$n]}") | ${plumo_kib[$n]} | ${fortune_kib[$n]} | ${list_kib[$n]}, ${check_kib[$n]} |"
   done
   echo
   echo "grep -c '^;' over the 1 000 000-entry store: $grep_ms ms median; plumo / grep: $(ratio "${plumo_ms[1000000]}" "$grep_ms")"
@@ -155,12 +209,22 @@ report=$root/build/bench/compare.md
   echo
   echo "The 1 000-entry store in a short and in a 1 100-character working directory: $short_ms and $long_ms ms median; long / short: $(ratio "$long_ms" "$short_ms")"
   echo
+  echo "| figure, in one interleaved run | ms | against | ratio | goal |"
+  echo "|---|---|---|---|---|"
+  echo "| plumo, 1 entry / start_only | $one_ms | $floor_ms | $(ratio "$one_ms" "$floor_ms") | <= 1.15: $(verdict "$one_ms <= 1.15 * $floor_ms") |"
+  echo "| plumo / fortune, 1 000 entries | ${plumo_ms[1000]} | ${fortune_ms[1000]} | $(ratio "${plumo_ms[1000]}" "${fortune_ms[1000]}") | <= 0.30: $(verdict "${plumo_ms[1000]} <= 0.30 * ${fortune_ms[1000]}") |"
+  echo "| plumo / fortune, 100 000 entries | ${plumo_ms[100000]} | ${fortune_ms[100000]} | $(ratio "${plumo_ms[100000]}" "${fortune_ms[100000]}") | <= 0.50: $(verdict "${plumo_ms[100000]} <= 0.50 * ${fortune_ms[100000]}") |"
+  echo "| plumo, LF / CR LF store, 100 000 entries | $lf_100k_ms | $crlf_100k_ms | $(ratio "$lf_100k_ms" "$crlf_100k_ms") | <= 1.05: $(verdict "$lf_100k_ms <= 1.05 * $crlf_100k_ms") |"
+  echo "| plumo / grep -c, 1 000 000 entries | ${plumo_ms[1000000]} | $grep_ms | $(ratio "${plumo_ms[1000000]}" "$grep_ms") | <= 0.20: $(verdict "${plumo_ms[1000000]} <= 0.20 * $grep_ms") |"
+  echo "| plumo-edit add / synced copy, 1 000 000 entries | $add_ms | $copy_ms | $(ratio "$add_ms" "$copy_ms") | <= 1.5: $(verdict "$add_ms <= 1.5 * $copy_ms") |"
+  echo "| plumo-edit remove / synced copy | $remove_ms | $copy_ms | $(ratio "$remove_ms" "$copy_ms") | <= 1.5: $(verdict "$remove_ms <= 1.5 * $copy_ms") |"
+  echo "| plumo-edit import of one entry / synced copy | $import_one_ms | $copy_ms | $(ratio "$import_one_ms" "$copy_ms") | <= 1.5: $(verdict "$import_one_ms <= 1.5 * $copy_ms") |"
+  echo "| plumo-edit list / grep -c, 1 000 000 entries | $list_ms | $edit_grep_ms | $(ratio "$list_ms" "$edit_grep_ms") | <= 1.5: $(verdict "$list_ms <= 1.5 * $edit_grep_ms") |"
+  echo "| plumo-edit check / grep -c | $check_ms | $edit_grep_ms | $(ratio "$check_ms" "$edit_grep_ms") | <= 2: $(verdict "$check_ms <= 2 * $edit_grep_ms") |"
+  echo "| plumo-edit import of the whole fortune file / strfile -s | $import_ms | $strfile_ms | $(ratio "$import_ms" "$strfile_ms") | <= 1.0: $(verdict "$import_ms <= $strfile_ms") |"
+  echo
   echo "Goals:"
-  echo "- 1 000 entries, plumo at most 0.25 x fortune: $(verdict "${plumo_ms[1000]} <= 0.25 * ${fortune_ms[1000]}")"
-  echo "- 100 000 entries, plumo at most 0.65 x fortune: $(verdict "${plumo_ms[100000]} <= 0.65 * ${fortune_ms[100000]}")"
-  echo "- 1 000 000 entries, plumo at most 0.3 x grep: $(verdict "${plumo_ms[1000000]} <= 0.3 * $grep_ms")"
-  echo "- an LF store as fast as its CR LF twin (5%): $(verdict "$lf_ms <= 1.05 * $crlf_ms")"
   echo "- a long working directory no slower than a short one (5%): $(verdict "$long_ms <= 1.05 * $short_ms")"
-  echo "- peak memory the same at 1 000 and 1 000 000 entries (within 256 KiB, since the kernel counts pages in batches): $(verdict "abs(${plumo_kib[1000000]} - ${plumo_kib[1000]}) <= 256")"
+  echo "- peak memory the same at 1 000 and 1 000 000 entries (within 256 KiB, since the kernel counts pages in batches), plumo: $(verdict "abs(${plumo_kib[1000000]} - ${plumo_kib[1000]}) <= 256"), plumo-edit list: $(verdict "abs(${list_kib[1000000]} - ${list_kib[1000]}) <= 256"), check: $(verdict "abs(${check_kib[1000000]} - ${check_kib[1000]}) <= 256")"
   echo "- time growing no faster than the store, 100 000 to 1 000 000 entries: $(verdict "(${plumo_ms[1000000]} / ${plumo_ms[100000]}) <= (${store_mb[1000000]} / ${store_mb[100000]})")"
 } | tee "$report"

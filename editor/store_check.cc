@@ -108,10 +108,11 @@ class Checker {
       } else if (lf_store && line.whole && line.end - line.start == line.text.size() + 2) {
         Report(Severity::kWarning, line.number, message::check::CarriageReturnInLfStore());
       }
+      // A line has no more characters than bytes: most are not counted.
       if ((line.role == LineRole::kHeader || line.role == LineRole::kEntry) &&
-          (line.characters > kSignatureLineLimit)) {
+          line.text.size() > kSignatureLineLimit && line.characters() > kSignatureLineLimit) {
         Report(Severity::kWarning, line.number,
-               message::check::LineCut(line.whole ? line.characters : 0, kSignatureLineLimit));
+               message::check::LineCut(line.whole ? line.characters() : 0, kSignatureLineLimit));
       }
       if (line.role == LineRole::kTail && !line.text.empty() && tail_line == 0 &&
           !settings_in_tail) {

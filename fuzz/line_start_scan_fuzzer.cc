@@ -23,6 +23,7 @@ LineStartScan ScanInTwo(LineStartScanner scan, const char* begin, const char* cu
   if (head.stop != cut || head.found == count || head.end_of_text) return head;
   LineStartScan tail = scan(cut, end, kSeparator, count - head.found, head.state, ends);
   tail.found += head.found;
+  if (!tail.last) tail.last = head.last;
   return tail;
 }
 

@@ -1,6 +1,6 @@
-// Every line the reader returns is the reference line cut to its limit at a character
-// boundary, reading always reaches the end, and a seek back to where a line began reads
-// that line again.
+// Every line the reader returns, read or seen in place, is the reference line cut to its
+// limit at a character boundary, reading always reaches the end, and a seek back to where a line
+// began reads that line again.
 
 #include <cstdint>
 
@@ -25,11 +25,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> lines;
   std::vector<uint64_t> starts;
   std::string line;
+  // Lines are read into a string or seen in place, in turns the input picks.
+  const unsigned in_place = data[0] >> 2;
   while (!reader.AtEnd()) {
     FUZZ_CHECK(lines.size() <= content.size());  // each line consumes at least one byte
     starts.push_back(reader.Tell());
-    reader.ReadLine(limit, &line);
-    lines.push_back(line);
+    if (in_place >> lines.size() % 6 & 1) {
+      lines.emplace_back(reader.NextLine(limit, &line));
+    } else {
+      reader.ReadLine(limit, &line);
+      lines.push_back(line);
+    }
   }
   std::vector<std::string> expected = ReferenceLines(content);
   FUZZ_CHECK(lines.size() == expected.size());

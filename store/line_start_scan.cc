@@ -22,15 +22,19 @@ LineStartScan ScanLineStartsScalar(const char* begin, const char* end, char firs
   const void* eot = std::memchr(begin, kEndOfText, end - begin);
   const char* stop = eot ? static_cast<const char*>(eot) : end;
   int64_t found = 0;
+  const char* last = nullptr;
   for (const char* p = begin; p < stop;) {
     const void* hit = std::memchr(p, first, stop - p);
     if (!hit) break;
     const char* at = static_cast<const char*>(hit);
     LineState here = StateAt(at, begin, state, ends);
-    if (here.at_line_start && ++found == count) return {at, found, false, here};
+    if (here.at_line_start) {
+      last = at;
+      if (++found == count) return {at, found, false, here, last};
+    }
     p = at + 1;
   }
-  return {stop, found, eot != nullptr, StateAt(stop, begin, state, ends)};
+  return {stop, found, eot != nullptr, StateAt(stop, begin, state, ends), last};
 }
 
 LineStartScan ScanLineStarts(const char* begin, const char* end, char first, int64_t count,

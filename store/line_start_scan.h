@@ -9,10 +9,11 @@ namespace plumo {
 
 // Where a scan for lines that begin with a given byte stopped.
 struct LineStartScan {
-  const char* stop;  // the count-th such line's first byte, the 0x1A byte, or the end
-  int64_t found;     // such lines in front of stop, plus the one at stop if it is one
-  bool end_of_text;  // stop is a 0x1A byte
-  LineState state;   // what the bytes in front of stop mean for the byte at stop
+  const char* stop;            // the count-th such line's first byte, the 0x1A byte, or the end
+  int64_t found;               // such lines in front of stop, plus the one at stop if it is one
+  bool end_of_text;            // stop is a 0x1A byte
+  LineState state;             // what the bytes in front of stop mean for the byte at stop
+  const char* last = nullptr;  // the first byte of the last line counted, null for none
 
   bool operator==(const LineStartScan&) const = default;
 };

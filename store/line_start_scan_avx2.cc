@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/processor_features.h"
 #include "store/line_start_scan.h"
 
 namespace plumo {
@@ -64,13 +65,19 @@ size_t NthBit(uint64_t mask, int64_t n) {
   return __builtin_ctzll(mask);
 }
 
+// The byte of the highest set bit of a mask that has one.
+PLUMO_AVX2_INLINE const char* LastLine(const char* at, uint64_t found) {
+  return at + (63 - __builtin_clzll(found));
+}
+
 // One step over the 64 bytes at `bytes`, which stand for those at `at`: bit i of
 // `keep` keeps a line found at byte i, and `add` adds lines the bytes cannot show.
-// Counts the lines found against *left. Returns where the scan stops in this step, or
-// null when it goes on.
+// Counts the lines found against *left and notes the last one in *last. Returns where
+// the scan stops in this step, or null when it goes on.
 template <LineEnds kEnds>
 PLUMO_AVX2_INLINE const char* TakeStep(const char* bytes, const char* at, char first, uint64_t keep,
-                                       uint64_t add, int64_t* left, bool* end_of_text) {
+                                       uint64_t add, int64_t* left, bool* end_of_text,
+                                       const char** last) {
   uint64_t found =
       Bits(LineStartsWith<kEnds>(bytes, first), LineStartsWith<kEnds>(bytes + 32, first));
   found = (found & keep) | add;
@@ -84,6 +91,7 @@ PLUMO_AVX2_INLINE const char* TakeStep(const char* bytes, const char* at, char f
     if (here < *left) {
       *left -= here;
       *end_of_text = true;
+      if (found) *last = LastLine(at, found);
       return at + __builtin_ctzll(eot);
     }
   }
@@ -91,9 +99,11 @@ PLUMO_AVX2_INLINE const char* TakeStep(const char* bytes, const char* at, char f
   if (here >= *left) {
     const char* stop = at + NthBit(found, *left);
     *left = 0;
+    *last = stop;
     return stop;
   }
   *left -= here;
+  if (found) *last = LastLine(at, found);
   return nullptr;
 }
 
@@ -107,10 +117,11 @@ PLUMO_AVX2 LineStartScan ScanWithAvx2(const char* begin, const char* end, char f
   if (count <= 0 || begin == end) return {begin, 0, false, state};
   int64_t left = count;
   bool end_of_text = false;
+  const char* last = nullptr;
   auto stopped_at = [&](const char* stop) -> LineStartScan {
     LineState at_stop = state;
     at_stop.Advance(std::string_view(begin, stop - begin), kEnds);
-    return {stop, count - left, end_of_text, at_stop};
+    return {stop, count - left, end_of_text, at_stop, last};
   };
   // The copies have zero bytes behind the range, which match none of CR, LF and 0x1A.
   char copy[2 + kStep];
@@ -124,12 +135,13 @@ PLUMO_AVX2 LineStartScan ScanWithAvx2(const char* begin, const char* end, char f
   std::memcpy(copy + 2, begin, size);
   const uint64_t first_line = state.at_line_start && *begin == first;
   if (const char* stop = TakeStep<kEnds>(copy + 2, begin, first, FirstBits(size) & ~uint64_t{1},
-                                         first_line, &left, &end_of_text)) {
+                                         first_line, &left, &end_of_text, &last)) {
     return stopped_at(stop);
   }
   const char* at = begin + size;
   for (; end - at >= static_cast<std::ptrdiff_t>(kStep); at += kStep) {
-    if (const char* stop = TakeStep<kEnds>(at, at, first, ~uint64_t{0}, 0, &left, &end_of_text)) {
+    if (const char* stop =
+            TakeStep<kEnds>(at, at, first, ~uint64_t{0}, 0, &left, &end_of_text, &last)) {
       return stopped_at(stop);
     }
   }
@@ -138,7 +150,7 @@ PLUMO_AVX2 LineStartScan ScanWithAvx2(const char* begin, const char* end, char f
     std::memset(copy + 2, 0, kStep);
     std::memcpy(copy, at - 2, size + 2);
     if (const char* stop =
-            TakeStep<kEnds>(copy + 2, at, first, FirstBits(size), 0, &left, &end_of_text)) {
+            TakeStep<kEnds>(copy + 2, at, first, FirstBits(size), 0, &left, &end_of_text, &last)) {
       return stopped_at(stop);
     }
   }
@@ -154,9 +166,7 @@ PLUMO_AVX2 LineStartScan ScanLineStartsAvx2(const char* begin, const char* end, 
 }  // namespace
 
 LineStartScanner VectorLineStartScanner() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") ? ScanLineStartsAvx2
-                                                                            : nullptr;
+  return ProcessorRunsAvx2() ? ScanLineStartsAvx2 : nullptr;
 }
 
 }  // namespace plumo

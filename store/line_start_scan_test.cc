@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,12 +18,16 @@ constexpr int64_t kAll = INT64_MAX;
 LineStartScan ScanByteByByte(const char* begin, const char* end, char first, int64_t count,
                              LineState state, LineEnds ends) {
   int64_t found = 0;
+  const char* last = nullptr;
   if (count <= 0) return {begin, 0, false, state};
   for (const char* p = begin; p < end; state.Step(*p++, ends)) {
-    if (*p == 0x1A) return {p, found, true, state};
-    if (*p == first && state.at_line_start && ++found == count) return {p, found, false, state};
+    if (*p == 0x1A) return {p, found, true, state, last};
+    if (*p == first && state.at_line_start) {
+      last = p;
+      if (++found == count) return {p, found, false, state, last};
+    }
   }
-  return {end, found, false, state};
+  return {end, found, false, state, last};
 }
 
 struct Scanner {
@@ -42,7 +47,7 @@ std::string Describe(const LineStartScan& scan, const char* text) {
   return "stop " + std::to_string(scan.stop - text) + ", found " + std::to_string(scan.found) +
          (scan.end_of_text ? ", end of text" : "") + ", state {" +
          std::to_string(scan.state.at_line_start) + ", " + std::to_string(scan.state.after_cr) +
-         "}";
+         "}" + (scan.last ? ", last at " + std::to_string(scan.last - text) : "");
 }
 
 // The text at `offset` bytes past a 64-byte boundary, in memory of exactly its size so
@@ -129,10 +134,42 @@ TEST(LineStartScan, FindsLinesBeginningWithAByte) {
       const char* text = c.text.data();
       LineStartScan got =
           scanner.scan(text, text + c.text.size(), c.first, c.count, c.before, c.ends);
+      got.last = nullptr;  // looked at in the next test
       LineStartScan expected = {text + c.stop, c.found, c.end_of_text, c.after};
       EXPECT_EQ(Describe(got, text), Describe(expected, text))
           << scanner.name << " scan of " << testing::PrintToString(c.text) << " for "
           << testing::PrintToString(c.first) << (c.ends == lf ? " in an LF file" : "");
+    }
+  }
+}
+
+TEST(LineStartScan, NotesTheLastLineCounted) {
+  const std::string x70(70, 'x');
+  struct Case {
+    std::string text;
+    int64_t count;
+    std::optional<size_t> last;
+  } cases[] = {
+      {"", kAll, std::nullopt},
+      {"a;\r\n", kAll, std::nullopt},
+      {";", kAll, 0},
+      {";\r\n;\r\n;x", kAll, 6},
+      {";\r\n;\r\n;x", 2, 3},                     // the count-th line, where the scan stops
+      {";\r\n;\x1A\r\n;", kAll, 3},               // none behind the end of the text
+      {";\r\n" + x70 + "\r\n;" + x70, kAll, 75},  // a step without lines after it
+      {";\r\n;" + x70 + "\r\n;\r\n", kAll, 76},
+  };
+  for (const Case& c : cases) {
+    for (const Scanner& scanner : Scanners()) {
+      for (size_t offset : {0, 1, 63}) {
+        PlacedText placed(c.text, offset);
+        LineStartScan got =
+            scanner.scan(placed.begin(), placed.end(), ';', c.count, {}, LineEnds::kCrLf);
+        std::optional<size_t> last;
+        if (got.last) last = got.last - placed.begin();
+        EXPECT_EQ(last, c.last) << scanner.name << " scan of " << testing::PrintToString(c.text)
+                                << " at offset " << offset;
+      }
     }
   }
 }
@@ -144,6 +181,7 @@ LineStartScan ScanInTwo(LineStartScanner scan, const char* begin, const char* cu
   if (head.stop != cut || head.found == count || head.end_of_text) return head;
   LineStartScan tail = scan(cut, end, first, count - head.found, head.state, ends);
   tail.found += head.found;
+  if (!tail.last) tail.last = head.last;
   return tail;
 }
 

@@ -41,14 +41,21 @@ StoreMap MapStore(TextReader& store) {
   store.Seek(0);
   MapSections(store, map);
   if (map.has_body) {
-    map.separators = store.SkipPastLinesBeginningWith(kSeparator, INT64_MAX);
-    map.text_end = store.Tell();
-    if (map.separators > 0) {
-      store.Seek(map.body_line_end);
-      store.SkipPastLinesBeginningWith(kSeparator, 1);
+    // One pass over the body: past the first separator, then past all the others,
+    // noting where the last one begins so as to pass it again alone.
+    if (store.SkipPastLinesBeginningWith(kSeparator, 1) == 1) {
       map.first_separator_end = store.Tell();
-      store.SkipPastLinesBeginningWith(kSeparator, map.separators - 1);
-      map.last_separator_end = store.Tell();
+      uint64_t last = 0;
+      map.separators = 1 + store.SkipPastLinesBeginningWith(kSeparator, INT64_MAX, &last);
+      map.text_end = store.Tell();
+      map.last_separator_end = map.first_separator_end;
+      if (map.separators > 1) {
+        store.Seek(last);
+        store.SkipPastLinesBeginningWith(kSeparator, 1);
+        map.last_separator_end = store.Tell();
+      }
+    } else {
+      map.text_end = store.Tell();
     }
   } else {
     map.text_end = store.Tell();
@@ -76,6 +83,12 @@ std::optional<EntrySpan> FindEntry(TextReader& store, const StoreMap& map, int64
   return std::nullopt;  // the store changed under the map
 }
 
+size_t StoreLine::characters() const {
+  size_t count = 0;
+  PrefixLength(text, SIZE_MAX, &count);
+  return count;
+}
+
 void WalkStore(TextReader& store, const StoreMap& map, size_t limit,
                const std::function<bool(const StoreLine&)>& visit) {
   enum class Phase { kScan, kHeaderBlock, kBody } phase = Phase::kScan;
@@ -85,19 +98,19 @@ void WalkStore(TextReader& store, const StoreMap& map, size_t limit,
   store.Seek(0);
   while (!store.AtEnd()) {
     current.start = store.Tell();
-    store.ReadLine(limit, &line);
+    const std::string_view text = store.NextLine(limit, &line);
     current.end = store.Tell();
     ++current.number;
-    current.text = line;
-    PrefixLength(line, SIZE_MAX, &current.characters);
-    current.whole = current.characters < limit;
+    current.text = text;
+    // Fewer bytes than the limit are fewer characters too.
+    current.whole = text.size() < limit || current.characters() < limit;
     current.entry = 0;
     switch (phase) {
       case Phase::kScan:
-        if (BeginsWith(line, kHeaderLine)) {
+        if (BeginsWith(text, kHeaderLine)) {
           current.role = LineRole::kHeaderSection;
           phase = Phase::kHeaderBlock;
-        } else if (BeginsWith(line, kBodyLine)) {
+        } else if (BeginsWith(text, kBodyLine)) {
           current.role = LineRole::kBodySection;
           phase = Phase::kBody;
         } else {
@@ -105,12 +118,12 @@ void WalkStore(TextReader& store, const StoreMap& map, size_t limit,
         }
         break;
       case Phase::kHeaderBlock:
-        current.role = IsSeparator(line) ? LineRole::kHeaderClose : LineRole::kHeader;
-        if (IsSeparator(line)) phase = Phase::kScan;
+        current.role = IsSeparator(text) ? LineRole::kHeaderClose : LineRole::kHeader;
+        if (IsSeparator(text)) phase = Phase::kScan;
         break;
       case Phase::kBody:
         current.entry = separators;
-        if (IsSeparator(line)) {
+        if (IsSeparator(text)) {
           current.role = LineRole::kSeparator;
           ++separators;
         } else if (separators == 0) {

@@ -73,15 +73,17 @@ struct StoreLine {
   uint64_t start = 0;
   uint64_t end = 0;       // just past its line end
   std::string_view text;  // its first `limit` characters
-  size_t characters = 0;  // how many characters `text` holds
   bool whole = false;     // fewer than `limit` characters: `text` is the whole line
   int64_t entry = 0;      // for entry lines and separators: the entry they belong to or close
+
+  // How many characters `text` holds (at most its size in bytes), counted when asked.
+  size_t characters() const;
 };
 
 // Calls `visit` for every line of the text from its start, in order, until it returns
 // false; `map` is the store's. An entry line belongs to entry `entry`; a separator line
 // closes entry `entry` (0 for the first one after "[Body]"); tail lines carry the number
-// their entry would have if it were closed.
+// their entry would have if it were closed. A line's text lasts until `visit` returns.
 void WalkStore(TextReader& store, const StoreMap& map, size_t limit,
                const std::function<bool(const StoreLine&)>& visit);
 

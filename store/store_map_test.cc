@@ -58,6 +58,86 @@ TEST(StoreMap, HeaderLinesAreNeverScannedForBodyAndTextEndsAtEndOfTextByte) {
   EXPECT_FALSE(m.map.has_unclosed_tail());
 }
 
+TEST(StoreMap, NotesTheFirstAndTheLastSeparator) {
+  std::string long_body;
+  for (int i = 0; i < 20000; ++i) long_body += Lines({"an entry", ";"});
+  struct Case {
+    std::string body;
+    int64_t separators;
+    std::string after_first;  // what follows the first separator line, "" for the end
+    std::string after_last;   // from the last separator line to the end of the text
+  } cases[] = {
+      {"", 0, "", ""},
+      {Lines({"x"}), 0, "", ""},
+      {Lines({";"}), 1, "", ""},
+      {Lines({";", "a"}), 1, "a\r\n", "a\r\n"},
+      {Lines({"x", ";", "a", ";;", "b", ";", "c"}), 3, "a\r\n;;", "c\r\n"},
+      {Lines({";", "a", ";"}) + "\x1A" + Lines({"b", ";"}), 2, "a\r\n;\r\n\x1A", ""},
+      {Lines({";"}) + long_body + Lines({"tail"}), 20001, long_body, "tail\r\n"},
+  };
+  for (const Case& c : cases) {
+    for (LineEnds ends : {LineEnds::kCrLf, LineEnds::kLf}) {
+      for (size_t piece : {size_t{1}, size_t{3}, SIZE_MAX}) {
+        const std::string store =
+            ends == LineEnds::kLf ? WithLineFeeds(kHead + c.body) : kHead + c.body;
+        const std::string after_first =
+            ends == LineEnds::kLf ? WithLineFeeds(c.after_first) : c.after_first;
+        const std::string after_last =
+            ends == LineEnds::kLf ? WithLineFeeds(c.after_last) : c.after_last;
+        SCOPED_TRACE(testing::Message()
+                     << testing::PrintToString(store.substr(0, 80)) << " in pieces of " << piece);
+        Mapped m(store, piece);
+        EXPECT_EQ(m.map.line_ends, ends);
+        EXPECT_EQ(m.map.separators, c.separators);
+        if (c.separators > 0) {
+          EXPECT_EQ(store.substr(m.map.first_separator_end, after_first.size()), after_first);
+          EXPECT_EQ(
+              store.substr(m.map.last_separator_end, m.map.text_end - m.map.last_separator_end),
+              after_last);
+        } else {
+          EXPECT_EQ(m.map.first_separator_end, 0u);
+          EXPECT_EQ(m.map.last_separator_end, 0u);
+        }
+        EXPECT_EQ(m.map.text_end, std::min(store.find('\x1A'), store.size()));
+      }
+    }
+  }
+}
+
+TEST(StoreMap, WalkCountsCharactersAndTellsWholeLines) {
+  const std::string euro = "\xE2\x82\xAC";
+  const std::string euro7 = euro + euro + euro + euro + euro + euro + euro;
+  struct Case {
+    std::string line;
+    std::string text;  // its first 8 characters
+    size_t characters;
+    bool whole;
+  } cases[] = {
+      {"abcdefg", "abcdefg", 7, true},
+      {"abcdefgh", "abcdefgh", 8, false},
+      {"abcdefghi", "abcdefgh", 8, false},
+      {"abcdef" + euro, "abcdef" + euro, 7, true},  // more bytes than the limit, fewer characters
+      {"abcdef" + euro + "h", "abcdef" + euro + "h", 8, false},
+      {"a" + euro7 + euro, "a" + euro7, 8, false},
+      // Broken sequences, a character each.
+      {"\xC3\xC3\xC3\xC3\xC3\xC3\xC3", "\xC3\xC3\xC3\xC3\xC3\xC3\xC3", 7, true},
+  };
+  for (const Case& c : cases) {
+    Mapped m(Lines({"[Body]", ";", c.line, ";"}));
+    bool seen = false;
+    // A line's text lasts as long as the visit.
+    WalkStore(*m.reader, m.map, 8, [&](const StoreLine& line) {
+      if (line.role != LineRole::kEntry) return true;
+      seen = true;
+      EXPECT_EQ(line.text, c.text);
+      EXPECT_EQ(line.characters(), c.characters) << c.line;
+      EXPECT_EQ(line.whole, c.whole) << c.line;
+      return false;
+    });
+    EXPECT_TRUE(seen) << c.line;
+  }
+}
+
 TEST(StoreMap, WalkGivesEveryLineItsRole) {
   Mapped m(Lines({"[Files]", "[Header]", "h", ";", "[Body]", "x", ";", "e", ";", "t"}));
   std::vector<std::pair<LineRole, int64_t>> roles;

@@ -1,5 +1,7 @@
 #include "store/text_reader.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -19,12 +21,10 @@ constexpr size_t kPageSize = 4096;
 constexpr size_t kBufferSize = 64 * 1024 + kPageSize;
 constexpr char kEndOfText = 0x1A;
 
-// The first CR or 0x1A in [begin, end), or end.
-const char* FindCrOrEndOfText(const char* begin, const char* end) {
-  const void* cr = std::memchr(begin, '\r', end - begin);
-  const char* limit = cr ? static_cast<const char*>(cr) : end;
-  const void* eot = std::memchr(begin, kEndOfText, limit - begin);
-  return eot ? static_cast<const char*>(eot) : limit;
+// The first `byte` in [begin, end), or end.
+const char* Find(const char* begin, const char* end, char byte) {
+  const void* found = std::memchr(begin, byte, end - begin);
+  return found ? static_cast<const char*>(found) : end;
 }
 
 }  // namespace
@@ -54,6 +54,7 @@ void TextReader::Close() {
   file_.reset();
   file_ended_ = true;
   begin_ = end_ = held_ = 0;
+  cr_seen_ = end_of_text_seen_ = Sighting();
 }
 
 bool TextReader::ReadMore() {
@@ -66,6 +67,8 @@ bool TextReader::ReadMore() {
     begin_ -= keep_from;
     end_ -= keep_from;
     held_ = begin_;
+    cr_seen_.Shift(keep_from);
+    end_of_text_seen_.Shift(keep_from);
   }
   if (end_ == kBufferSize) return false;
   int code = 0;
@@ -93,11 +96,38 @@ void TextReader::SkipByteOrderMark() {
   }
 }
 
-const char* TextReader::FindLineEnd(const char* begin, const char* end) const {
-  const char* stop = FindCrOrEndOfText(begin, end);
-  if (line_ends_known_ && line_ends_ == LineEnds::kCrLf) return stop;
-  const void* lf = std::memchr(begin, '\n', stop - begin);
-  return lf ? static_cast<const char*>(lf) : stop;
+void TextReader::Sighting::Shift(size_t by) {
+  if (from == SIZE_MAX || from < by) {
+    *this = Sighting();
+    return;
+  }
+  from -= by;
+  at -= by;
+  to -= by;
+}
+
+size_t TextReader::FindRare(Sighting& seen, char byte, size_t begin, size_t end) {
+  if (seen.from > begin || seen.at < begin) seen.from = seen.at = seen.to = begin;
+  if (seen.at == seen.to && seen.to < end_) {
+    // None so far: the bytes read since are searched.
+    seen.at = Find(buffer_ + seen.to, buffer_ + end_, byte) - buffer_;
+    seen.to = end_;
+  }
+  return std::min(seen.at, end);
+}
+
+const char* TextReader::FindLineEnd(const char* begin, const char* end) {
+  // The byte that ends the lines is searched for on each line; CR in an LF file, and
+  // 0x1A in any, are looked for once in what was read.
+  const size_t from = begin - buffer_;
+  size_t stop;
+  if (line_ends_known_ && line_ends_ == LineEnds::kCrLf) {
+    stop = Find(begin, end, '\r') - buffer_;
+  } else {
+    stop = Find(begin, end, '\n') - buffer_;
+    stop = FindRare(cr_seen_, '\r', from, stop);
+  }
+  return buffer_ + FindRare(end_of_text_seen_, kEndOfText, from, stop);
 }
 
 bool TextReader::AtEnd() {
@@ -141,11 +171,34 @@ void TextReader::ReadLine(size_t limit, std::string* line) {
   SkipRestOfLine();
 }
 
-int64_t TextReader::SkipPastLinesBeginningWith(char first, int64_t count) {
+std::string_view TextReader::NextLine(size_t limit, std::string* spill) {
+  if (!text_ended_ && Fill()) {
+    const char* chunk = buffer_ + begin_;
+    const char* stop = FindLineEnd(chunk, buffer_ + end_);
+    // A byte behind the line end is there too, so consuming the end reads nothing and
+    // the line stays where it is.
+    if (buffer_ + end_ - stop >= 2 && static_cast<size_t>(stop - chunk) <= limit) {
+      begin_ = stop - buffer_;
+      if (line_ends_known_ && *stop != kEndOfText) {
+        begin_ += 1 + (stop[0] == '\r' && stop[1] == '\n');  // the line end, as consumed
+      } else {
+        ConsumeLineEnd();
+      }
+      return std::string_view(chunk, stop - chunk);
+    }
+  }
+  ReadLine(limit, spill);
+  return *spill;
+}
+
+int64_t TextReader::SkipPastLinesBeginningWith(char first, int64_t count, uint64_t* last) {
   int64_t passed = 0;
   // The first line is passed on its own while its end is still to decide the convention.
   if (!line_ends_known_ && count > 0 && !AtEnd()) {
-    if (buffer_[begin_] == first) ++passed;
+    if (buffer_[begin_] == first) {
+      ++passed;
+      if (last) *last = Tell();
+    }
     SkipRestOfLine();
   }
   // The skip starts at a line start; each scan takes bytes not looked at before.
@@ -154,6 +207,7 @@ int64_t TextReader::SkipPastLinesBeginningWith(char first, int64_t count) {
     LineStartScan scan =
         ScanLineStarts(buffer_ + begin_, buffer_ + end_, first, count - passed, state, line_ends_);
     passed += scan.found;
+    if (last && scan.last) *last = buffer_offset_ + (scan.last - buffer_);
     begin_ = scan.stop - buffer_;
     if (scan.end_of_text) {
       text_ended_ = true;
@@ -202,6 +256,7 @@ void TextReader::Seek(uint64_t offset) {
   }
   begin_ = end_ = held_ = static_cast<size_t>(offset % kPageSize);
   buffer_offset_ = offset - begin_;
+  cr_seen_ = end_of_text_seen_ = Sighting();
   at_file_start_ = offset == 0;
   if (!file_) return;
   int code = file_->Seek(offset);

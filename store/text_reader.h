@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/file_system.h"
 #include "store/line_ends.h"
@@ -42,15 +43,19 @@ class TextReader {
   // Puts the first `limit` characters of the next line into *line and consumes
   // the rest of that line. At the end of the text *line is empty.
   void ReadLine(size_t limit, std::string* line);
+  // The same line as ReadLine, seen where it lies in the buffer when it is whole there,
+  // else read into *spill. It stays valid until the next call on the reader.
+  std::string_view NextLine(size_t limit, std::string* spill);
 
   // Passes over lines, without keeping them, up to and including the `count`-th line
   // that begins with `first`. Returns how many such lines it passed: fewer when the
-  // text ends first. Much faster than reading the lines one by one.
-  int64_t SkipPastLinesBeginningWith(char first, int64_t count);
+  // text ends first. Much faster than reading the lines one by one. *last, when given,
+  // receives the position of the last of them (for Seek); it is left alone when none.
+  int64_t SkipPastLinesBeginningWith(char first, int64_t count, uint64_t* last = nullptr);
 
   // Byte position of the next line, for Seek.
   uint64_t Tell() const { return buffer_offset_ + begin_; }
-  // Goes to `offset`, which Tell gave. Only once the first line end has been read: the
+  // Goes to `offset`, which Tell or a skip gave. Only once the first line end has been read: the
   // line sought would otherwise decide the file's convention.
   void Seek(uint64_t offset);
   void Close();
@@ -65,9 +70,22 @@ class TextReader {
   bool Fill();
   // Passes over a byte-order mark when the buffer holds the start of the file.
   void SkipByteOrderMark();
+  // Where a byte that few lines hold was found in the buffer, so that each line does
+  // not search for it again: the first one in [from, to) is at `at`, or none when `at`
+  // is `to`.
+  struct Sighting {
+    size_t from = SIZE_MAX;  // nothing searched
+    size_t at = 0;
+    size_t to = 0;
+    // The buffer's bytes moved `by` towards its start.
+    void Shift(size_t by);
+  };
+  // The first `byte` in [begin, end) of the buffer, or end; searches each byte read
+  // once while the byte found lies ahead.
+  size_t FindRare(Sighting& seen, char byte, size_t begin, size_t end);
   // The first byte in [begin, end) that ends a line (CR, or LF by the file's
   // convention) or the text (0x1A); end when there is none.
-  const char* FindLineEnd(const char* begin, const char* end) const;
+  const char* FindLineEnd(const char* begin, const char* end);
   // Keeps the unread bytes and reads more behind them; false when nothing came.
   bool ReadMore();
   void ConsumeLineEnd();
@@ -86,6 +104,8 @@ class TextReader {
   LineEnds line_ends_ = LineEnds::kCrLf;
   bool line_ends_known_ = false;
   bool at_file_start_ = true;  // the byte-order mark is still to be looked for
+  Sighting cr_seen_;           // for LF files, and the first line of any
+  Sighting end_of_text_seen_;
 };
 
 }  // namespace plumo

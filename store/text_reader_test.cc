@@ -142,29 +142,102 @@ TEST(TextReader, LineLongerThanTheBufferIsReadInConstantMemory) {
   EXPECT_EQ(ReadAll(huge + "\nz\r\ny\n", 81), (Lines{std::string(81, 'q'), "z", "y"}));
 }
 
+TEST(TextReader, LineSeenInPlaceIsTheLineRead) {
+  // Line ends at and around the end of what one read brings (64 KiB and a page), lines
+  // over the limit, a byte-order mark, 0x1A.
+  const std::string near_end(64 * 1024 + 4096 - 3, 'n');
+  const std::string contents[] = {
+      "",
+      "a\r\nb\r\n\r\nc",
+      "\xEF\xBB\xBF" "a\nb\r\nc\n",
+      "a\rb\r\n;\x1A\r\nafter",
+      std::string(100, 'x') + "\r\n" + std::string(20, 'y') + "\xE2\x82\xAC\r\nz",
+      near_end + "\r\nnext\r\n",
+      near_end + "a\r\nnext\r\n",
+      near_end + "ab\r\nnext\r\n",
+      near_end + "a\nnext\n",
+  };
+  for (const std::string& content : contents) {
+    for (size_t piece : {size_t{1}, size_t{3}, size_t{1} << 20}) {
+      for (size_t limit : {size_t{4}, size_t{21}, size_t{1} << 20}) {
+        SCOPED_TRACE(testing::Message() << testing::PrintToString(content.substr(0, 20))
+                                        << " in pieces of " << piece << ", limit " << limit);
+        PendingResult result;
+        TextReader reader(Open(content, piece), &result);
+        std::vector<uint64_t> ends;
+        std::vector<std::string> lines;
+        std::string spill;
+        while (!reader.AtEnd()) {
+          lines.emplace_back(reader.NextLine(limit, &spill));
+          ends.push_back(reader.Tell());
+        }
+        EXPECT_EQ(lines, ReadAll(content, limit, piece));
+        PendingResult again;
+        TextReader read(Open(content, piece), &again);
+        for (uint64_t end : ends) {
+          read.ReadLine(limit, &spill);
+          EXPECT_EQ(read.Tell(), end);
+        }
+      }
+    }
+  }
+}
+
+TEST(TextReader, RareBytesFarIntoTheFileEndLinesAndTheText) {
+  // CRs in an LF file at spacings that put them at every sort of place in the buffer
+  // as it moves, and 0x1A many buffers' worth of lines in.
+  for (LineEnds ends : kBothConventions) {
+    std::string content;
+    Lines expected;
+    for (int part = 0; part < 60; ++part) {
+      for (int i = 0; i < 500 + part * 37; ++i) {
+        content += InConvention("line\r\n", ends);
+        expected.push_back("line");
+      }
+      content += InConvention("a\rb\r\n", ends);
+      expected.insert(expected.end(), {"a", "b"});
+    }
+    for (int i = 0; i < 30000; ++i) {  // a CR on every line
+      content += InConvention("a\rb\r\n", ends);
+      expected.insert(expected.end(), {"a", "b"});
+    }
+    content += "end\x1A" + InConvention("after\r\n", ends);
+    expected.push_back("end");
+    for (size_t piece : {size_t{1}, size_t{4096 + 7}, size_t{1} << 20}) {
+      EXPECT_EQ(ReadAll(content, 81, piece), expected)
+          << "in pieces of " << piece << (ends == LineEnds::kLf ? " in an LF file" : "");
+    }
+  }
+}
+
 TEST(TextReader, SkipsPastLinesThatBeginWithACharacter) {
+  constexpr uint64_t kNone = UINT64_MAX;
   struct Case {
     std::string content;
     int64_t count;
     int64_t passed;
     std::string next_line;
+    uint64_t last;  // where the last line passed begins; kNone when none
   } cases[] = {
-      {";\r\na\r\n;\r\nb", 2, 2, "b"},
-      {"a;\r\n;x\r\nc", 1, 1, "c"},     // only a ';' that starts a line counts
-      {"a\n;\r\n;\rc", 1, 1, ";"},      // an LF file: a bare LF ends a line
-      {"a\r;\r\r\n;\r\nd", 2, 2, "d"},  // CR alone, CR CR LF
-      {";a\r\n;b\r\n", 5, 2, ""},
-      {"x\r\n;\x1A\r\n;\r\n;", 3, 1, ""},  // 0x1A ends the text
-      {"x\r\n\x1A;\r\n;", 1, 0, ""},
-      {"", 1, 0, ""},
-      {std::string(300000, 'a') + "\r\n;" + std::string(300000, ';') + "\r\nz", 1, 1, "z"},
+      {";\r\na\r\n;\r\nb", 2, 2, "b", 6},
+      {"a;\r\n;x\r\nc", 1, 1, "c", 4},     // only a ';' that starts a line counts
+      {"a\n;\r\n;\rc", 1, 1, ";", 2},      // an LF file: a bare LF ends a line
+      {"a\r;\r\r\n;\r\nd", 2, 2, "d", 6},  // CR alone, CR CR LF
+      {";a\r\n;b\r\n", 5, 2, "", 4},
+      {";a\r\nb\r\n", 5, 1, "", 0},
+      {"x\r\n;\x1A\r\n;\r\n;", 3, 1, "", 3},  // 0x1A ends the text
+      {"x\r\n\x1A;\r\n;", 1, 0, "", kNone},
+      {"", 1, 0, "", kNone},
+      {std::string(300000, 'a') + "\r\n;" + std::string(300000, ';') + "\r\nz", 1, 1, "z", 300002},
   };
   for (const Case& c : cases) {
     for (size_t piece : {1, 2, 3, 1 << 20}) {
       PendingResult result;
       TextReader reader(Open(c.content, piece), &result);
-      EXPECT_EQ(reader.SkipPastLinesBeginningWith(';', c.count), c.passed)
+      uint64_t last = kNone;
+      EXPECT_EQ(reader.SkipPastLinesBeginningWith(';', c.count, &last), c.passed)
           << c.content.substr(0, 30);
+      EXPECT_EQ(last, c.last) << c.content.substr(0, 30) << " in pieces of " << piece;
       std::string line;
       reader.ReadLine(81, &line);
       EXPECT_EQ(line, c.next_line) << c.content.substr(0, 30) << " in pieces of " << piece;

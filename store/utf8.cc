@@ -1,8 +1,47 @@
 #include "store/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace plumo {
 
 namespace {
+
+uint64_t WordAt(const char* bytes) {
+  uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// How many bytes at the start of `text` are ASCII (below 0x80), eight at a time.
+size_t AsciiRunLength(std::string_view text) {
+  size_t run = 0;
+  for (; run + 8 <= text.size(); run += 8) {
+    if (WordAt(text.data() + run) & 0x8080808080808080) break;
+  }
+  while (run < text.size() && static_cast<unsigned char>(text[run]) < 0x80) ++run;
+  return run;
+}
+
+// Whether every byte of `text` is ASCII, looked at eight bytes at a time without
+// stopping early; the last eight may overlap the ones before.
+bool IsAscii(std::string_view text) {
+  const char* bytes = text.data();
+  const size_t size = text.size();
+  uint64_t any = 0;
+  if (size < 8) {
+    for (size_t i = 0; i < size; ++i) any |= static_cast<unsigned char>(bytes[i]);
+    return any < 0x80;
+  }
+  size_t at = 0;
+  for (; at + 32 <= size; at += 32) {
+    any |= WordAt(bytes + at) | WordAt(bytes + at + 8) | WordAt(bytes + at + 16) |
+           WordAt(bytes + at + 24);
+  }
+  for (; at + 8 <= size; at += 8) any |= WordAt(bytes + at);
+  any |= WordAt(bytes + size - 8);
+  return (any & 0x8080808080808080) == 0;
+}
 
 bool IsContinuation(unsigned char byte, unsigned char low = 0x80, unsigned char high = 0xBF) {
   return byte >= low && byte <= high;
@@ -58,9 +97,19 @@ size_t CutSequenceTail(std::string_view text) {
 }
 
 size_t PrefixLength(std::string_view text, size_t max_characters, size_t* characters) {
+  if (text.size() <= max_characters && IsAscii(text)) {
+    // Most lines: taken whole.
+    if (characters) *characters = text.size();
+    return text.size();
+  }
   size_t bytes = 0;
   size_t count = 0;
   while (bytes < text.size() && count < max_characters) {
+    // Each ASCII byte is a character: only a byte above 0x7F needs looking into.
+    const size_t run = AsciiRunLength(text.substr(bytes, max_characters - count));
+    bytes += run;
+    count += run;
+    if (bytes == text.size() || count == max_characters) break;
     bytes += CharacterLength(text.substr(bytes));
     ++count;
   }

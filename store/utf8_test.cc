@@ -36,6 +36,29 @@ TEST(Utf8, PrefixNeverSplitsASequence) {
   EXPECT_EQ(characters, 5u);
 }
 
+TEST(Utf8, PrefixCountsAsCharacterByCharacterAcrossAsciiRuns) {
+  // ASCII runs of every length around the 8 and 32 bytes taken at once, alone and next
+  // to sequences whole, broken and cut at the end.
+  const std::string others[] = {"", "\xE2\x82\xAC", "\xC3", "\x80", "\xF0\x9F\x98\x80", "\xE2\x82"};
+  for (size_t run = 0; run <= 70; ++run) {
+    for (const std::string& other : others) {
+      const std::string text = std::string(run, 'a') + other + std::string(run % 9, 'b') + other;
+      // The prefix of `limit` characters, taken one character at a time.
+      size_t bytes = 0;
+      size_t count = 0;
+      for (size_t limit = 0; limit <= text.size() + 1; ++limit) {
+        size_t characters = 0;
+        EXPECT_EQ(PrefixLength(text, limit, &characters), bytes) << text << ", " << limit;
+        EXPECT_EQ(characters, count) << text << ", " << limit;
+        if (bytes < text.size()) {
+          bytes += CharacterLength(std::string_view(text).substr(bytes));
+          ++count;
+        }
+      }
+    }
+  }
+}
+
 TEST(Utf8, CutSequenceTailFindsOnlyPossibleSequences) {
   EXPECT_EQ(CutSequenceTail("ab\xE2\x82"), 2u);
   EXPECT_EQ(CutSequenceTail("ab\xF0\x9F\x98"), 3u);
