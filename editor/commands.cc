@@ -1,6 +1,7 @@
 #include "editor/commands.h"
 
 #include <algorithm>
+#include <charconv>
 #include <sstream>
 
 #include "editor/entry_edit.h"
@@ -276,12 +277,16 @@ std::optional<EditFailure> List(CommandContext& context, const EditRequest&) {
   const int64_t drawn = sigs >= 0 && sigs <= closed ? std::max<int64_t>(sigs, 1) : closed;
   const std::string flag = "\t(never drawn: Sigs is " + std::to_string(sigs) + ")";
   int64_t listed = 0;
+  BufferedOutput& out = context.output();
+  std::string row;
   auto print = [&](int64_t entry, std::string_view first_line) {
-    Print(context, std::to_string(entry));
-    Print(context, "\t");
-    Print(context, first_line);
-    if (entry > drawn) Print(context, flag);
-    Print(context, "\n");
+    char number[24];
+    row.assign(number, std::to_chars(number, number + sizeof number, entry).ptr);
+    row += '\t';
+    row += first_line;
+    if (entry > drawn) row += flag;
+    row += '\n';
+    out.Write(row);
     listed = entry;
   };
   WalkStore(*store.reader, store.map, kListLineLimit, [&](const StoreLine& line) {

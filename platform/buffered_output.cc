@@ -14,6 +14,10 @@ BufferedOutput::BufferedOutput(File* file, int null_failure)
 void BufferedOutput::Write(std::string_view bytes) {
   if (bytes.empty()) return;
   ends_line_ = bytes.back() == '\r' || bytes.back() == '\n';
+  if (file_ && failure_ == 0 && bytes.size() < kFlushSize - buffer_.size()) {
+    buffer_.append(bytes);
+    return;
+  }
   // Whatever the size of what comes, the file gets it in pieces of the same size.
   while (!bytes.empty() && file_ && failure_ == 0) {
     const size_t take = std::min(bytes.size(), kFlushSize - buffer_.size());
