@@ -31,11 +31,12 @@ class StoreSafety : public EditorEndToEnd {
   // on the files of the scratch directory only: the dynamic loader's and the sanitizers'
   // own calls are not the program's work.
   ProgramRun Injected(const std::string& fault, const std::string& program,
-                      std::vector<std::string> arguments, std::optional<std::string> input) {
+                      std::vector<std::string> arguments, std::optional<std::string> input,
+                      bool on_given_files = true) {
     RunOptions options = UserRunIn(dir.path().string());
     options.arguments = {"-f", "-qq", "-o", "/dev/null"};
     for (const char* name : {"Plumo.ini", "Plumo.dat", "quotes"}) {
-      options.arguments.insert(options.arguments.end(), {"-P", dir / name});
+      if (on_given_files) options.arguments.insert(options.arguments.end(), {"-P", dir / name});
     }
     options.arguments.insert(options.arguments.end(), {"-e", "inject=" + fault, program});
     options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
@@ -130,9 +131,10 @@ TEST_F(StoreSafety, FilesThatAreNoStoresAreRefusedAndLeft) {
   EXPECT_EQ(Names(), expected);
 }
 
-// A read or a seek that fails anywhere in an edit or a conversion leaves the store as it
-// was; an edit that went through despite the fault wrote the whole new store.
-TEST_F(StoreSafety, AFailedReadOrSeekAnywhereLeavesTheStore) {
+// A read or a seek that fails anywhere in an edit or a conversion, and a full disk,
+// leave the store as it was; an edit that went through despite the fault wrote the
+// whole new store.
+TEST_F(StoreSafety, AFailedReadSeekOrWriteLeavesTheStore) {
   if (!StraceWorks()) GTEST_SKIP() << "strace is not installed or cannot trace here";
   Init();
   ASSERT_EQ(Edit({"add"}, "one\n").exit_code, 0);
@@ -161,13 +163,19 @@ TEST_F(StoreSafety, AFailedReadOrSeekAnywhereLeavesTheStore) {
     ProgramRun clean = RunProgram(c.program, options);
     ASSERT_EQ(clean.exit_code, 0) << clean.standard_error;
     const std::string new_store = dir.Read("Plumo.ini");
-    for (const char* call : {"read", "lseek", "pread64"}) {
+    // Reads and seeks of the files given, and a full disk at the writes and syncs of the
+    // new store (those of every file: its name is made at run time).
+    const std::vector<std::pair<std::string, bool>> faults = {
+        {"read:error=EIO", true},         {"lseek:error=EIO", true},
+        {"pread64:error=EIO", true},      {"write:error=ENOSPC", false},
+        {"fsync:error=ENOSPC", false},    {"fdatasync:error=ENOSPC", false}};
+    for (const auto& [fault, on_given_files] : faults) {
       for (int when = 1; when <= 16; ++when) {
-        SCOPED_TRACE(c.program + " " + (c.arguments.empty() ? "" : c.arguments[0]) + " " + call +
+        SCOPED_TRACE(c.program + " " + (c.arguments.empty() ? "" : c.arguments[0]) + " " + fault +
                      " " + std::to_string(when));
         dir.Write("Plumo.ini", old_store);
-        ProgramRun run = Injected(std::string(call) + ":error=EIO:when=" + std::to_string(when),
-                                  c.program, c.arguments, c.input);
+        ProgramRun run = Injected(fault + ":when=" + std::to_string(when), c.program,
+                                  c.arguments, c.input, on_given_files);
         const std::string store = dir.Read("Plumo.ini");
         if (run.exit_code == 0) {
           EXPECT_EQ(store, new_store);
