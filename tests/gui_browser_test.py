@@ -1,7 +1,8 @@
 """plumo-edit gui in a real browser: Debian's chromium, headless, driven by Selenium.
 
 Usage: gui_browser_test.py PLUMO-EDIT [SCREENSHOT.png]
-Exits with 77 (skipped) where Selenium, chromium or chromedriver is missing.
+Exits with 77 (skipped) where Selenium, chromium or chromedriver is missing, unless
+PLUMO_REQUIRE_BROWSER is set.
 """
 
 import os
@@ -151,6 +152,7 @@ if __name__ == "__main__":
     if len(sys.argv) > 1:
         SCREENSHOT = os.path.abspath(sys.argv.pop(1))
     if webdriver is None or not CHROMIUM or not CHROMEDRIVER:
-        print("skipped: needs python3-selenium, chromium and chromium-driver")
-        sys.exit(77)
+        print("needs python3-selenium, chromium and chromium-driver")
+        # Where the browser is meant to be (the gate), its absence is a failure.
+        sys.exit(1 if os.environ.get("PLUMO_REQUIRE_BROWSER") else 77)
     unittest.main()
