@@ -29,6 +29,15 @@ const CLI::Validator kEntryNumber(
     },
     "N");
 
+const CLI::Validator kPortNumber(
+    [](const std::string& text) -> std::string {
+      bool digits = !text.empty() && text.size() <= 5 &&
+                    text.find_first_not_of("0123456789") == std::string::npos;
+      if (digits && std::stoi(text) >= 1 && std::stoi(text) <= 65535) return {};
+      return "a port number is 1 to 65535, not " + text;
+    },
+    "");
+
 // Each command once: its name, its help, what it runs, and the arguments it takes.
 struct CommandSpec {
   const char* name;
@@ -109,7 +118,7 @@ const CommandSpec kCommands[] = {
                     "Only print the page's address; open no browser");
        sub.add_option("--port", request.port, "The port to serve on (default: a free one)")
            ->type_name("N")
-           ->check(CLI::Range(1, 65535));
+           ->check(kPortNumber);
      }},
 };
 
