@@ -184,7 +184,7 @@ TEST_F(GuiApiTest, TextAddRefusesIsRefusedWithItsReason) {
 
 TEST_F(GuiApiTest, MalformedRequestsAre400) {
   const std::string identity = Identity();
-  for (const std::string body : std::vector<std::string>{"{", "[1]", "\"text\"", "{\"text\": 5, \"identity\": \"" + identity + "\"}",
+  for (const std::string& body : std::vector<std::string>{"{", "[1]", "\"text\"", "{\"text\": 5, \"identity\": \"" + identity + "\"}",
                                  "{\"text\": \"no identity\"}", "{\"text\": \"x\", \"identity\": \"1.2\"}"}) {
     EXPECT_EQ(api.Handle({"POST", "/api/add", kHost, "", kToken, "", body}).status, 400) << body;
   }
