@@ -76,7 +76,14 @@ std::optional<EditFailure> LockStore(CommandContext& context, std::unique_ptr<Wr
   *lock = LockWriters(
       context.platform, context.store,
       [&] { context.console.WriteError(message::WaitingForWriter(context.store)); }, &code);
-  if (*lock) return std::nullopt;
+  if (*lock) {
+    if (context.expected_identity &&
+        context.platform.IdentityOf(context.store) != context.expected_identity) {
+      lock->reset();
+      return message::StoreChanged(context.store);
+    }
+    return std::nullopt;
+  }
   if (code == result_code::kLockViolation) return message::StoreBusy(context.store);
   return message::WriteFailed(context.store, code);
 }

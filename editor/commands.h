@@ -28,6 +28,9 @@ class CommandContext {
   Platform& platform;
   Console& console;
   const std::string store;
+  // Where set, a change is made only to the store as it was then: one that another
+  // program changed since is left as it is.
+  std::optional<FileIdentity> expected_identity;
 
  private:
   std::unique_ptr<ReplacingFile> output_;
@@ -52,6 +55,8 @@ std::optional<EditFailure> Import(CommandContext& context, const EditRequest& re
 std::optional<EditFailure> Export(CommandContext& context, const EditRequest& request);
 std::optional<EditFailure> Check(CommandContext& context, const EditRequest& request);
 std::optional<EditFailure> Preview(CommandContext& context, const EditRequest& request);
+// Serves the store's page to the browser until no page is open any more.
+std::optional<EditFailure> Gui(CommandContext& context, const EditRequest& request);
 }  // namespace command
 
 }  // namespace plumo

@@ -18,6 +18,8 @@ struct EditRequest {
   std::string file;
   std::string key, value;
   std::vector<std::string> files;
+  bool no_browser = false;
+  int port = 0;  // 0: a free one
 };
 
 }  // namespace plumo

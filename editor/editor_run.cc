@@ -29,6 +29,15 @@ const CLI::Validator kEntryNumber(
     },
     "N");
 
+const CLI::Validator kPortNumber(
+    [](const std::string& text) -> std::string {
+      bool digits = !text.empty() && text.size() <= 5 &&
+                    text.find_first_not_of("0123456789") == std::string::npos;
+      if (digits && std::stoi(text) >= 1 && std::stoi(text) <= 65535) return {};
+      return "a port number is 1 to 65535, not " + text;
+    },
+    "");
+
 // Each command once: its name, its help, what it runs, and the arguments it takes.
 struct CommandRow {
   const char* name;
@@ -103,6 +112,14 @@ const CommandRow kCommands[] = {
        sub.add_option("N", request.number, "The entry (default: one drawn as plumo draws)")
            ->check(kEntryNumber);
      }},
+    {"gui", "Keep the store in a page of the web browser, served on 127.0.0.1", command::Gui,
+     [](CLI::App& sub, EditRequest& request) {
+       sub.add_flag("--no-browser", request.no_browser,
+                    "Only print the page's address; open no browser");
+       sub.add_option("--port", request.port, "The port to serve on (default: a free one)")
+           ->type_name("N")
+           ->check(kPortNumber);
+     }},
 };
 
 // The command line, as CLI11 defines and parses it.
@@ -166,9 +183,15 @@ std::optional<EditFailure> ParseCommandLine(const std::vector<std::string>& argu
   return EditFailure("", 0);
 }
 
-std::string StorePath(const EditRequest& request, Platform& platform) {
+std::string StorePath(const EditRequest& request, Platform& platform, Console& console) {
   if (!request.store.empty()) return request.store;
-  return StorePathInWorkingDirectory(platform).value_or(std::string(kStoreName));
+  std::string here = StorePathInWorkingDirectory(platform).value_or(std::string(kStoreName));
+  // A launcher on the desktop starts the page anywhere: without a store there, it keeps
+  // the user's own.
+  if (request.command == "gui" && platform.KindOf(here) == FileSystem::Kind::kNothing) {
+    if (std::optional<std::string> home = console.HomeStore()) return *home;
+  }
+  return here;
 }
 
 int Report(const EditFailure& failure, Console& console) {
@@ -190,7 +213,7 @@ int RunEditor(const std::vector<std::string>& arguments, Platform& platform, Con
     }
     return Report(*ended, console);
   }
-  CommandContext context(platform, console, StorePath(request, platform));
+  CommandContext context(platform, console, StorePath(request, platform, console));
   // Nothing is read from or written in the place of anything but an ordinary file.
   if (platform.KindOf(context.store) == FileSystem::Kind::kOther) {
     return Report(message::NotAStore(context.store), console);

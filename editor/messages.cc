@@ -108,6 +108,29 @@ std::string StoreBusy(const std::string& path) {
   return Prefix() + FileName(path) + " is being changed by another program; try again.\n";
 }
 
+std::string StoreChanged(const std::string& path) {
+  return Prefix() + FileName(path) +
+         " was changed by another program since it was shown; nothing was changed. Look at"
+         " it again, then make the change again.\n";
+}
+
+std::string PortTaken(int port, const std::string& reason) {
+  return Prefix() + "cannot serve the page on 127.0.0.1:" + std::to_string(port) + ": " + reason +
+         ".\nChoose another port with --port, or none for a free one.\n";
+}
+
+std::string GuiAddress(const std::string& path, const std::string& address) {
+  return "Plumo Editor for " + path + ": " + address + "\n";
+}
+
+std::string BrowserNotOpened() {
+  return Prefix() + "the browser could not be opened; open the address above in it.\n";
+}
+
+std::string GuiNotBuilt() {
+  return Prefix() + "this plumo-edit was built without its page (gui); use the other commands.\n";
+}
+
 std::string NoLines() { return "the entry has no line; give it at least one"; }
 
 std::string LineIsSeparator(int64_t line, bool header) {

@@ -38,6 +38,13 @@ std::string NoBody(const std::string& path);
 std::string NoSuchEntry(const std::string& path, int64_t number, int64_t count);
 std::string HeaderNotEditable(const std::string& path, bool has_header);
 std::string PreviewFailed(const std::string& path, int code);
+std::string StoreChanged(const std::string& path);
+
+// The page server.
+std::string PortTaken(int port, const std::string& reason);
+std::string GuiAddress(const std::string& path, const std::string& address);
+std::string BrowserNotOpened();
+std::string GuiNotBuilt();
 std::string OutputFailed(int code);
 std::string NotAStore(const std::string& path);
 std::string WaitingForWriter(const std::string& path);

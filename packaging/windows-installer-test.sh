@@ -3,7 +3,8 @@
 # install; a first start of the Start-menu entry with the store as shipped, whose
 # plumo.exe rotates it in %APPDATA%\Plumo and opens signature.txt as Windows opens any
 # .txt file; a second install, which keeps that store; a silent uninstall, which leaves
-# it. The files are checked at each step.
+# it. The files are checked at each step. The Start-menu entry Plumo Editor serves the
+# store's page, and an entry added through it is in the store.
 #
 # Usage: windows-installer-test.sh INSTALLER RECORDING_PROGRAM
 # RECORDING_PROGRAM is a Windows program that notes its start and its arguments in its
@@ -49,7 +50,7 @@ menu="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Plumo"
 # 1. A silent install.
 wine_quietly "$installer" /S
 expect_files "$programs/plumo.exe" "$programs/plumo1_2.exe" "$programs/plumo-edit.exe" \
-  "$programs/Uninstall.exe" \
+  "$programs/plumo-editor.exe" "$menu/Plumo Editor.lnk" "$programs/Uninstall.exe" \
   "$programs/README.txt" "$programs/LICENSE.txt" "$programs/examples/Plumo.ini" \
   "$programs/examples/mail-clients.txt" "$menu/Plumo.lnk" "$menu/Plumo folder.lnk" \
   "$menu/Read me.lnk" "$menu/Uninstall.lnk"
@@ -101,6 +102,29 @@ for entry in "$work"/entry-*; do
   [ -s "$entry" ] && cmp -s "$entry" "$work/drawn" && whole=yes
 done
 [ "$whole" = yes ] || fail "signature.txt holds no whole entry: $(cat "$store/signature.txt")"
+
+# 2b. Plumo Editor starts plumo-editor.exe in the store folder, which serves the store's
+# page and opens its address as Windows opens any http address: the prefix gets the
+# recording program for that too. An entry added at that address is in the store.
+grep -q 'plumo-editor\.exe' "$menu/Plumo Editor.lnk" || fail "Plumo Editor does not start plumo-editor.exe"
+rm -f "$store/mail-client.log"
+wine_quietly reg add 'HKCR\http\shell\open\command' /ve /d "\"$program\" \"%1\"" /f
+wine_quietly start "$(winepath -w "$menu/Plumo Editor.lnk")"
+waited=0
+while [ ! -e "$store/mail-client.log" ] && [ "$waited" -lt 300 ]; do
+  sleep 0.1
+  waited=$((waited + 1))
+done
+address=$(tr -d '\r' <"$store/mail-client.log" 2>/dev/null | sed -n 's/^argv\[1\]=//p')
+case "$address" in
+  http://127.0.0.1:*/#*) ;;
+  *) fail "Plumo Editor opened no page address: $(cat "$store/mail-client.log" 2>&1)" ;;
+esac
+python3 "$source_dir/tests/gui_add_entry.py" "$address" "Added under Wine" ||
+  fail "no entry could be added through Plumo Editor's page"
+tr -d '\r' <"$store/Plumo.ini" | grep -qx 'Added under Wine' || fail "the page's entry is not in the store"
+wine_quietly taskkill /f /im plumo-editor.exe || true
+rm -f "$store/mail-client.log"
 cp "$store/Plumo.ini" "$work/store-before"
 
 # 3. Installing again leaves the user's store as it is.

@@ -1,7 +1,7 @@
 # The Windows installer, made by CPack's NSIS generator from the install rules: the
 # programs with the README, the license and the examples in one folder under Program
 # Files; Start-menu entries "Plumo", which starts plumo in the user's store folder
-# %APPDATA%\Plumo, "Plumo folder" and "Read me"; and an uninstaller that leaves that
+# %APPDATA%\Plumo, "Plumo Editor", its page in the browser, "Plumo folder" and "Read me"; and an uninstaller that leaves that
 # folder alone.
 
 set(CPACK_GENERATOR NSIS)
@@ -38,6 +38,8 @@ set(CPACK_NSIS_CREATE_ICONS_EXTRA [=[
   StrCpy $OUTDIR "%APPDATA%\Plumo"
   CreateShortCut "$SMPROGRAMS\$STARTMENU_FOLDER\Plumo.lnk" "$INSTDIR\plumo.exe"
   CreateShortCut "$SMPROGRAMS\$STARTMENU_FOLDER\Plumo folder.lnk" "$WINDIR\explorer.exe" "."
+  IfFileExists "$INSTDIR\plumo-editor.exe" 0 +2
+    CreateShortCut "$SMPROGRAMS\$STARTMENU_FOLDER\Plumo Editor.lnk" "$INSTDIR\plumo-editor.exe"
   SetOutPath "$INSTDIR"
   CreateShortCut "$SMPROGRAMS\$STARTMENU_FOLDER\Read me.lnk" "$INSTDIR\README.txt"
 ]=])
@@ -46,6 +48,7 @@ set(CPACK_NSIS_CREATE_ICONS_EXTRA [=[
 set(CPACK_NSIS_DELETE_ICONS_EXTRA [=[
   Delete "$SMPROGRAMS\$MUI_TEMP\Plumo.lnk"
   Delete "$SMPROGRAMS\$MUI_TEMP\Plumo folder.lnk"
+  Delete "$SMPROGRAMS\$MUI_TEMP\Plumo Editor.lnk"
   Delete "$SMPROGRAMS\$MUI_TEMP\Read me.lnk"
 ]=])
 string(APPEND CPACK_NSIS_DELETE_ICONS_EXTRA

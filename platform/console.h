@@ -48,6 +48,13 @@ class Console {
   virtual bool CanStart(const std::string& mail_client, const std::string& directory) = 0;
   // Whether `path` names a file from the root, not from a working directory.
   virtual bool IsAbsolute(const std::string& path) const = 0;
+  // The store of the user's own, for where none is named and the working directory holds
+  // none: ~/.plumo/Plumo.ini, or %APPDATA%\Plumo\Plumo.ini. nullopt when the system does
+  // not tell where the user's files are.
+  virtual std::optional<std::string> HomeStore() = 0;
+  // Creates the directory `path`, for its owner alone where the system has owners.
+  // Returns 0, also when it exists already, or the code of the failure.
+  virtual int MakeDirectory(const std::string& path) = 0;
 };
 
 // The console of the machine the program was built for.

@@ -1,18 +1,19 @@
 // The console on Linux.
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
-#include <ctime>
-
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 
 #include "platform/console.h"
 #include "platform/launch_posix.h"
 #include "platform/platform.h"
+#include "platform/result_codes.h"
 
 namespace plumo {
 
@@ -91,6 +92,19 @@ class PosixConsole : public Console {
 
   bool IsAbsolute(const std::string& path) const override {
     return !path.empty() && path[0] == '/';
+  }
+
+  std::optional<std::string> HomeStore() override {
+    std::optional<std::string> home = Environment("HOME");
+    if (!home || home->empty() || (*home)[0] != '/') return std::nullopt;
+    return *home + "/.plumo/Plumo.ini";
+  }
+
+  int MakeDirectory(const std::string& path) override {
+    if (mkdir(path.c_str(), 0700) == 0 || errno == EEXIST) return 0;
+    if (errno == ENOENT || errno == ENOTDIR) return result_code::kPathNotFound;
+    if (errno == EACCES || errno == EPERM || errno == EROFS) return result_code::kAccessDenied;
+    return result_code::kGeneralFailure;
   }
 };
 

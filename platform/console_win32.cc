@@ -6,6 +6,7 @@
 #include "platform/console.h"
 #include "platform/launch_plan.h"
 #include "platform/platform.h"
+#include "platform/result_codes.h"
 
 namespace plumo {
 
@@ -87,6 +88,20 @@ class Win32Console : public Console {
   bool IsAbsolute(const std::string& path) const override {
     if (path.size() >= 1 && (path[0] == '\\' || path[0] == '/')) return true;
     return path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
+  }
+
+  std::optional<std::string> HomeStore() override {
+    std::optional<std::string> app_data = Environment("APPDATA");
+    if (!app_data || !IsAbsolute(*app_data)) return std::nullopt;
+    return *app_data + "\\Plumo\\Plumo.ini";
+  }
+
+  int MakeDirectory(const std::string& path) override {
+    if (CreateDirectoryA(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) return 0;
+    DWORD error = GetLastError();
+    if (error == ERROR_PATH_NOT_FOUND) return result_code::kPathNotFound;
+    if (error == ERROR_ACCESS_DENIED) return result_code::kAccessDenied;
+    return result_code::kGeneralFailure;
   }
 };
 

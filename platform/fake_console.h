@@ -40,6 +40,14 @@ class FakeConsole : public Console {
   bool IsAbsolute(const std::string& path) const override {
     return !path.empty() && path[0] == '/';
   }
+  std::optional<std::string> HomeStore() override { return home_store; }
+  int MakeDirectory(const std::string& path) override {
+    made_directories.push_back(path);
+    return 0;
+  }
+
+  std::optional<std::string> home_store;
+  std::vector<std::string> made_directories;
 };
 
 }  // namespace plumo

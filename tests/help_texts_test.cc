@@ -19,7 +19,8 @@ namespace {
 
 const std::vector<std::string> kCommands = {"init",   "list",   "show",   "add",    "replace",
                                             "remove", "edit",   "header", "get",    "set",
-                                            "import", "export", "check",  "preview"};
+                                            "import", "export", "check",  "preview",
+                                            "gui"};
 
 std::string Help(const std::vector<std::string>& arguments) {
   FakePlatform platform;

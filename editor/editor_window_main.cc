@@ -1,0 +1,51 @@
+// plumo-editor: plumo-edit gui for the Start menu, a program without a console window.
+// What plumo-edit would write to the console is shown in a message box.
+
+#include "editor/editor_run.h"
+#include "platform/console.h"
+#include "platform/platform.h"
+
+namespace {
+
+// The system's console, whose standard error is kept for a message box.
+class WindowConsole : public plumo::Console {
+ public:
+  explicit WindowConsole(plumo::Console& real) : real_(real) {}
+  std::unique_ptr<plumo::File> StandardInput() override { return real_.StandardInput(); }
+  bool StandardInputIsTerminal() override { return false; }
+  void WriteError(std::string_view text) override { errors.append(text); }
+  std::optional<std::string> Environment(const std::string& name) override {
+    return real_.Environment(name);
+  }
+  std::string DefaultEditor() const override { return real_.DefaultEditor(); }
+  int RunAndWait(const std::vector<std::string>& argv) override { return real_.RunAndWait(argv); }
+  bool CanStart(const std::string& mail_client, const std::string& directory) override {
+    return real_.CanStart(mail_client, directory);
+  }
+  bool IsAbsolute(const std::string& path) const override { return real_.IsAbsolute(path); }
+  std::optional<std::string> HomeStore() override { return real_.HomeStore(); }
+  int MakeDirectory(const std::string& path) override { return real_.MakeDirectory(path); }
+
+  std::string errors;
+
+ private:
+  plumo::Console& real_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::unique_ptr<plumo::Platform> platform = plumo::MakeSystemPlatform();
+  std::unique_ptr<plumo::Console> system_console = plumo::MakeSystemConsole();
+  WindowConsole console(*system_console);
+  std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  arguments.push_back("gui");
+  const int status = plumo::RunEditor(arguments, *platform, console);
+  if (!console.errors.empty()) {
+    std::string text;
+    for (char c : console.errors) text += c == '\n' ? '\r' : c;
+    while (!text.empty() && text.back() == '\r') text.pop_back();
+    platform->ShowMessage("Plumo Editor", text, plumo::MessageStyle::kWarning);
+  }
+  return status;
+}

@@ -1,0 +1,158 @@
+"""plumo-edit gui in a real browser: Debian's chromium, headless, driven by Selenium.
+
+Usage: gui_browser_test.py PLUMO-EDIT [SCREENSHOT.png]
+Exits with 77 (skipped) where Selenium, chromium or chromedriver is missing, unless
+PLUMO_REQUIRE_BROWSER is set.
+"""
+
+import os
+import shutil
+import sys
+import tempfile
+import time
+import unittest
+
+try:
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.support import expected_conditions
+    from selenium.webdriver.support.ui import WebDriverWait
+except ImportError:
+    webdriver = None
+
+from gui_server import GuiServer, scratch_store
+
+PROGRAM = None
+SCREENSHOT = None
+CHROMIUM = shutil.which("chromium")
+CHROMEDRIVER = shutil.which("chromedriver")
+
+
+def start_browser():
+    options = webdriver.ChromeOptions()
+    options.binary_location = CHROMIUM
+    for argument in ["--headless=new", "--no-sandbox", "--disable-gpu", "--window-size=1100,1400",
+                     "--disable-dev-shm-usage", "--no-first-run"]:
+        options.add_argument(argument)
+    return webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
+
+
+class GuiInBrowser(unittest.TestCase):
+    def setUp(self):
+        self.directory = scratch_store(PROGRAM, ["Old pond\nfrog jumps in\n", "second\n"])
+        self.addCleanup(shutil.rmtree, self.directory, True)
+        self.server = GuiServer(PROGRAM, self.directory)
+        self.addCleanup(self.server.stop)
+        self.browser = start_browser()
+        self.addCleanup(self.browser.quit)
+        self.wait = WebDriverWait(self.browser, 10)
+
+    def store(self):
+        with open(os.path.join(self.directory, "Plumo.ini"), "rb") as store:
+            return store.read().decode()
+
+    def listed(self):
+        return self.server.edit("list").stdout
+
+    def element(self, element_id):
+        return self.browser.find_element(By.ID, element_id)
+
+    def click(self, label):
+        self.browser.find_element(By.CSS_SELECTOR, '[aria-label="%s"]' % label).click()
+
+    def wait_for_status(self, words):
+        self.wait.until(expected_conditions.text_to_be_present_in_element((By.ID, "status"), words))
+
+    def wait_for_store(self, condition):
+        deadline = time.monotonic() + 10
+        while not condition(self.store()):
+            self.assertLess(time.monotonic(), deadline, self.store())
+            time.sleep(0.05)
+
+    def test_every_edit_of_the_page_reaches_the_store(self):
+        self.browser.get(self.server.address)
+        self.wait.until(expected_conditions.presence_of_element_located(
+            (By.CSS_SELECTOR, '#entries li[data-number="2"]')))
+        self.assertNotIn("#", self.browser.current_url)  # the code is not kept in the address
+
+        # Add an entry.
+        self.element("new-entry").send_keys("Added in the browser\nsecond line")
+        self.element("add-button").click()
+        self.wait_for_store(lambda s: "Added in the browser" in s)
+        self.assertIn("Sigs=3\n", self.store())
+        self.assertEqual(self.listed(), "1\tOld pond\n2\tsecond\n3\tAdded in the browser\n")
+
+        # A line add refuses is refused before saving, with add's reason.
+        self.element("new-entry").send_keys(";not an entry")
+        self.element("add-button").click()
+        self.wait.until(expected_conditions.text_to_be_present_in_element(
+            (By.ID, "new-entry-verdict"), "Cannot be stored"))
+        self.element("new-entry").clear()
+
+        # Edit entry 1 in place.
+        self.wait.until(expected_conditions.element_to_be_clickable(
+            (By.CSS_SELECTOR, '[aria-label="Edit entry 1"]'))).click()
+        area = self.element("edit-1")
+        area.clear()
+        area.send_keys("New pond")
+        self.click("Save entry 1")
+        self.wait_for_store(lambda s: "New pond" in s)
+        self.assertEqual(self.listed(), "1\tNew pond\n2\tsecond\n3\tAdded in the browser\n")
+
+        # Remove entry 2.
+        self.wait.until(expected_conditions.element_to_be_clickable(
+            (By.CSS_SELECTOR, '[aria-label="Remove entry 2"]'))).click()
+        self.wait.until(expected_conditions.alert_is_present()).accept()
+        self.wait_for_store(lambda s: ";\nsecond\n;" not in s)
+        self.assertIn("Sigs=2\n", self.store())
+
+        # The header and a setting.
+        header = self.element("header")
+        header.clear()
+        header.send_keys("-- \nAda")
+        self.element("header-button").click()
+        self.wait_for_store(lambda s: "[Header]\n-- \nAda\n;\n" in s)
+        rev = self.element("setting-Rev")
+        rev.clear()
+        rev.send_keys("1")
+        self.browser.find_element(By.CSS_SELECTOR, '[data-key="Rev"]').click()
+        self.wait_for_store(lambda s: "Rev=1\n" in s)
+
+        # Import a fortune file through the file input.
+        fortunes = os.path.join(tempfile.mkdtemp(prefix="plumo-fortunes-"), "fortunes")
+        self.addCleanup(shutil.rmtree, os.path.dirname(fortunes), True)
+        with open(fortunes, "w") as file:
+            file.write("imported one\n%\nimported two\n")
+        self.element("import-file").send_keys(fortunes)
+        self.element("import-button").click()
+        self.wait_for_store(lambda s: "imported two" in s)
+        self.assertIn("Sigs=4\n", self.store())
+        self.wait.until(expected_conditions.presence_of_element_located(
+            (By.CSS_SELECTOR, '#entries li[data-number="4"]')))
+        if SCREENSHOT:
+            self.browser.save_screenshot(SCREENSHOT)
+
+        # A tab that still shows the store from before a terminal's add: its save is refused.
+        stale = self.browser.execute_script("return identity")
+        self.assertEqual(self.server.edit("add", input="from a terminal\n").returncode, 0)
+        self.wait_for_status("changed by another program")
+        self.browser.execute_script("identity = arguments[0]", stale)
+        before = self.store()
+        self.element("new-entry").send_keys("from a stale tab")
+        self.element("add-button").click()
+        self.wait_for_status("was changed by another program since it was shown")
+        self.assertEqual(self.store(), before)
+        self.wait.until(expected_conditions.presence_of_element_located(
+            (By.CSS_SELECTOR, '#entries li[data-number="5"]')))
+
+
+if __name__ == "__main__":
+    PROGRAM = os.path.abspath(sys.argv.pop(1))
+    if len(sys.argv) > 1:
+        SCREENSHOT = os.path.abspath(sys.argv.pop(1))
+    if webdriver is None or not CHROMIUM or not CHROMEDRIVER:
+        print("needs python3-selenium, chromium and chromium-driver")
+        # Where the browser is meant to be (the gate), its absence is a failure.
+        sys.exit(1 if os.environ.get("PLUMO_REQUIRE_BROWSER") else 77)
+    unittest.main()

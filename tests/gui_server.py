@@ -1,0 +1,75 @@
+"""Starts the real plumo-edit gui in a scratch directory, for the end-to-end tests."""
+
+import http.client
+import json
+import os
+import re
+import subprocess
+import tempfile
+
+
+class GuiServer:
+    def __init__(self, program, directory, *arguments, env=None):
+        self.program = program
+        self.directory = directory
+        self.process = subprocess.Popen(
+            [program, *arguments, "gui", "--no-browser"], cwd=directory,
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
+        line = self.process.stdout.readline()
+        found = re.search(r"for (.*): (http://127\.0\.0\.1:(\d+)/#([0-9a-f]+))$", line.strip())
+        if not found:
+            self.stop()
+            raise AssertionError("no address in %r; stderr: %s" % (line, self.process.stderr.read()))
+        self.store, self.address = found.group(1), found.group(2)
+        self.port, self.code = int(found.group(3)), found.group(4)
+        self.host = "127.0.0.1:%d" % self.port
+        self.token = None
+
+    def request(self, method, path, body=b"", headers=None):
+        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=10)
+        sent = {"Host": self.host}
+        sent.update(headers or {})
+        connection.request(method, path, body=body, headers=sent)
+        response = connection.getresponse()
+        data = response.read()
+        connection.close()
+        return response.status, data
+
+    def call(self, name, body=None, token=None, headers=None):
+        sent = {"X-Plumo-Token": token if token is not None else (self.token or "")}
+        sent.update(headers or {})
+        raw = body if isinstance(body, bytes) else json.dumps(body or {}).encode()
+        status, data = self.request("POST", "/api/" + name, raw, sent)
+        try:
+            return status, json.loads(data)
+        except ValueError:
+            return status, data
+
+    def open_session(self):
+        status, reply = self.call("session", {"code": self.code}, token="")
+        assert status == 200, reply
+        self.token = reply["token"]
+
+    def edit(self, *arguments, input=None):
+        return subprocess.run([self.program, *arguments], cwd=self.directory, input=input,
+                              capture_output=True, text=True)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+        try:
+            return self.process.wait(timeout=10)
+        finally:
+            self.process.stdout.close()
+            self.process.stderr.close()
+
+
+def scratch_store(program, entries):
+    """A fresh directory with a store of `entries`, made by plumo-edit itself."""
+    directory = tempfile.mkdtemp(prefix="plumo-gui-")
+    subprocess.run([program, "init", "--mail-client", "true", "--sig-file", "sig.txt", "--lf"],
+                   cwd=directory, check=True, capture_output=True)
+    for entry in entries:
+        subprocess.run([program, "add"], cwd=directory, input=entry, text=True, check=True,
+                       capture_output=True)
+    return directory
