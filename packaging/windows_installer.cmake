@@ -54,11 +54,45 @@ string(APPEND CPACK_NSIS_DELETE_ICONS_EXTRA
 # The store folder of the user who installs gets the example store, unless it holds a
 # store already. The template works in the all-users context for an administrator;
 # $APPDATA must be this user's.
+# Only this user has a store, so only this user's Startup folder gets the watcher: a
+# program without a console, which shows no window.
 set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS [=[
   SetShellVarContext current
   CreateDirectory "$APPDATA\Plumo"
   IfFileExists "$APPDATA\Plumo\Plumo.ini" +2
     CopyFiles /SILENT "$INSTDIR\examples\Plumo.ini" "$APPDATA\Plumo"
+  SetOutPath "$APPDATA\Plumo"
+  CreateDirectory "$SMSTARTUP"
+  CreateShortCut "$SMSTARTUP\Plumo watcher.lnk" "$INSTDIR\plumo.exe" "--watch"
+  SetOutPath "$INSTDIR"
   StrCmp $SV_ALLUSERS "AllUsers" 0 +2
+    SetShellVarContext all
+]=])
+
+# A running watcher would keep plumo.exe from being replaced or removed: an install
+# over an older one and the uninstaller stop it first, in the installing user's store
+# folder, and the uninstaller removes its shortcut. The context is then set back as
+# each one's start set it.
+set(CPACK_NSIS_EXTRA_PREINSTALL_COMMANDS [=[
+  SetShellVarContext current
+  IfFileExists "$INSTDIR\plumo.exe" 0 +4
+  IfFileExists "$APPDATA\Plumo\*.*" 0 +3
+    SetOutPath "$APPDATA\Plumo"
+    ExecWait '"$INSTDIR\plumo.exe" --watch --stop'
+  StrCmp $SV_ALLUSERS "AllUsers" 0 +2
+    SetShellVarContext all
+]=])
+set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS [=[
+  SetShellVarContext current
+  IfFileExists "$APPDATA\Plumo\*.*" 0 +3
+    SetOutPath "$APPDATA\Plumo"
+    ExecWait '"$INSTDIR\plumo.exe" --watch --stop'
+  SetOutPath "$TEMP"
+  Delete "$SMSTARTUP\Plumo watcher.lnk"
+  UserInfo::GetAccountType
+  Pop $1
+  StrCmp $1 "Admin" 0 +2
+    SetShellVarContext all
+  StrCmp $1 "Power" 0 +2
     SetShellVarContext all
 ]=])

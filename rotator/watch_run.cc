@@ -19,12 +19,6 @@ namespace {
 
 constexpr int64_t kNever = INT64_MAX;
 
-// The entries a run could draw, as the store held them when its identity was taken.
-struct KnownEntries {
-  std::optional<FileIdentity> store;  // none where the system cannot tell: never reused
-  std::vector<uint64_t> keys;
-};
-
 class WatchSession {
  public:
   WatchSession(Platform& platform, Watcher& watcher, const WatchOptions& options,
@@ -133,7 +127,7 @@ class WatchSession {
     if (auto failure = UpdateEntries(setup)) return failure;
     const ClockReading clock = platform_.TimeOfDay();
     const std::optional<size_t> pick =
-        round_.Next(entries_->keys, [&](uint32_t bound) { return DrawBelow(clock, bound); });
+        round_.Next([&](uint32_t bound) { return DrawBelow(clock, bound); });
     return WriteSignatureFiles(platform_, setup, static_cast<int64_t>(*pick) + 1, &memo_);
   }
 
@@ -143,12 +137,14 @@ class WatchSession {
     TextReader store(OpenStore(platform_, setup.store_path, result), &result);
     if (auto failure = CheckStoreOpen(result)) return failure;
     const std::optional<FileIdentity> identity = store.Identity();
-    if (entries_ && identity && entries_->store == identity) return std::nullopt;
-    entries_.reset();
+    if (entries_known_ && identity && entries_of_ == identity) return std::nullopt;
+    entries_known_ = false;
     std::optional<std::vector<uint64_t>> keys = DrawableEntryKeys(store, setup.settings.sigs);
     if (auto failure = CheckStoreOpen(result)) return failure;
     if (!keys) return Failure{Failure::Kind::kNoBody};
-    entries_ = KnownEntries{identity, std::move(*keys)};
+    round_.Update(*keys);
+    entries_known_ = true;
+    entries_of_ = identity;
     return std::nullopt;
   }
 
@@ -164,7 +160,10 @@ class WatchSession {
   int64_t last_written_ = 0;
   bool failing_ = false;
   EntryRound round_;
-  std::optional<KnownEntries> entries_;
+  // The round knows the entries of this store, as it was when its identity was taken
+  // (none where the system cannot tell it: never reused).
+  bool entries_known_ = false;
+  std::optional<FileIdentity> entries_of_;
   std::optional<BodyMemo> memo_;
 };
 

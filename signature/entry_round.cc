@@ -1,38 +1,41 @@
 #include "signature/entry_round.h"
 
+#include <utility>
+
 namespace plumo {
 
-namespace {
-
-// The index of the first entry of each key in `keys` that `take` accepts.
-std::vector<size_t> FirstOfEach(const std::vector<uint64_t>& keys,
-                                const std::function<bool(uint64_t)>& take) {
-  std::unordered_set<uint64_t> seen;
-  std::vector<size_t> picks;
-  for (size_t i = 0; i < keys.size(); ++i) {
-    if (seen.insert(keys[i]).second && take(keys[i])) picks.push_back(i);
+void EntryRound::Update(const std::vector<uint64_t>& keys) {
+  first_index_.clear();
+  for (size_t i = 0; i < keys.size(); ++i) first_index_.try_emplace(keys[i], i);
+  // Entries removed since drop out of the round; entries added join it.
+  std::erase_if(used_, [&](uint64_t key) { return !first_index_.count(key); });
+  unused_.clear();
+  for (const auto& [key, index] : first_index_) {
+    if (!used_.count(key)) unused_.push_back(key);
   }
-  return picks;
 }
 
-}  // namespace
-
-std::optional<size_t> EntryRound::Next(const std::vector<uint64_t>& keys, const Draw& draw) {
-  if (keys.empty()) return std::nullopt;
-  // Entries removed since drop out, so that the memory stays as large as the store.
-  const std::unordered_set<uint64_t> present(keys.begin(), keys.end());
-  std::erase_if(used_, [&](uint64_t key) { return !present.count(key); });
-  const bool alone = present.size() == 1;
-  auto fresh = [&](uint64_t key) { return !used_.count(key) && (alone || key != last_); };
-  std::vector<size_t> candidates = FirstOfEach(keys, fresh);
-  if (candidates.empty()) {
-    used_.clear();  // every entry was used: a new round, which the last one does not open
-    candidates = FirstOfEach(keys, fresh);
+std::optional<size_t> EntryRound::Next(const Draw& draw) {
+  if (first_index_.empty()) return std::nullopt;
+  size_t candidates = unused_.size();
+  if (unused_.empty()) {
+    // Every entry was used: a new round, which the last one does not open. It waits
+    // at the end, out of this draw. Within a round it is used, so never unused.
+    used_.clear();
+    for (const auto& [key, index] : first_index_) {
+      if (key != last_) unused_.push_back(key);
+    }
+    candidates = unused_.size();
+    if (last_ && first_index_.count(*last_)) unused_.push_back(*last_);
+    if (candidates == 0) candidates = 1;  // it is the only entry
   }
-  const size_t pick = candidates[draw(static_cast<uint32_t>(candidates.size()))];
-  used_.insert(keys[pick]);
-  last_ = keys[pick];
-  return pick;
+  const size_t pick = draw(static_cast<uint32_t>(candidates));
+  const uint64_t key = unused_[pick];
+  unused_[pick] = unused_.back();
+  unused_.pop_back();
+  used_.insert(key);
+  last_ = key;
+  return first_index_.at(key);
 }
 
 }  // namespace plumo

@@ -19,9 +19,10 @@ struct SeededDraw {
 
 std::vector<uint64_t> Picks(EntryRound& round, const std::vector<uint64_t>& keys, int count,
                             SeededDraw& draw) {
+  round.Update(keys);
   std::vector<uint64_t> picks;
   for (int i = 0; i < count; ++i) {
-    std::optional<size_t> pick = round.Next(keys, std::ref(draw));
+    std::optional<size_t> pick = round.Next(std::ref(draw));
     if (!pick) break;
     picks.push_back(keys[*pick]);
   }
@@ -61,7 +62,8 @@ TEST(EntryRound, ASingleEntryComesEveryTimeAndNoneGivesNothing) {
   SeededDraw draw(1);
   EntryRound round;
   EXPECT_EQ(Picks(round, {5}, 3, draw), (std::vector<uint64_t>{5, 5, 5}));
-  EXPECT_EQ(round.Next({}, std::ref(draw)), std::nullopt);
+  round.Update({});
+  EXPECT_EQ(round.Next(std::ref(draw)), std::nullopt);
 }
 
 TEST(EntryRound, EntriesAreKnownByTextNotByPlace) {
