@@ -113,7 +113,9 @@ case "$startup" in
   "$drive_c"/users/*/Startup | "$drive_c"/users/*/StartUp) ;;
   *) fail "Plumo watcher.lnk is not in this user's Startup folder: $startup" ;;
 esac
-grep -qa -- '--watch' "$startup/Plumo watcher.lnk" || fail "the Startup shortcut does not watch"
+# A shortcut holds its arguments in UTF-16.
+tr -d '\000' <"$startup/Plumo watcher.lnk" | grep -qa -- '--watch' ||
+  fail "the Startup shortcut does not watch"
 cp "$programs/plumo.exe" "$work/plumo-copy.exe"
 # Starts the shortcut and waits for the watcher's first signature; then a second one
 # must be refused (a time limit, should it start instead).

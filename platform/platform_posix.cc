@@ -460,6 +460,14 @@ class PosixWatcher final : public Watcher {
   bool AcceptStopRequest() {
     const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) return false;
+    // An abstract socket has no permissions of its own: only this user may stop it.
+    ucred peer{};
+    socklen_t peer_size = sizeof peer;
+    if (getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &peer_size) != 0 ||
+        peer.uid != geteuid()) {
+      close(client);
+      return false;
+    }
     timeval patience{1, 0};
     setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
     char request[16];
