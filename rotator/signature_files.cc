@@ -59,27 +59,34 @@ std::optional<Failure> ReadStoreSetup(Platform& platform, StoreSetup* setup) {
 }
 
 std::optional<Failure> WriteSignatureFiles(Platform& platform, const StoreSetup& setup,
-                                           int64_t entry, std::optional<BodyMemo>* memo) {
+                                           int64_t entry, std::optional<BodyMemo>* memo,
+                                           bool ordinary_files_only) {
   const FilesSettings& settings = setup.settings;
   PassSettings pass{settings.sigs, settings.rev};
   pass.entry = entry;
   PendingResult result;
-
-  ClockReading clock = platform.TimeOfDay();
-  TextReader store(OpenStore(platform, setup.store_path, result), &result);
-  if (auto failure = CheckStoreOpen(result)) return failure;
-  if (auto failure =
-          RunSignaturePass(platform, store, settings.sig_file, pass, clock, result, memo)) {
-    return failure;
+  std::unique_ptr<TextReader> store;
+  for (const std::string* target : {&settings.sig_file, &settings.sig2_file}) {
+    if (ordinary_files_only &&
+        (target->empty() || platform.KindOf(*target) == FileSystem::Kind::kOther)) {
+      continue;
+    }
+    // The second draw comes from a fresh clock reading, after the first pass: equal
+    // readings give both files the same entry. What the first pass learned spares the
+    // second a read of the body, while the store is unchanged. A failure to open the
+    // store again is reported when the pass creates its output.
+    const ClockReading clock = platform.TimeOfDay();
+    if (!store) {
+      store = std::make_unique<TextReader>(OpenStore(platform, setup.store_path, result), &result);
+      if (auto failure = CheckStoreOpen(result)) return failure;
+    } else {
+      store->Reopen(OpenStore(platform, setup.store_path, result));
+    }
+    if (auto failure = RunSignaturePass(platform, *store, *target, pass, clock, result, memo)) {
+      return failure;
+    }
   }
-
-  // The second draw comes from a fresh clock reading, after the first pass: equal
-  // readings give both files the same entry. What the first pass learned spares the
-  // second a read of the body, while the store is unchanged. A failure to open the
-  // store again is reported when the pass creates its output.
-  clock = platform.TimeOfDay();
-  store.Reopen(OpenStore(platform, setup.store_path, result));
-  return RunSignaturePass(platform, store, settings.sig2_file, pass, clock, result, memo);
+  return std::nullopt;
 }
 
 }  // namespace plumo

@@ -24,9 +24,11 @@ std::optional<Failure> ReadStoreSetup(Platform& platform, StoreSetup* setup);
 
 // Writes SigFile, then Sig2File, each by its own signature pass. `entry` above 0 gives
 // both that entry; otherwise each pass draws from its own clock reading. `memo` is what
-// the last pass learned, carried from pass to pass.
+// the last pass learned, carried from pass to pass. With `ordinary_files_only`, a file
+// that is no ordinary file (a device, a FIFO) and standard output are left out.
 std::optional<Failure> WriteSignatureFiles(Platform& platform, const StoreSetup& setup,
-                                           int64_t entry, std::optional<BodyMemo>* memo);
+                                           int64_t entry, std::optional<BodyMemo>* memo,
+                                           bool ordinary_files_only = false);
 
 // Opens the store for a read through `result`.
 std::unique_ptr<File> OpenStore(Platform& platform, const std::string& path,

@@ -128,7 +128,11 @@ class WatchSession {
     const ClockReading clock = platform_.TimeOfDay();
     const std::optional<size_t> pick =
         round_.Next([&](uint32_t bound) { return DrawBelow(clock, bound); });
-    return WriteSignatureFiles(platform_, setup, static_cast<int64_t>(*pick) + 1, &memo_);
+    // The start writes what a run writes; from then on, only the files kept fresh.
+    const bool ordinary_files_only = started_;
+    started_ = true;
+    return WriteSignatureFiles(platform_, setup, static_cast<int64_t>(*pick) + 1, &memo_,
+                               ordinary_files_only);
   }
 
   // Learns the store's entries anew unless it is the same file, unchanged.
@@ -159,6 +163,7 @@ class WatchSession {
   int64_t next_timed_ = kNever;
   int64_t last_written_ = 0;
   bool failing_ = false;
+  bool started_ = false;  // once the start's signatures were attempted
   EntryRound round_;
   // The round knows the entries of this store, as it was when its identity was taken
   // (none where the system cannot tell it: never reused).

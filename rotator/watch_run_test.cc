@@ -228,14 +228,28 @@ TEST(WatchRun, RefusesToStartWithTheRunsMessage) {
   }
 }
 
-TEST(WatchRun, DevicesAreLeftOutWithANote) {
+TEST(WatchRun, DevicesAndStandardOutputAreWrittenAtStartOnlyWithANote) {
   Fixture f;
   f.platform.devices.insert("/dev/tty");
   f.platform.files["/dev/tty"] = "";
   f.platform.files[kStorePath] = Store(kSix, "SigFile=/dev/tty\r\nSig2File=/w/sig2\r\n");
+  f.ReadAt(0);
+  f.StopAt(5000);
   EXPECT_EQ(f.Run(), 0);
   EXPECT_EQ(f.platform.notes, std::vector<std::string>{LeftOutNote("/dev/tty")});
   EXPECT_EQ(f.platform.watched_reads, std::vector<std::string>{"/w/sig2"});
+  // The start gave both the same entry; the rotation, which never repeats it, sig2 alone.
+  EXPECT_NE(EntryOf(f.platform.files["/dev/tty"]), "");
+  EXPECT_NE(EntryOf(f.platform.files["/w/sig2"]), EntryOf(f.platform.files["/dev/tty"]));
+
+  Fixture standard_output;
+  standard_output.platform.files[kStorePath] = Store(kSix, "SigFile=/w/sig1\r\n");
+  standard_output.ReadAt(0);
+  standard_output.ReadAt(2000);
+  standard_output.StopAt(5000);
+  EXPECT_EQ(standard_output.Run(), 0);
+  EXPECT_EQ(standard_output.platform.standard_output, Lines({"head"}) + standard_output.read[0] + "\r\n")
+      << "the start's second signature only";
 
   Fixture only_device;
   only_device.platform.devices.insert("/dev/tty");
