@@ -129,7 +129,8 @@ long PeakAfterRotations(int64_t rotations) {
 }  // namespace
 
 int main() {
-  const fs::path directory = fs::temp_directory_path() / ("plumo-watch-bench-" + std::to_string(getpid()));
+  const fs::path directory =
+      fs::temp_directory_path() / ("plumo-watch-bench-" + std::to_string(getpid()));
   fs::create_directories(directory);
   fs::current_path(directory);
   std::printf("| entries | one run | one rotation | rotation / run |\n|---|---|---|---|\n");

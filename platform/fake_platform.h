@@ -76,9 +76,9 @@ class FakePlatform : public Platform {
     std::function<void(FakePlatform&)> action;
   };
   std::vector<WatchStep> watch_script;
-  std::set<std::string> watchers_running;  // by the store's final target, in other processes too
-  int watch_reads_failure = 0;              // code of every WatchReads
-  int64_t watch_clock = 0;                  // the watcher's Now
+  std::set<std::string> watchers_running;    // by the store's final target, in other processes too
+  int watch_reads_failure = 0;               // code of every WatchReads
+  int64_t watch_clock = 0;                   // the watcher's Now
   std::vector<std::string> watched_reads;    // every path given to WatchReads
   std::vector<std::string> watched_changes;  // every path given to WatchChanges
   std::vector<int64_t> waits;                // what each Wait was given

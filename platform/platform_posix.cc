@@ -5,14 +5,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <stddef.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
-#include <sys/un.h>
-#include <sys/file.h>
-#include <signal.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -343,7 +343,6 @@ class DirectoryLock final : public WriterLock {
   int fd_;
 };
 
-
 // The abstract socket address of the watcher of the store `store_path` leads to: this
 // user's, and the store's full path after links, so that every name of one store meets
 // one watcher. A store that is missing has its directory's full path. Too long a path
@@ -400,7 +399,9 @@ class PosixWatcher final : public Watcher {
     for (int client : stop_clients_) close(client);
   }
 
-  int WatchReads(const std::string& path) override { return Watch(path, IN_CLOSE_NOWRITE, WatchEvent::Kind::kRead); }
+  int WatchReads(const std::string& path) override {
+    return Watch(path, IN_CLOSE_NOWRITE, WatchEvent::Kind::kRead);
+  }
   int WatchChanges(const std::string& path) override {
     return Watch(path, IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE,
                  WatchEvent::Kind::kChange);
@@ -425,7 +426,8 @@ class PosixWatcher final : public Watcher {
       }
       if (waits[0].revents) {
         signalfd_siginfo signal_info;
-        if (read(signals_, &signal_info, sizeof signal_info) > 0) return {WatchEvent::Kind::kStop, ""};
+        if (read(signals_, &signal_info, sizeof signal_info) > 0)
+          return {WatchEvent::Kind::kStop, ""};
       }
       if (waits[1].revents && AcceptStopRequest()) return {WatchEvent::Kind::kStop, ""};
       if (waits[2].revents) ReadNotifications();

@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -279,7 +279,8 @@ std::string ObjectNameOf(const char* prefix, const std::string& target) {
     hash = (hash ^ static_cast<unsigned char>(folded)) * 1099511628211ull;
   }
   char name[64];
-  std::snprintf(name, sizeof name, "Local\\%s-%016llx", prefix, static_cast<unsigned long long>(hash));
+  std::snprintf(name, sizeof name, "Local\\%s-%016llx", prefix,
+                static_cast<unsigned long long>(hash));
   return name;
 }
 
@@ -294,9 +295,12 @@ std::string WatcherNameOf(const std::string& store_path) {
 
 std::string DirectoryOf(const std::string& path) {
   std::string full(MAX_PATH, '\0');
-  DWORD length = GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-  if (length == 0 || length >= full.size()) full = path;
-  else full.resize(length);
+  DWORD length =
+      GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (length == 0 || length >= full.size())
+    full = path;
+  else
+    full.resize(length);
   size_t separator = full.find_last_of("\\/");
   if (separator == std::string::npos) return ".";
   return full.substr(0, separator == 2 && full[1] == ':' ? 3 : separator);
@@ -332,7 +336,8 @@ HWND CreateSessionWindow() {
 // session and changes in the store's directory.
 class Win32Watcher final : public Watcher {
  public:
-  Win32Watcher(HANDLE mutex, HANDLE stop) : mutex_(mutex), stop_(stop), window_(CreateSessionWindow()) {}
+  Win32Watcher(HANDLE mutex, HANDLE stop)
+      : mutex_(mutex), stop_(stop), window_(CreateSessionWindow()) {}
   ~Win32Watcher() override {
     for (const Change& change : changes_) FindCloseChangeNotification(change.handle);
     if (window_) DestroyWindow(window_);
@@ -360,8 +365,10 @@ class Win32Watcher final : public Watcher {
     for (;;) {
       if (session_ending) return {WatchEvent::Kind::kStop, ""};
       const int64_t left = deadline < 0 ? -1 : std::max<int64_t>(deadline - Now(), 0);
-      const DWORD timeout = left < 0 ? INFINITE : static_cast<DWORD>(std::min<int64_t>(left, 0x7FFFFFFF));
-      const DWORD waited = MsgWaitForMultipleObjects(count, handles.data(), FALSE, timeout, QS_ALLINPUT);
+      const DWORD timeout =
+          left < 0 ? INFINITE : static_cast<DWORD>(std::min<int64_t>(left, 0x7FFFFFFF));
+      const DWORD waited =
+          MsgWaitForMultipleObjects(count, handles.data(), FALSE, timeout, QS_ALLINPUT);
       if (waited == WAIT_OBJECT_0) return {WatchEvent::Kind::kStop, ""};
       if (waited > WAIT_OBJECT_0 && waited < WAIT_OBJECT_0 + count) {
         const Change& change = changes_[waited - WAIT_OBJECT_0 - 1];
@@ -384,7 +391,8 @@ class Win32Watcher final : public Watcher {
 
   void Note(std::string_view text) override {
     HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-    if (IsAttached(error)) Win32File(error, Win32File::Ownership::kBorrowed).Write(std::string(text) + "\r\n");
+    if (IsAttached(error))
+      Win32File(error, Win32File::Ownership::kBorrowed).Write(std::string(text) + "\r\n");
   }
 
  private:

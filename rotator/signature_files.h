@@ -31,8 +31,7 @@ std::optional<Failure> WriteSignatureFiles(Platform& platform, const StoreSetup&
                                            bool ordinary_files_only = false);
 
 // Opens the store for a read through `result`.
-std::unique_ptr<File> OpenStore(Platform& platform, const std::string& path,
-                                PendingResult& result);
+std::unique_ptr<File> OpenStore(Platform& platform, const std::string& path, PendingResult& result);
 // The failure an open of the store recorded in `result`, if any.
 std::optional<Failure> CheckStoreOpen(PendingResult& result);
 

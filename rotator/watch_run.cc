@@ -112,7 +112,8 @@ class WatchSession {
     read_due_ = kNever;
     if (every_ > 0) next_timed_ = now + every_;
     if (auto failure = Rotate()) {
-      if (!failing_) platform_.ShowMessage(RotatorCaption(), MessageText(*failure), MessageStyle::kWarning);
+      if (!failing_)
+        platform_.ShowMessage(RotatorCaption(), MessageText(*failure), MessageStyle::kWarning);
       failing_ = true;
     } else {
       failing_ = false;

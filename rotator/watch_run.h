@@ -8,7 +8,7 @@
 namespace plumo {
 
 struct WatchOptions {
-  bool stop = false;       // --stop: end the watcher of this store
+  bool stop = false;          // --stop: end the watcher of this store
   int64_t every_seconds = 0;  // --every: also a new signature at this interval; 0: none
 };
 

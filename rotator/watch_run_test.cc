@@ -40,20 +40,24 @@ struct Fixture {
     platform.working_directory = "/w";
     platform.files[kStorePath] = Store(entries);
     // Every draw its own clock reading.
-    for (int i = 0; i < 2000; ++i) platform.clock_readings.push_back({8, i / 600, i / 10 % 60, i * 37 % 100});
+    for (int i = 0; i < 2000; ++i)
+      platform.clock_readings.push_back({8, i / 600, i / 10 % 60, i * 37 % 100});
   }
   // A reader of sig1 at `at` milliseconds, which notes what it found.
   void ReadAt(int64_t at, std::function<void(FakePlatform&)> before = nullptr) {
-    platform.watch_script.push_back({at, {WatchEvent::Kind::kRead, "/w/sig1"},
-                                     [this, before](FakePlatform& p) {
-                                       read.push_back(EntryOf(p.files["/w/sig1"]));
-                                       if (before) before(p);
-                                     }});
+    platform.watch_script.push_back(
+        {at, {WatchEvent::Kind::kRead, "/w/sig1"}, [this, before](FakePlatform& p) {
+           read.push_back(EntryOf(p.files["/w/sig1"]));
+           if (before) before(p);
+         }});
   }
-  void StopAt(int64_t at) { platform.watch_script.push_back({at, {WatchEvent::Kind::kStop, ""}, nullptr}); }
+  void StopAt(int64_t at) {
+    platform.watch_script.push_back({at, {WatchEvent::Kind::kStop, ""}, nullptr});
+  }
   int Run(WatchOptions options = {}) { return RunWatcher(platform, options); }
   size_t Rotations() {
-    return static_cast<size_t>(std::count(platform.replaced.begin(), platform.replaced.end(), "/w/sig1"));
+    return static_cast<size_t>(
+        std::count(platform.replaced.begin(), platform.replaced.end(), "/w/sig1"));
   }
 };
 
@@ -89,9 +93,9 @@ TEST(WatchRun, EveryReaderGetsTheNextEntryOfTheRound) {
 TEST(WatchRun, OneMessageOfReadsCostsOneEntryAndWritingIsBounded) {
   struct Case {
     const char* name;
-    int64_t spacing;   // between reads
-    int64_t until;     // when reading ends
-    size_t fewest;  // rotations after the start's
+    int64_t spacing;  // between reads
+    int64_t until;    // when reading ends
+    size_t fewest;    // rotations after the start's
     size_t most;
   };
   const Case cases[] = {
@@ -163,8 +167,7 @@ TEST(WatchRun, AStoreThatGoesWrongIsReportedOnceAndWaitedOut) {
        MessageText({Failure::Kind::kNoBody})},
       {"unreadable", [](FakePlatform& p) { p.read_failures_after[kStorePath] = 40; },
        MessageText({Failure::Kind::kIoError, 100})},
-      {"signature file unwritable",
-       [](FakePlatform& p) { p.create_failures["/w/sig1"] = 3; },
+      {"signature file unwritable", [](FakePlatform& p) { p.create_failures["/w/sig1"] = 3; },
        MessageText({Failure::Kind::kWriteFailure})},
   };
   for (const Case& c : cases) {
@@ -174,12 +177,12 @@ TEST(WatchRun, AStoreThatGoesWrongIsReportedOnceAndWaitedOut) {
     f.ReadAt(0, [&](FakePlatform& p) { c.spoil(p); });
     f.ReadAt(2000, [&](FakePlatform& p) { kept = p.files["/w/sig1"]; });
     f.ReadAt(4000);
-    f.platform.watch_script.push_back({6000, {WatchEvent::Kind::kChange, kStorePath},
-                                       [&](FakePlatform& p) {
-                                         p.files[kStorePath] = good_store;
-                                         p.read_failures_after.clear();
-                                         p.create_failures.clear();
-                                       }});
+    f.platform.watch_script.push_back(
+        {6000, {WatchEvent::Kind::kChange, kStorePath}, [&](FakePlatform& p) {
+           p.files[kStorePath] = good_store;
+           p.read_failures_after.clear();
+           p.create_failures.clear();
+         }});
     f.StopAt(10000);
     ASSERT_EQ(f.Run(), 0) << c.name;
     ASSERT_EQ(f.platform.messages.size(), 1u) << c.name;
@@ -187,8 +190,9 @@ TEST(WatchRun, AStoreThatGoesWrongIsReportedOnceAndWaitedOut) {
     EXPECT_EQ(f.read[1], f.read[2]) << c.name << ": the last whole signature stays";
     EXPECT_EQ(EntryOf(kept), f.read[0]) << c.name;
     EXPECT_NE(EntryOf(f.platform.files["/w/sig1"]), f.read[2]) << c.name << ": resumed";
-    EXPECT_TRUE(std::none_of(f.platform.files.begin(), f.platform.files.end(),
-                             [](const auto& file) { return file.first.find(".plumo-") != std::string::npos; }))
+    EXPECT_TRUE(std::none_of(
+        f.platform.files.begin(), f.platform.files.end(),
+        [](const auto& file) { return file.first.find(".plumo-") != std::string::npos; }))
         << c.name;
   }
 }
@@ -200,7 +204,8 @@ TEST(WatchRun, RefusesToStartWithTheRunsMessage) {
     std::string message;
   };
   const Case cases[] = {
-      {"no store", [](FakePlatform& p) { p.files.clear(); }, MessageText({Failure::Kind::kStoreMissing})},
+      {"no store", [](FakePlatform& p) { p.files.clear(); },
+       MessageText({Failure::Kind::kStoreMissing})},
       {"no [Body]", [](FakePlatform& p) { p.files[kStorePath] = "[Files]\r\nSigFile=/w/sig1\r\n"; },
        MessageText({Failure::Kind::kNoBody})},
       {"another watcher", [](FakePlatform& p) { p.watchers_running.insert(kStorePath); },
@@ -248,7 +253,8 @@ TEST(WatchRun, DevicesAndStandardOutputAreWrittenAtStartOnlyWithANote) {
   standard_output.ReadAt(2000);
   standard_output.StopAt(5000);
   EXPECT_EQ(standard_output.Run(), 0);
-  EXPECT_EQ(standard_output.platform.standard_output, Lines({"head"}) + standard_output.read[0] + "\r\n")
+  EXPECT_EQ(standard_output.platform.standard_output,
+            Lines({"head"}) + standard_output.read[0] + "\r\n")
       << "the start's second signature only";
 
   Fixture only_device;

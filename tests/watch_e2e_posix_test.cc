@@ -29,9 +29,9 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
-const std::string kSixEntries = Lines({"[Header]", "-- ", "Ada Lovelace", ";", "[Body]", ";", "one",
-                                       ";", "two", ";", "three", ";", "four", ";", "five", ";",
-                                       "six", "and more", ";"});
+const std::string kSixEntries =
+    Lines({"[Header]", "-- ", "Ada Lovelace", ";", "[Body]", ";", "one", ";", "two", ";", "three",
+           ";", "four", ";", "five", ";", "six", "and more", ";"});
 const std::string kSixHeader = Lines({"-- ", "Ada Lovelace"});
 
 // The entry of a whole signature, or "" for anything else.
@@ -43,7 +43,9 @@ std::string EntryOf(const std::string& signature) {
 
 class WatchEndToEnd : public RotatorEndToEnd {
  protected:
-  void SetUp() override { WriteStore(Lines({"SigFile=sig.txt", "Sig2File=sig2.txt"}), kSixEntries); }
+  void SetUp() override {
+    WriteStore(Lines({"SigFile=sig.txt", "Sig2File=sig2.txt"}), kSixEntries);
+  }
 
   // Runs plumo --watch; `during` runs once the signature files are there, and then the
   // watcher gets SIGTERM unless `during` ended it.
@@ -108,7 +110,8 @@ TEST_F(WatchEndToEnd, AnEntryAddedBetweenReadsComesWithinTheRound) {
   ProgramRun run = Watch([&](long) {
     const std::string first = Cat();
     Changed(first);
-    WriteStore(Lines({"SigFile=sig.txt", "Sig2File=sig2.txt"}), kSixEntries + Lines({"seven", ";"}));
+    WriteStore(Lines({"SigFile=sig.txt", "Sig2File=sig2.txt"}),
+               kSixEntries + Lines({"seven", ";"}));
     std::this_thread::sleep_for(milliseconds(100));
     // What stood in the file when the store was edited, then the rest of the round.
     entries = ReadInTurn(7);
@@ -134,7 +137,8 @@ TEST_F(WatchEndToEnd, ARemovedStoreIsReportedOnceAndRotationResumesWhenItIsBack)
   EXPECT_EQ(run.exit_code, 0) << run.standard_error;
   EXPECT_NE(EntryOf(after_restore), "");
   EXPECT_NE(after_restore, kept);
-  EXPECT_EQ(run.standard_error, "Plumo 2.1 " + std::string(kCopyrightNotice) + "\n" + kStoreMissing);
+  EXPECT_EQ(run.standard_error,
+            "Plumo 2.1 " + std::string(kCopyrightNotice) + "\n" + kStoreMissing);
 }
 
 TEST_F(WatchEndToEnd, ATerminatingSignalEndsItWithExitZeroAndNoNewFileLeft) {
