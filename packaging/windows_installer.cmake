@@ -29,6 +29,30 @@ if(first_command LESS 0)
 endif()
 string(REPLACE "  !define VERSION " "  Target amd64-unicode\n  !define VERSION " nsis_template
        "${nsis_template}")
+# The watcher at login is a component of its own, on by default, after the programs:
+# the components page offers it, and the install sections run in order.
+foreach(anchor "  @CPACK_NSIS_PAGE_COMPONENTS@" "Section \"-Add to path\"")
+  string(FIND "${nsis_template}" "${anchor}" found)
+  if(found LESS 0)
+    message(FATAL_ERROR "CPack's NSIS.template.in has changed: place the watcher's section anew")
+  endif()
+endforeach()
+string(REPLACE "  @CPACK_NSIS_PAGE_COMPONENTS@" "  !insertmacro MUI_PAGE_COMPONENTS" nsis_template
+       "${nsis_template}")
+string(REPLACE "Section \"-Add to path\"" [=[
+; Only this user has a store, so only this user's Startup folder gets the watcher: a
+; program without a console, which shows no window.
+Section "Start the watcher at login (plumo --watch)" watcher_at_login
+  SetShellVarContext current
+  SetOutPath "$APPDATA\Plumo"
+  CreateDirectory "$SMSTARTUP"
+  CreateShortCut "$SMSTARTUP\Plumo watcher.lnk" "$INSTDIR\plumo.exe" "--watch"
+  SetOutPath "$INSTDIR"
+  StrCmp $SV_ALLUSERS "AllUsers" 0 +2
+    SetShellVarContext all
+SectionEnd
+
+Section "-Add to path"]=] nsis_template "${nsis_template}")
 file(WRITE ${PROJECT_BINARY_DIR}/packaging/NSIS.template.in "${nsis_template}")
 list(PREPEND CMAKE_MODULE_PATH ${PROJECT_BINARY_DIR}/packaging)
 
@@ -54,17 +78,11 @@ string(APPEND CPACK_NSIS_DELETE_ICONS_EXTRA
 # The store folder of the user who installs gets the example store, unless it holds a
 # store already. The template works in the all-users context for an administrator;
 # $APPDATA must be this user's.
-# Only this user has a store, so only this user's Startup folder gets the watcher: a
-# program without a console, which shows no window.
 set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS [=[
   SetShellVarContext current
   CreateDirectory "$APPDATA\Plumo"
   IfFileExists "$APPDATA\Plumo\Plumo.ini" +2
     CopyFiles /SILENT "$INSTDIR\examples\Plumo.ini" "$APPDATA\Plumo"
-  SetOutPath "$APPDATA\Plumo"
-  CreateDirectory "$SMSTARTUP"
-  CreateShortCut "$SMSTARTUP\Plumo watcher.lnk" "$INSTDIR\plumo.exe" "--watch"
-  SetOutPath "$INSTDIR"
   StrCmp $SV_ALLUSERS "AllUsers" 0 +2
     SetShellVarContext all
 ]=])
