@@ -104,8 +104,9 @@ done
 [ "$whole" = yes ] || fail "signature.txt holds no whole entry: $(cat "$store/signature.txt")"
 cp "$store/Plumo.ini" "$work/store-before"
 
-# 2b. The Startup folder's shortcut (a component, on in a silent install) runs plumo.exe --watch in the store folder: once it
-# rewrote signature.txt, a second watcher there is refused, so it runs.
+# 2b. The Startup folder's shortcut (a component, on in a silent install) runs
+# plumo.exe --watch in the store folder: once it rewrote signature.txt, a second
+# watcher there is refused, so it runs.
 watcher_link=$(find "$drive_c" -name 'Plumo watcher.lnk' | head -n 1)
 [ -n "$watcher_link" ] || fail "no Plumo watcher.lnk"
 startup=$(dirname "$watcher_link")
