@@ -44,6 +44,10 @@ class CapturingPlatform : public Platform {
     return real_.TryLockWriters(path, code);
   }
   void Pause(int milliseconds) override { real_.Pause(milliseconds); }
+  std::unique_ptr<Watcher> StartWatcher(const std::string& store_path, int* code) override {
+    return real_.StartWatcher(store_path, code);
+  }
+  int StopWatcher(const std::string& store_path) override { return real_.StopWatcher(store_path); }
 
  private:
   Platform& real_;

@@ -2,9 +2,10 @@
 # The Windows installer's round trip under Wine, in a fresh Wine prefix: a silent
 # install; a first start of the Start-menu entry with the store as shipped, whose
 # plumo.exe rotates it in %APPDATA%\Plumo and opens signature.txt as Windows opens any
-# .txt file; a second install, which keeps that store; a silent uninstall, which leaves
-# it. The files are checked at each step. The Start-menu entry Plumo Editor serves the
-# store's page, and an entry added through it is in the store.
+# .txt file; Plumo Editor, which serves the store's page, and an entry added through it;
+# the Startup folder's watcher; a second install, which keeps that store; a silent
+# uninstall, which stops the watcher and leaves the store. The files are checked at each
+# step.
 #
 # Usage: windows-installer-test.sh INSTALLER RECORDING_PROGRAM
 # RECORDING_PROGRAM is a Windows program that notes its start and its arguments in its
@@ -127,16 +128,59 @@ wine_quietly taskkill /f /im plumo-editor.exe || true
 rm -f "$store/mail-client.log"
 cp "$store/Plumo.ini" "$work/store-before"
 
-# 3. Installing again leaves the user's store as it is.
+# 2c. The Startup folder's shortcut (a component, on in a silent install) runs
+# plumo.exe --watch in the store folder: once it rewrote signature.txt, a second
+# watcher there is refused, so it runs.
+watcher_link=$(find "$drive_c" -name 'Plumo watcher.lnk' | head -n 1)
+[ -n "$watcher_link" ] || fail "no Plumo watcher.lnk"
+startup=$(dirname "$watcher_link")
+case "$startup" in
+  "$drive_c"/users/*/Startup | "$drive_c"/users/*/StartUp) ;;
+  *) fail "Plumo watcher.lnk is not in this user's Startup folder: $startup" ;;
+esac
+# A shortcut holds its arguments in UTF-16.
+tr -d '\000' <"$startup/Plumo watcher.lnk" | grep -qa -- '--watch' ||
+  fail "the Startup shortcut does not watch"
+cp "$programs/plumo.exe" "$work/plumo-copy.exe"
+# Starts the shortcut and waits for the watcher's first signature; then a second one
+# must be refused (a time limit, should it start instead).
+start_watcher() {
+  cp "$store/signature.txt" "$work/signature-before-watch"
+  wine start "$(winepath -w "$startup/Plumo watcher.lnk")" </dev/null >>"$work/wine.log" 2>&1
+  waited=0
+  while cmp -s "$work/signature-before-watch" "$store/signature.txt" && [ "$waited" -lt 300 ]; do
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  ! cmp -s "$work/signature-before-watch" "$store/signature.txt" ||
+    fail "the watcher from the Startup folder did not write signature.txt"
+  if (cd "$store" && timeout 30 wine "$work/plumo-copy.exe" --watch </dev/null >>"$work/wine.log" 2>&1); then
+    fail "a second watcher was not refused: none runs from the Startup folder"
+  fi
+}
+start_watcher
+cp "$store/Plumo.ini" "$work/store-before"
+
+# 3. Installing again stops the watcher, to replace plumo.exe, and leaves the user's
+# store as it is.
 wine_quietly "$installer" /S
 cmp "$work/store-before" "$store/Plumo.ini" || fail "a second install replaced the store"
+if (cd "$store" && wine "$work/plumo-copy.exe" --watch --stop </dev/null >>"$work/wine.log" 2>&1); then
+  fail "the second install left the watcher running"
+fi
+# The watcher again, for the uninstaller to stop.
+start_watcher
 
 # 4. A silent uninstall removes the programs, the shortcuts and the registration, and
 # leaves the store folder. The uninstaller runs from a copy of itself: wait for the
 # prefix to fall quiet.
 wine_quietly "$programs/Uninstall.exe" /S
 wineserver -w
-expect_gone "$programs" "$menu"
+expect_gone "$programs" "$menu" "$startup/Plumo watcher.lnk"
+# The uninstaller stopped the watcher: a --stop now finds none.
+if (cd "$store" && wine "$work/plumo-copy.exe" --watch --stop </dev/null >>"$work/wine.log" 2>&1); then
+  fail "the uninstaller left the watcher running"
+fi
 ! grep -q 'CurrentVersion\\\\Uninstall\\\\Plumo\]' "$WINEPREFIX/system.reg" ||
   fail "the uninstaller's registration is left"
 ! grep -q '^\[Software\\\\The Plumo developers' "$WINEPREFIX/system.reg" ||

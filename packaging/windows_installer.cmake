@@ -29,6 +29,30 @@ if(first_command LESS 0)
 endif()
 string(REPLACE "  !define VERSION " "  Target amd64-unicode\n  !define VERSION " nsis_template
        "${nsis_template}")
+# The watcher at login is a component of its own, on by default, after the programs:
+# the components page offers it, and the install sections run in order.
+foreach(anchor "  @CPACK_NSIS_PAGE_COMPONENTS@" "Section \"-Add to path\"")
+  string(FIND "${nsis_template}" "${anchor}" found)
+  if(found LESS 0)
+    message(FATAL_ERROR "CPack's NSIS.template.in has changed: place the watcher's section anew")
+  endif()
+endforeach()
+string(REPLACE "  @CPACK_NSIS_PAGE_COMPONENTS@" "  !insertmacro MUI_PAGE_COMPONENTS" nsis_template
+       "${nsis_template}")
+string(REPLACE "Section \"-Add to path\"" [=[
+; Only this user has a store, so only this user's Startup folder gets the watcher: a
+; program without a console, which shows no window.
+Section "Start the watcher at login (plumo --watch)" watcher_at_login
+  SetShellVarContext current
+  SetOutPath "$APPDATA\Plumo"
+  CreateDirectory "$SMSTARTUP"
+  CreateShortCut "$SMSTARTUP\Plumo watcher.lnk" "$INSTDIR\plumo.exe" "--watch"
+  SetOutPath "$INSTDIR"
+  StrCmp $SV_ALLUSERS "AllUsers" 0 +2
+    SetShellVarContext all
+SectionEnd
+
+Section "-Add to path"]=] nsis_template "${nsis_template}")
 file(WRITE ${PROJECT_BINARY_DIR}/packaging/NSIS.template.in "${nsis_template}")
 list(PREPEND CMAKE_MODULE_PATH ${PROJECT_BINARY_DIR}/packaging)
 
@@ -63,5 +87,33 @@ set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS [=[
   IfFileExists "$APPDATA\Plumo\Plumo.ini" +2
     CopyFiles /SILENT "$INSTDIR\examples\Plumo.ini" "$APPDATA\Plumo"
   StrCmp $SV_ALLUSERS "AllUsers" 0 +2
+    SetShellVarContext all
+]=])
+
+# A running watcher would keep plumo.exe from being replaced or removed: an install
+# over an older one and the uninstaller stop it first, in the installing user's store
+# folder, and the uninstaller removes its shortcut. The context is then set back as
+# each one's start set it.
+set(CPACK_NSIS_EXTRA_PREINSTALL_COMMANDS [=[
+  SetShellVarContext current
+  IfFileExists "$INSTDIR\plumo.exe" 0 +4
+  IfFileExists "$APPDATA\Plumo\*.*" 0 +3
+    SetOutPath "$APPDATA\Plumo"
+    ExecWait '"$INSTDIR\plumo.exe" --watch --stop'
+  StrCmp $SV_ALLUSERS "AllUsers" 0 +2
+    SetShellVarContext all
+]=])
+set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS [=[
+  SetShellVarContext current
+  IfFileExists "$APPDATA\Plumo\*.*" 0 +3
+    SetOutPath "$APPDATA\Plumo"
+    ExecWait '"$INSTDIR\plumo.exe" --watch --stop'
+  SetOutPath "$TEMP"
+  Delete "$SMSTARTUP\Plumo watcher.lnk"
+  UserInfo::GetAccountType
+  Pop $1
+  StrCmp $1 "Admin" 0 +2
+    SetShellVarContext all
+  StrCmp $1 "Power" 0 +2
     SetShellVarContext all
 ]=])

@@ -231,4 +231,61 @@ std::unique_ptr<WriterLock> FakePlatform::TryLockWriters(const std::string& path
   return std::make_unique<FakeLock>(&locks_held);
 }
 
+namespace {
+
+class FakeWatcher final : public Watcher {
+ public:
+  FakeWatcher(FakePlatform& platform, std::string store)
+      : platform_(platform), store_(std::move(store)) {
+    platform_.watchers_running.insert(store_);
+  }
+  ~FakeWatcher() override { platform_.watchers_running.erase(store_); }
+
+  int WatchReads(const std::string& path) override {
+    platform_.watched_reads.push_back(path);
+    return platform_.watch_reads_failure;
+  }
+  int WatchChanges(const std::string& path) override {
+    platform_.watched_changes.push_back(path);
+    return 0;
+  }
+  WatchEvent Wait(int64_t milliseconds) override {
+    platform_.waits.push_back(milliseconds);
+    if (next_ == platform_.watch_script.size()) return {WatchEvent::Kind::kStop, ""};
+    // A copy: the action may add steps.
+    FakePlatform::WatchStep step = platform_.watch_script[next_];
+    int64_t& now = platform_.watch_clock;
+    if (milliseconds >= 0 && step.at > now + milliseconds) {
+      now += milliseconds;
+      return {WatchEvent::Kind::kTimeout, ""};
+    }
+    now = std::max(now, step.at);
+    ++next_;
+    if (step.action) step.action(platform_);
+    return step.event;
+  }
+  int64_t Now() override { return platform_.watch_clock; }
+  void Note(std::string_view text) override { platform_.notes.emplace_back(text); }
+
+ private:
+  FakePlatform& platform_;
+  std::string store_;
+  size_t next_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Watcher> FakePlatform::StartWatcher(const std::string& store_path, int* code) {
+  const std::string store = FinalTarget(store_path);
+  if (watchers_running.count(store)) {
+    *code = result_code::kLockViolation;
+    return nullptr;
+  }
+  return std::make_unique<FakeWatcher>(*this, store);
+}
+
+int FakePlatform::StopWatcher(const std::string& store_path) {
+  return watchers_running.erase(FinalTarget(store_path)) ? 0 : result_code::kFileNotFound;
+}
+
 }  // namespace plumo

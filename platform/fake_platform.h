@@ -69,6 +69,23 @@ class FakePlatform : public Platform {
   int pauses = 0;       // milliseconds waited, in all
   std::vector<bool> replaced_under_lock;  // for each Replace, whether a lock was held
 
+  // What the watcher's Wait reports, in order: each step when the clock reaches `at`
+  // (milliseconds), after its `action`, which may change the files. With no step left,
+  // Wait reports kStop.
+  struct WatchStep {
+    int64_t at = 0;
+    WatchEvent event;
+    std::function<void(FakePlatform&)> action;
+  };
+  std::vector<WatchStep> watch_script;
+  std::set<std::string> watchers_running;    // by the store's final target, in other processes too
+  int watch_reads_failure = 0;               // code of every WatchReads
+  int64_t watch_clock = 0;                   // the watcher's Now
+  std::vector<std::string> watched_reads;    // every path given to WatchReads
+  std::vector<std::string> watched_changes;  // every path given to WatchChanges
+  std::vector<int64_t> waits;                // what each Wait was given
+  std::vector<std::string> notes;
+
   // Where `path` leads through `links`.
   std::string FinalTarget(const std::string& path) const;
 
@@ -90,6 +107,8 @@ class FakePlatform : public Platform {
   void Remove(const std::string& path) override;
   std::unique_ptr<WriterLock> TryLockWriters(const std::string& path, int* code) override;
   void Pause(int milliseconds) override { pauses += milliseconds; }
+  std::unique_ptr<Watcher> StartWatcher(const std::string& store_path, int* code) override;
+  int StopWatcher(const std::string& store_path) override;
 
  private:
   size_t clock_index_ = 0;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/file_system.h"
+#include "platform/watcher.h"
 
 namespace plumo {
 
@@ -56,6 +57,14 @@ class Platform : public FileSystem {
   virtual std::unique_ptr<WriterLock> TryLockWriters(const std::string& path, int* code) = 0;
   // Waits about `milliseconds`.
   virtual void Pause(int milliseconds) = 0;
+
+  // Becomes the one watcher of the store `store_path` leads to (its links followed),
+  // by a mark of the system's that leaves no file and is not the writers' lock.
+  // Returns null and sets *code when it cannot: 33 while another watcher runs.
+  virtual std::unique_ptr<Watcher> StartWatcher(const std::string& store_path, int* code) = 0;
+  // Asks the watcher of that store to stop and waits, about ten seconds at most, for
+  // its end. Returns 0 once it ended, 2 when none runs, or another result code.
+  virtual int StopWatcher(const std::string& store_path) = 0;
 };
 
 // The platform of the machine the program was built for.

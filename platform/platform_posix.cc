@@ -4,19 +4,28 @@
 // are in launch_posix.cc.
 
 #include <fcntl.h>
-#include <sys/file.h>
+#include <poll.h>
 #include <signal.h>
+#include <stddef.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/signalfd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <deque>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -356,6 +365,189 @@ class DirectoryLock final : public WriterLock {
   int fd_;
 };
 
+// The abstract socket address of the watcher of the store `store_path` leads to: this
+// user's, and the store's full path after links, so that every name of one store meets
+// one watcher. A store that is missing has its directory's full path. Too long a path
+// is hashed (FNV-1a) to fit.
+std::string WatcherAddressOf(const std::string& store_path) {
+  const std::string target = FollowLinks(store_path).path;
+  std::string full = target;
+  if (char* real = realpath(target.c_str(), nullptr)) {
+    full = real;
+    free(real);
+  } else if (char* directory = realpath(ParentOf(target).c_str(), nullptr)) {
+    full = std::string(directory) + "/" + FileNameOf(target);
+    free(directory);
+  }
+  std::string name = "plumo-watch/" + std::to_string(geteuid()) + full;
+  constexpr size_t kLongest = sizeof(sockaddr_un::sun_path) - 1;
+  if (name.size() > kLongest) {
+    uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : full) hash = (hash ^ c) * 1099511628211ull;
+    char hashed[64];
+    snprintf(hashed, sizeof hashed, "plumo-watch/%u/%016llx", static_cast<unsigned>(geteuid()),
+             static_cast<unsigned long long>(hash));
+    name = hashed;
+  }
+  return name;
+}
+
+socklen_t AbstractAddress(const std::string& name, sockaddr_un* address) {
+  *address = {};
+  address->sun_family = AF_UNIX;
+  memcpy(address->sun_path + 1, name.data(), name.size());  // sun_path[0] stays 0: abstract
+  return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+}
+
+int64_t MonotonicMilliseconds() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
+}
+
+constexpr std::string_view kStopRequest = "stop\n";
+
+// inotify on the directories of the files watched, the terminating signals through a
+// signalfd, and the watcher's socket for stop requests, all waited for by one poll.
+class PosixWatcher final : public Watcher {
+ public:
+  PosixWatcher(int listener, int signals, int notifications)
+      : listener_(listener), signals_(signals), notifications_(notifications) {}
+  ~PosixWatcher() override {
+    // The name is free again before a --stop that waits learns of the end.
+    close(listener_);
+    close(notifications_);
+    close(signals_);
+    for (int client : stop_clients_) close(client);
+  }
+
+  int WatchReads(const std::string& path) override {
+    return Watch(path, IN_CLOSE_NOWRITE, WatchEvent::Kind::kRead);
+  }
+  int WatchChanges(const std::string& path) override {
+    return Watch(path, IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE,
+                 WatchEvent::Kind::kChange);
+  }
+
+  WatchEvent Wait(int64_t milliseconds) override {
+    const int64_t deadline = milliseconds < 0 ? -1 : Now() + milliseconds;
+    for (;;) {
+      if (!pending_.empty()) {
+        WatchEvent event = pending_.front();
+        pending_.pop_front();
+        return event;
+      }
+      const int64_t left = deadline < 0 ? -1 : std::max<int64_t>(deadline - Now(), 0);
+      pollfd waits[] = {{signals_, POLLIN, 0}, {listener_, POLLIN, 0}, {notifications_, POLLIN, 0}};
+      const int ready = poll(waits, 3, left > INT32_MAX ? INT32_MAX : static_cast<int>(left));
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0) {
+        if (deadline >= 0 && Now() >= deadline) return {WatchEvent::Kind::kTimeout, ""};
+        if (ready < 0) return {WatchEvent::Kind::kStop, ""};  // nothing left to wait with
+        continue;
+      }
+      if (waits[0].revents) {
+        signalfd_siginfo signal_info;
+        if (read(signals_, &signal_info, sizeof signal_info) > 0)
+          return {WatchEvent::Kind::kStop, ""};
+      }
+      if (waits[1].revents && AcceptStopRequest()) return {WatchEvent::Kind::kStop, ""};
+      if (waits[2].revents) ReadNotifications();
+    }
+  }
+
+  int64_t Now() override { return MonotonicMilliseconds(); }
+
+  void Note(std::string_view text) override {
+    PosixFile(2, PosixFile::Ownership::kBorrowed).Write(std::string(text) + "\n");
+  }
+
+ private:
+  struct Name {
+    std::string file_name;
+    uint32_t mask;
+    WatchEvent::Kind kind;
+    std::string path;
+  };
+
+  int Watch(const std::string& path, uint32_t mask, WatchEvent::Kind kind) {
+    const std::string target = FollowLinks(path).path;
+    const std::string directory = ParentOf(target);
+    const int wd = inotify_add_watch(notifications_, directory.c_str(), mask | IN_MASK_ADD);
+    if (wd < 0) return CodeForOpenError(errno, directory, false);
+    names_[wd].push_back({FileNameOf(target), mask, kind, path});
+    return 0;
+  }
+
+  // One connection to the socket: a stop request, or a look whether a watcher runs.
+  // The stopping program keeps its connection until this process ends, to learn of it.
+  bool AcceptStopRequest() {
+    const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0) return false;
+    // An abstract socket has no permissions of its own: only this user may stop it.
+    ucred peer{};
+    socklen_t peer_size = sizeof peer;
+    if (getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &peer_size) != 0 ||
+        peer.uid != geteuid()) {
+      close(client);
+      return false;
+    }
+    timeval patience{1, 0};
+    setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    char request[16];
+    const ssize_t got = recv(client, request, sizeof request, 0);
+    if (got == static_cast<ssize_t>(kStopRequest.size()) &&
+        std::string_view(request, static_cast<size_t>(got)) == kStopRequest) {
+      stop_clients_.push_back(client);
+      return true;
+    }
+    close(client);
+    return false;
+  }
+
+  void ReadNotifications() {
+    alignas(inotify_event) char buffer[4096];
+    const ssize_t got = read(notifications_, buffer, sizeof buffer);
+    for (ssize_t at = 0; got > 0 && at < got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      if (event->mask & IN_Q_OVERFLOW) {
+        QueueEvery(WatchEvent::Kind::kRead);  // some reads were lost: assume one
+        continue;
+      }
+      if (event->len == 0) continue;  // the directory itself
+      const std::string_view name(event->name);
+      auto names = names_.find(event->wd);
+      if (names == names_.end()) continue;
+      for (const Name& watched : names->second) {
+        if (watched.file_name == name && (event->mask & watched.mask)) Queue(watched);
+      }
+    }
+  }
+
+  // One event of a kind and path is enough until it is taken.
+  void Queue(const Name& watched) {
+    for (const WatchEvent& queued : pending_) {
+      if (queued.kind == watched.kind && queued.path == watched.path) return;
+    }
+    pending_.push_back({watched.kind, watched.path});
+  }
+  void QueueEvery(WatchEvent::Kind kind) {
+    for (const auto& [wd, names] : names_) {
+      for (const Name& watched : names) {
+        if (watched.kind == kind) return Queue(watched);
+      }
+    }
+  }
+
+  int listener_;
+  int signals_;
+  int notifications_;
+  std::vector<int> stop_clients_;
+  std::map<int, std::vector<Name>> names_;
+  std::deque<WatchEvent> pending_;
+};
+
 class PosixPlatform : public Platform {
  public:
   // `has_standard_output`: whether standard output was open when the program started.
@@ -403,6 +595,67 @@ class PosixPlatform : public Platform {
       return nullptr;
     }
     return std::make_unique<DirectoryLock>(fd);
+  }
+
+  std::unique_ptr<Watcher> StartWatcher(const std::string& store_path, int* code) override {
+    sockaddr_un address;
+    const socklen_t length = AbstractAddress(WatcherAddressOf(store_path), &address);
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listener < 0) {
+      *code = result_code::kGeneralFailure;
+      return nullptr;
+    }
+    if (bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        listen(listener, 8) != 0) {
+      *code = errno == EADDRINUSE ? result_code::kLockViolation : result_code::kGeneralFailure;
+      close(listener);
+      return nullptr;
+    }
+    // From now on a terminating signal waits for the watcher to take it, between two
+    // signatures, so that it never ends the process with a new file half made. The
+    // signals stay blocked until the process ends.
+    sigset_t terminating;
+    sigemptyset(&terminating);
+    for (int signal_number : {SIGTERM, SIGHUP, SIGINT}) sigaddset(&terminating, signal_number);
+    sigprocmask(SIG_BLOCK, &terminating, nullptr);
+    const int signals = signalfd(-1, &terminating, SFD_CLOEXEC | SFD_NONBLOCK);
+    const int notifications = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (signals < 0 || notifications < 0) {
+      *code = errno == EMFILE || errno == ENFILE ? result_code::kTooManyOpenFiles
+                                                 : result_code::kGeneralFailure;
+      if (signals >= 0) close(signals);
+      if (notifications >= 0) close(notifications);
+      close(listener);
+      return nullptr;
+    }
+    return std::make_unique<PosixWatcher>(listener, signals, notifications);
+  }
+
+  int StopWatcher(const std::string& store_path) override {
+    sockaddr_un address;
+    const socklen_t length = AbstractAddress(WatcherAddressOf(store_path), &address);
+    const int watcher = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (watcher < 0) return result_code::kGeneralFailure;
+    if (connect(watcher, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+      const int error = errno;
+      close(watcher);
+      return error == ECONNREFUSED || error == ENOENT ? result_code::kFileNotFound
+                                                      : result_code::kGeneralFailure;
+    }
+    // The watcher closes the connection when it ends.
+    timeval patience{10, 0};
+    setsockopt(watcher, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    int code = result_code::kGeneralFailure;
+    if (send(watcher, kStopRequest.data(), kStopRequest.size(), MSG_NOSIGNAL) ==
+        static_cast<ssize_t>(kStopRequest.size())) {
+      char ignored;
+      ssize_t got;
+      while ((got = recv(watcher, &ignored, 1, 0)) < 0 && errno == EINTR) {
+      }
+      if (got == 0) code = 0;
+    }
+    close(watcher);
+    return code;
   }
 
   void Pause(int milliseconds) override {

@@ -7,9 +7,10 @@
 #include <shellapi.h>
 // clang-format on
 
+#include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -261,10 +262,10 @@ class MutexLock final : public WriterLock {
   HANDLE mutex_;
 };
 
-// The name of the writers' lock of `target`: paths differ only in case and in their kind
+// A name for a kernel object of `target`: paths differ only in case and in their kind
 // of slash on Windows, and a name holds no backslash and fits MAX_PATH, so the path is
 // hashed (FNV-1a).
-std::string LockNameOf(const std::string& target) {
+std::string ObjectNameOf(const char* prefix, const std::string& target) {
   std::string full(MAX_PATH, '\0');
   DWORD length = GetFullPathNameA(target.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
   if (length >= full.size()) {
@@ -279,9 +280,132 @@ std::string LockNameOf(const std::string& target) {
     hash = (hash ^ static_cast<unsigned char>(folded)) * 1099511628211ull;
   }
   char name[64];
-  std::snprintf(name, sizeof name, "Local\\plumo-writer-%016llx", static_cast<unsigned long long>(hash));
+  std::snprintf(name, sizeof name, "Local\\%s-%016llx", prefix,
+                static_cast<unsigned long long>(hash));
   return name;
 }
+
+// The name of the writers' lock of `target`.
+std::string LockNameOf(const std::string& target) { return ObjectNameOf("plumo-writer", target); }
+
+// The watcher of a store holds a mutex of this name, and waits on an event of this name
+// followed by "-stop".
+std::string WatcherNameOf(const std::string& store_path) {
+  return ObjectNameOf("plumo-watch", FinalTargetOf(store_path));
+}
+
+std::string DirectoryOf(const std::string& path) {
+  std::string full(MAX_PATH, '\0');
+  DWORD length =
+      GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (length == 0 || length >= full.size())
+    full = path;
+  else
+    full.resize(length);
+  size_t separator = full.find_last_of("\\/");
+  if (separator == std::string::npos) return ".";
+  return full.substr(0, separator == 2 && full[1] == ':' ? 3 : separator);
+}
+
+// Set by the hidden window when the session ends: the user logs out or the system
+// shuts down.
+bool session_ending = false;
+
+LRESULT CALLBACK SessionWindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_QUERYENDSESSION) return TRUE;
+  if (message == WM_ENDSESSION) {
+    if (wparam) session_ending = true;
+    return 0;
+  }
+  return DefWindowProcA(window, message, wparam, lparam);
+}
+
+// A top-level window that is never shown: the end of the session is told only to
+// windows. A message-only window would not hear it.
+HWND CreateSessionWindow() {
+  WNDCLASSA window_class = {};
+  window_class.lpfnWndProc = SessionWindowProcedure;
+  window_class.hInstance = GetModuleHandleA(nullptr);
+  window_class.lpszClassName = "PlumoWatcher";
+  RegisterClassA(&window_class);
+  return CreateWindowExA(0, window_class.lpszClassName, "Plumo", WS_OVERLAPPED, 0, 0, 0, 0, nullptr,
+                         nullptr, window_class.hInstance, nullptr);
+}
+
+// No notification reports a read on Windows: NTFS updates the last-access time at
+// most once an hour, if at all. The watcher waits for a stop request, the end of the
+// session and changes in the store's directory.
+class Win32Watcher final : public Watcher {
+ public:
+  Win32Watcher(HANDLE mutex, HANDLE stop)
+      : mutex_(mutex), stop_(stop), window_(CreateSessionWindow()) {}
+  ~Win32Watcher() override {
+    for (const Change& change : changes_) FindCloseChangeNotification(change.handle);
+    if (window_) DestroyWindow(window_);
+    CloseHandle(stop_);
+    ReleaseMutex(mutex_);
+    CloseHandle(mutex_);
+  }
+
+  int WatchReads(const std::string&) override { return result_code::kNotSupported; }
+
+  int WatchChanges(const std::string& path) override {
+    HANDLE handle = FindFirstChangeNotificationA(
+        DirectoryOf(FinalTargetOf(path)).c_str(), FALSE,
+        FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_SIZE);
+    if (handle == INVALID_HANDLE_VALUE) return LastCode();
+    changes_.push_back({handle, path});
+    return 0;
+  }
+
+  WatchEvent Wait(int64_t milliseconds) override {
+    const int64_t deadline = milliseconds < 0 ? -1 : Now() + milliseconds;
+    std::vector<HANDLE> handles = {stop_};
+    for (const Change& change : changes_) handles.push_back(change.handle);
+    const DWORD count = static_cast<DWORD>(handles.size());
+    for (;;) {
+      if (session_ending) return {WatchEvent::Kind::kStop, ""};
+      const int64_t left = deadline < 0 ? -1 : std::max<int64_t>(deadline - Now(), 0);
+      const DWORD timeout =
+          left < 0 ? INFINITE : static_cast<DWORD>(std::min<int64_t>(left, 0x7FFFFFFF));
+      const DWORD waited =
+          MsgWaitForMultipleObjects(count, handles.data(), FALSE, timeout, QS_ALLINPUT);
+      if (waited == WAIT_OBJECT_0) return {WatchEvent::Kind::kStop, ""};
+      if (waited > WAIT_OBJECT_0 && waited < WAIT_OBJECT_0 + count) {
+        const Change& change = changes_[waited - WAIT_OBJECT_0 - 1];
+        FindNextChangeNotification(change.handle);
+        return {WatchEvent::Kind::kChange, change.path};
+      }
+      if (waited == WAIT_OBJECT_0 + count) {
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+        continue;
+      }
+      if (waited == WAIT_TIMEOUT && (deadline < 0 || Now() >= deadline)) {
+        return {WatchEvent::Kind::kTimeout, ""};
+      }
+      if (waited == WAIT_FAILED) return {WatchEvent::Kind::kStop, ""};  // nothing left to wait with
+    }
+  }
+
+  int64_t Now() override { return static_cast<int64_t>(GetTickCount64()); }
+
+  void Note(std::string_view text) override {
+    HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    if (IsAttached(error))
+      Win32File(error, Win32File::Ownership::kBorrowed).Write(std::string(text) + "\r\n");
+  }
+
+ private:
+  struct Change {
+    HANDLE handle;
+    std::string path;
+  };
+  HANDLE mutex_;
+  HANDLE stop_;
+  HWND window_;
+  std::vector<Change> changes_;
+};
 
 class Win32Platform : public Platform {
  public:
@@ -435,6 +559,48 @@ class Win32Platform : public Platform {
     CloseHandle(mutex);
     *code = waited == WAIT_TIMEOUT ? result_code::kLockViolation : result_code::kGeneralFailure;
     return nullptr;
+  }
+
+  std::unique_ptr<Watcher> StartWatcher(const std::string& store_path, int* code) override {
+    const std::string name = WatcherNameOf(store_path);
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, name.c_str());
+    if (!mutex) {
+      *code = LastCode();
+      return nullptr;
+    }
+    DWORD waited = WaitForSingleObject(mutex, 0);
+    if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+      CloseHandle(mutex);
+      *code = waited == WAIT_TIMEOUT ? result_code::kLockViolation : result_code::kGeneralFailure;
+      return nullptr;
+    }
+    HANDLE stop = CreateEventA(nullptr, FALSE, FALSE, (name + "-stop").c_str());
+    if (!stop) {
+      *code = LastCode();
+      ReleaseMutex(mutex);
+      CloseHandle(mutex);
+      return nullptr;
+    }
+    ResetEvent(stop);  // a request meant for a watcher that has gone
+    return std::make_unique<Win32Watcher>(mutex, stop);
+  }
+
+  int StopWatcher(const std::string& store_path) override {
+    const std::string name = WatcherNameOf(store_path);
+    HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, name.c_str());
+    HANDLE stop = OpenEventA(EVENT_MODIFY_STATE, FALSE, (name + "-stop").c_str());
+    if (!stop) {
+      if (mutex) CloseHandle(mutex);
+      return GetLastError() == ERROR_FILE_NOT_FOUND ? result_code::kFileNotFound : LastCode();
+    }
+    SetEvent(stop);
+    CloseHandle(stop);
+    if (!mutex) return 0;
+    // The watcher's mutex is free once it ended.
+    const DWORD waited = WaitForSingleObject(mutex, 10000);
+    if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) ReleaseMutex(mutex);
+    CloseHandle(mutex);
+    return waited == WAIT_TIMEOUT ? result_code::kGeneralFailure : 0;
   }
 
   void Pause(int milliseconds) override { Sleep(static_cast<DWORD>(milliseconds)); }

@@ -13,6 +13,7 @@ inline constexpr int kTooManyOpenFiles = 4;
 inline constexpr int kAccessDenied = 5;
 inline constexpr int kGeneralFailure = 31;  // any other failure to open or create
 inline constexpr int kLockViolation = 33;   // another program holds the lock
+inline constexpr int kNotSupported = 50;    // the system offers no such report
 inline constexpr int kFileExists = 80;
 inline constexpr int kDiskRead = 100;       // any other failure to read
 inline constexpr int kDiskWrite = 101;      // disk full, or any other failure to write

@@ -26,4 +26,20 @@ std::string MessageText(const Failure& failure) {
   return {};
 }
 
+std::string WatcherRunningText() {
+  return "A watcher already keeps this store's signatures fresh.\rStop it with plumo --watch --stop.";
+}
+
+std::string NoWatcherText() { return "No watcher runs for this store."; }
+
+std::string NothingToWatchText() {
+  return "SigFile and Sig2File name no file to keep fresh!\rSee Plumo Help!";
+}
+
+std::string BadIntervalText() { return "--every needs a whole number of seconds, 1 or more."; }
+
+std::string LeftOutNote(const std::string& path) {
+  return path + " is no ordinary file: plumo --watch leaves it out.";
+}
+
 }  // namespace plumo

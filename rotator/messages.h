@@ -12,6 +12,14 @@ std::string RotatorCaption();
 // Lines are separated by a single CR.
 std::string MessageText(const Failure& failure);
 
+// plumo --watch's own messages.
+std::string WatcherRunningText();
+std::string NoWatcherText();
+std::string NothingToWatchText();
+std::string BadIntervalText();
+// The note for a signature file that is a device or FIFO, which the watcher leaves out.
+std::string LeftOutNote(const std::string& path);
+
 }  // namespace plumo
 
 #endif  // PLUMO_ROTATOR_MESSAGES_H_

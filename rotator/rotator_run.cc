@@ -1,87 +1,20 @@
 #include "rotator/rotator_run.h"
 
 #include <optional>
-#include <string>
-#include <vector>
 
-#include "platform/result_codes.h"
 #include "rotator/messages.h"
-#include "signature/signature_pass.h"
-#include "store/files_settings.h"
-#include "store/path.h"
-#include "store/text_reader.h"
+#include "rotator/signature_files.h"
 
 namespace plumo {
 
 namespace {
 
-std::unique_ptr<File> OpenStoreFile(Platform& platform, const std::string& path,
-                                PendingResult& result) {
-  int code = 0;
-  std::unique_ptr<File> file = platform.OpenForReading(path, &code);
-  result.Record(code);
-  return file;
-}
-
-std::optional<Failure> CheckStoreOpen(PendingResult& result) {
-  int code = result.Examine();
-  if (code == 0 || code == result_code::kFileNotOpen) return std::nullopt;
-  if (code == result_code::kFileNotFound) return Failure{Failure::Kind::kStoreMissing};
-  return Failure{Failure::Kind::kIoError, code};
-}
-
-// A signature file that is the store itself, by any name or link, would overwrite the
-// user's signatures with one of them.
-bool AnyTargetIsTheStore(Platform& platform, const std::string& store_path,
-                         const FilesSettings& settings) {
-  std::vector<std::string> targets = {settings.sig_file, settings.sig2_file};
-  if (settings.rev) targets.emplace_back(kTemporaryName);
-  for (const std::string& target : targets) {
-    if (target.empty()) continue;  // standard output
-    if (NameOneFile(platform, target, store_path)) return true;
-  }
-  return false;
-}
-
 std::optional<Failure> Rotate(Platform& platform) {
-  const std::optional<std::string> store_path = StorePathInWorkingDirectory(platform);
-  if (!store_path || !platform.IsOrdinaryFile(*store_path)) {
-    return Failure{Failure::Kind::kStoreMissing};
-  }
-
-  // Defaults in place of keys that could not be read would name other files.
-  int settings_failure = 0;
-  const FilesSettings settings = ReadFilesSettings(platform, *store_path, &settings_failure);
-  // The store can go between two opens, when another program replaces it.
-  if (settings_failure == result_code::kFileNotFound) return Failure{Failure::Kind::kStoreMissing};
-  if (settings_failure != 0) return Failure{Failure::Kind::kIoError, settings_failure};
-  if (AnyTargetIsTheStore(platform, *store_path, settings)) {
-    return Failure{Failure::Kind::kWriteFailure};
-  }
-  const PassSettings pass{settings.sigs, settings.rev};
-  PendingResult result;
-
-  ClockReading clock = platform.TimeOfDay();
-  TextReader store(OpenStoreFile(platform, *store_path, result), &result);
-  if (auto failure = CheckStoreOpen(result)) return failure;
+  StoreSetup setup;
+  if (auto failure = ReadStoreSetup(platform, &setup)) return failure;
   std::optional<BodyMemo> memo;
-  if (auto failure =
-          RunSignaturePass(platform, store, settings.sig_file, pass, clock, result, &memo)) {
-    return failure;
-  }
-
-  // The second draw comes from a fresh clock reading, after the first pass: equal
-  // readings give both files the same entry. What the first pass learned spares the
-  // second a read of the body, while the store is unchanged. A failure to open the
-  // store again is reported when the pass creates its output.
-  clock = platform.TimeOfDay();
-  store.Reopen(OpenStoreFile(platform, *store_path, result));
-  if (auto failure =
-          RunSignaturePass(platform, store, settings.sig2_file, pass, clock, result, &memo)) {
-    return failure;
-  }
-
-  if (!platform.StartMailClient(settings.mail_client)) {
+  if (auto failure = WriteSignatureFiles(platform, setup, 0, &memo)) return failure;
+  if (!platform.StartMailClient(setup.settings.mail_client)) {
     return Failure{Failure::Kind::kMailClientNotStarted};
   }
   return std::nullopt;

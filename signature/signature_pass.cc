@@ -129,10 +129,11 @@ bool EntryIsClosed(TextReader& store, int64_t entry, const BodyMemo* known) {
 }
 
 // Leaves the store at the first line of the entry to copy, and notes in *learned which
-// entry that is when it is closed. Sigs is trusted while the entry it leads to is
+// entry that is when it is closed. An entry `chosen` by the caller is taken as Sigs'
+// draw would be. Sigs is trusted while the entry it leads to is
 // closed; otherwise the draw is made among the entries the body really closes, and a
 // body that closes none gives entry 1, up to the end.
-void GoToChosenEntry(TextReader& store, int32_t sigs, const ClockReading& clock,
+void GoToChosenEntry(TextReader& store, int32_t sigs, int64_t chosen, const ClockReading& clock,
                      const BodyMemo* known, BodyMemo* learned) {
   const uint64_t body = store.Tell();
   learned->body = body;
@@ -140,8 +141,10 @@ void GoToChosenEntry(TextReader& store, int32_t sigs, const ClockReading& clock,
     learned->closed_entries = known->closed_entries;
     learned->marks = known->marks;
   }
-  if (sigs >= 0) {
-    int64_t entry = sigs == 0 ? 1 : int64_t{DrawBelow(clock, static_cast<uint32_t>(sigs))} + 1;
+  if (chosen > 0 || sigs >= 0) {
+    int64_t entry = chosen > 0  ? chosen
+                    : sigs == 0 ? 1
+                                : int64_t{DrawBelow(clock, static_cast<uint32_t>(sigs))} + 1;
     if (ReachEntry(store, body, entry, known, learned->marks) &&
         EntryIsClosed(store, entry, known)) {
       learned->entry = entry;
@@ -198,7 +201,7 @@ std::optional<Failure> RunSignaturePass(FileSystem& files, TextReader& store,
   Output& out = settings.rev ? *second : first;
   BodyMemo learned;
   if (known && known->body != store.Tell()) known.reset();
-  GoToChosenEntry(store, settings.sigs, clock, known ? &*known : nullptr, &learned);
+  GoToChosenEntry(store, settings.sigs, settings.entry, clock, known ? &*known : nullptr, &learned);
   CopyUntilSeparator(store, out.lines);
   if (learned.entry > 0) learned.after_entry = store.Tell();
   store.Close();

@@ -19,6 +19,7 @@ inline constexpr std::string_view kTemporaryName = "Plumo.tmp";
 struct PassSettings {
   int32_t sigs = -1;
   bool rev = false;
+  int64_t entry = 0;  // above 0: this entry (from 1) is copied in place of a draw
 };
 
 // What a pass learned of the store's body, so that the next pass over the same,

@@ -339,5 +339,18 @@ TEST(SignaturePass, EmptyTargetGoesToStandardOutput) {
   }
 }
 
+TEST(SignaturePass, AChosenEntryIsCopiedInPlaceOfADraw) {
+  for (int64_t entry : {1, 2, 3}) {
+    for (int h = 0; h < 100; h += 9) {
+      FakePlatform platform;
+      PassSettings settings{3, false};
+      settings.entry = entry;
+      ASSERT_EQ(Pass(platform, kStore, settings, {1, 2, 3, h}), std::nullopt);
+      const char* expected[] = {"", "one a\r\none b", "two", "three"};
+      EXPECT_EQ(platform.files["sig.txt"], Lines({"head 1", "head 2"}) + expected[entry] + "\r\n");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace plumo

@@ -93,6 +93,11 @@ TEST(ReadmeMessagesTest, RotatorFailures) {
               MessageText({Kind::kMailClientNotStarted})});
 }
 
+TEST(ReadmeMessagesTest, WatcherMessages) {
+  ExpectRows({WatcherRunningText(), NoWatcherText(), NothingToWatchText(), BadIntervalText(),
+              LeftOutNote(kPath)});
+}
+
 TEST(ReadmeMessagesTest, ConverterMessages) {
   using Kind = ConversionFailure::Kind;
   ExpectRows({CompletionText(), MessageText({Kind::kDataFileMissing}),

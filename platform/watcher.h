@@ -1,0 +1,48 @@
+#ifndef PLUMO_PLATFORM_WATCHER_H_
+#define PLUMO_PLATFORM_WATCHER_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace plumo {
+
+// What ends a watcher's wait.
+struct WatchEvent {
+  enum class Kind {
+    kRead,     // another program closed a watched file that it had only read
+    kChange,   // a watched name was written, replaced, created or removed
+    kTimeout,  // the time given passed
+    kStop,     // SIGTERM, SIGINT, SIGHUP, a stop request, or the end of the session
+  };
+  Kind kind = Kind::kTimeout;
+  std::string path;  // for kRead and kChange: the path as it was given
+};
+
+// The one watcher of a store: what the system reports of the files it watches, and the
+// requests to stop. While it lives, no other watcher of that store can start, and a
+// terminating signal no longer ends the process but is reported by Wait once the work
+// in hand is done. Calls never throw.
+class Watcher {
+ public:
+  virtual ~Watcher() = default;
+
+  // Reports, as kRead, each close by another program of the final target of `path`
+  // (its links followed) after it was only read. The file's directory is watched, so
+  // that the report survives the file's replacement. Returns 0, or a result code: 50
+  // where the system reports no reads (Windows).
+  virtual int WatchReads(const std::string& path) = 0;
+  // Reports, as kChange, changes to what `path` names: written, replaced, created or
+  // removed. Where the system tells no names apart, any change in its directory.
+  virtual int WatchChanges(const std::string& path) = 0;
+  // Blocks until the next event, or until `milliseconds` pass (-1: no limit).
+  virtual WatchEvent Wait(int64_t milliseconds) = 0;
+  // Milliseconds on a clock that never goes back.
+  virtual int64_t Now() = 0;
+  // A line on standard error, where there is one. Never fails.
+  virtual void Note(std::string_view text) = 0;
+};
+
+}  // namespace plumo
+
+#endif  // PLUMO_PLATFORM_WATCHER_H_

@@ -1,0 +1,92 @@
+#include "rotator/signature_files.h"
+
+#include <vector>
+
+#include "platform/result_codes.h"
+#include "store/path.h"
+#include "store/text_reader.h"
+
+namespace plumo {
+
+namespace {
+
+// A signature file that is the store itself, by any name or link, would overwrite the
+// user's signatures with one of them.
+bool AnyTargetIsTheStore(Platform& platform, const std::string& store_path,
+                         const FilesSettings& settings) {
+  std::vector<std::string> targets = {settings.sig_file, settings.sig2_file};
+  if (settings.rev) targets.emplace_back(kTemporaryName);
+  for (const std::string& target : targets) {
+    if (target.empty()) continue;  // standard output
+    if (NameOneFile(platform, target, store_path)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::unique_ptr<File> OpenStoreFile(Platform& platform, const std::string& path,
+                                PendingResult& result) {
+  int code = 0;
+  std::unique_ptr<File> file = platform.OpenForReading(path, &code);
+  result.Record(code);
+  return file;
+}
+
+std::optional<Failure> CheckStoreOpen(PendingResult& result) {
+  int code = result.Examine();
+  if (code == 0 || code == result_code::kFileNotOpen) return std::nullopt;
+  if (code == result_code::kFileNotFound) return Failure{Failure::Kind::kStoreMissing};
+  return Failure{Failure::Kind::kIoError, code};
+}
+
+std::optional<Failure> ReadStoreSetup(Platform& platform, StoreSetup* setup) {
+  const std::optional<std::string> store_path = StorePathInWorkingDirectory(platform);
+  if (!store_path || !platform.IsOrdinaryFile(*store_path)) {
+    return Failure{Failure::Kind::kStoreMissing};
+  }
+  setup->store_path = *store_path;
+  // Defaults in place of keys that could not be read would name other files.
+  int settings_failure = 0;
+  setup->settings = ReadFilesSettings(platform, *store_path, &settings_failure);
+  // The store can go between two opens, when another program replaces it.
+  if (settings_failure == result_code::kFileNotFound) return Failure{Failure::Kind::kStoreMissing};
+  if (settings_failure != 0) return Failure{Failure::Kind::kIoError, settings_failure};
+  if (AnyTargetIsTheStore(platform, *store_path, setup->settings)) {
+    return Failure{Failure::Kind::kWriteFailure};
+  }
+  return std::nullopt;
+}
+
+std::optional<Failure> WriteSignatureFiles(Platform& platform, const StoreSetup& setup,
+                                           int64_t entry, std::optional<BodyMemo>* memo,
+                                           bool ordinary_files_only) {
+  const FilesSettings& settings = setup.settings;
+  PassSettings pass{settings.sigs, settings.rev};
+  pass.entry = entry;
+  PendingResult result;
+  std::unique_ptr<TextReader> store;
+  for (const std::string* target : {&settings.sig_file, &settings.sig2_file}) {
+    if (ordinary_files_only &&
+        (target->empty() || platform.KindOf(*target) == FileSystem::Kind::kOther)) {
+      continue;
+    }
+    // The second draw comes from a fresh clock reading, after the first pass: equal
+    // readings give both files the same entry. What the first pass learned spares the
+    // second a read of the body, while the store is unchanged. A failure to open the
+    // store again is reported when the pass creates its output.
+    const ClockReading clock = platform.TimeOfDay();
+    if (!store) {
+      store = std::make_unique<TextReader>(OpenStoreFile(platform, setup.store_path, result), &result);
+      if (auto failure = CheckStoreOpen(result)) return failure;
+    } else {
+      store->Reopen(OpenStoreFile(platform, setup.store_path, result));
+    }
+    if (auto failure = RunSignaturePass(platform, *store, *target, pass, clock, result, memo)) {
+      return failure;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace plumo

@@ -1,0 +1,286 @@
+#include "rotator/watch_run.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <vector>
+
+#include "platform/fake_platform.h"
+#include "rotator/messages.h"
+#include "tests/text_lines.h"
+
+namespace plumo {
+namespace {
+
+const std::string kStorePath = "/w/Plumo.ini";
+const std::string kHeader = Lines({"head"});
+
+std::string Store(const std::vector<std::string>& entries,
+                  std::string_view files = "SigFile=/w/sig1\r\nSig2File=/w/sig2\r\n") {
+  std::string body;
+  for (const std::string& entry : entries) body += entry + "\r\n;\r\n";
+  return "[Files]\r\nMailClient=mail\r\n" + std::string(files) +
+         Lines({"[Header]", "head", ";", "[Body]", ";"}) + body;
+}
+
+const std::vector<std::string> kSix = {"one", "two", "three", "four", "five", "six"};
+
+// The entry a signature file holds, or "" when it holds no whole signature.
+std::string EntryOf(const std::string& signature) {
+  if (!signature.starts_with(kHeader) || !signature.ends_with("\r\n")) return "";
+  return signature.substr(kHeader.size(), signature.size() - kHeader.size() - 2);
+}
+
+struct Fixture {
+  FakePlatform platform;
+  std::vector<std::string> read;  // the entry each reader found
+
+  Fixture(const std::vector<std::string>& entries = kSix) {
+    platform.working_directory = "/w";
+    platform.files[kStorePath] = Store(entries);
+    // Every draw its own clock reading.
+    for (int i = 0; i < 2000; ++i)
+      platform.clock_readings.push_back({8, i / 600, i / 10 % 60, i * 37 % 100});
+  }
+  // A reader of sig1 at `at` milliseconds, which notes what it found.
+  void ReadAt(int64_t at, std::function<void(FakePlatform&)> before = nullptr) {
+    platform.watch_script.push_back(
+        {at, {WatchEvent::Kind::kRead, "/w/sig1"}, [this, before](FakePlatform& p) {
+           read.push_back(EntryOf(p.files["/w/sig1"]));
+           if (before) before(p);
+         }});
+  }
+  void StopAt(int64_t at) {
+    platform.watch_script.push_back({at, {WatchEvent::Kind::kStop, ""}, nullptr});
+  }
+  int Run(WatchOptions options = {}) { return RunWatcher(platform, options); }
+  size_t Rotations() {
+    return static_cast<size_t>(
+        std::count(platform.replaced.begin(), platform.replaced.end(), "/w/sig1"));
+  }
+};
+
+TEST(WatchRun, StartsWithBothFilesHoldingOneEntryAndNoMailClient) {
+  Fixture f;
+  EXPECT_EQ(f.Run(), 0);
+  EXPECT_TRUE(f.platform.started.empty());
+  EXPECT_TRUE(f.platform.messages.empty());
+  EXPECT_NE(EntryOf(f.platform.files["/w/sig1"]), "");
+  EXPECT_EQ(f.platform.files["/w/sig1"], f.platform.files["/w/sig2"]);
+  EXPECT_EQ(f.platform.watched_reads, (std::vector<std::string>{"/w/sig1", "/w/sig2"}));
+  EXPECT_EQ(f.platform.watched_changes, std::vector<std::string>{kStorePath});
+  EXPECT_TRUE(f.platform.watchers_running.empty()) << "the watcher's mark ends with it";
+}
+
+TEST(WatchRun, EveryReaderGetsTheNextEntryOfTheRound) {
+  for (size_t entries : {2u, 3u, 6u}) {
+    Fixture f(std::vector<std::string>(kSix.begin(), kSix.begin() + entries));
+    for (int i = 0; i < 18; ++i) f.ReadAt(2000 * i);
+    f.StopAt(40000);
+    ASSERT_EQ(f.Run(), 0);
+    ASSERT_EQ(f.read.size(), 18u);
+    for (size_t start = 0; start + entries <= f.read.size(); start += entries) {
+      std::set<std::string> round(f.read.begin() + start, f.read.begin() + start + entries);
+      EXPECT_EQ(round.size(), entries) << entries << " entries, round from read " << start;
+      EXPECT_FALSE(round.count("")) << "every read is whole";
+    }
+    for (size_t i = 1; i < f.read.size(); ++i) EXPECT_NE(f.read[i], f.read[i - 1]);
+    EXPECT_EQ(f.platform.files["/w/sig1"], f.platform.files["/w/sig2"]);
+  }
+}
+
+TEST(WatchRun, OneMessageOfReadsCostsOneEntryAndWritingIsBounded) {
+  struct Case {
+    const char* name;
+    int64_t spacing;  // between reads
+    int64_t until;    // when reading ends
+    size_t fewest;    // rotations after the start's
+    size_t most;
+  };
+  const Case cases[] = {
+      {"two reads of one message", 100, 200, 1, 1},
+      {"reads far apart", 5000, 20000, 4, 4},
+      // It must neither spin nor keep the files from changing.
+      {"a reader in a tight loop", 10, 10000, 3, 10},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    for (int64_t at = 0; at < c.until; at += c.spacing) f.ReadAt(at);
+    f.StopAt(c.until + 5000);
+    ASSERT_EQ(f.Run(), 0) << c.name;
+    EXPECT_LE(f.Rotations(), c.most + 1) << c.name;
+    EXPECT_GE(f.Rotations(), c.fewest + 1) << c.name;
+    EXPECT_EQ(f.platform.waits.back(), -1) << c.name << ": idle, it waits without a limit";
+  }
+}
+
+TEST(WatchRun, NoTimerWithoutEveryAndOneWithIt) {
+  Fixture idle;
+  idle.StopAt(100000);
+  ASSERT_EQ(idle.Run(), 0);
+  EXPECT_EQ(idle.Rotations(), 1u);
+  EXPECT_EQ(idle.platform.waits, std::vector<int64_t>{-1});
+
+  Fixture timed;
+  timed.StopAt(35000);
+  WatchOptions every;
+  every.every_seconds = 10;
+  ASSERT_EQ(timed.Run(every), 0);
+  EXPECT_EQ(timed.Rotations(), 4u);  // the start's, then at 10, 20 and 30 s
+
+  Fixture no_reads;  // a system that reports no reads rotates every 30 s
+  no_reads.platform.watch_reads_failure = 50;
+  no_reads.StopAt(65000);
+  ASSERT_EQ(no_reads.Run(), 0);
+  EXPECT_EQ(no_reads.Rotations(), 3u);
+}
+
+TEST(WatchRun, AnAddedEntryJoinsTheRoundAndARemovedOneLeaves) {
+  for (int trial = 0; trial < 10; ++trial) {
+    Fixture f({"one", "two", "three"});
+    f.platform.clock_readings.erase(f.platform.clock_readings.begin(),
+                                    f.platform.clock_readings.begin() + trial * 50);
+    f.ReadAt(0, [](FakePlatform& p) { p.files[kStorePath] = Store({"one", "three", "four"}); });
+    for (int i = 1; i < 6; ++i) f.ReadAt(2000 * i);
+    f.StopAt(20000);
+    ASSERT_EQ(f.Run(), 0);
+    // The first read found the start's entry; from the second on, the edited store's.
+    const std::vector<std::string> after(f.read.begin() + 1, f.read.end());
+    EXPECT_EQ(std::count(after.begin(), after.end(), "two"), 0) << "trial " << trial;
+    EXPECT_NE(std::find(after.begin(), after.begin() + 3, "four"), after.begin() + 3)
+        << "trial " << trial << ": within the round";
+  }
+}
+
+TEST(WatchRun, AStoreThatGoesWrongIsReportedOnceAndWaitedOut) {
+  struct Case {
+    const char* name;
+    std::function<void(FakePlatform&)> spoil;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"removed", [](FakePlatform& p) { p.files.erase(kStorePath); },
+       MessageText({Failure::Kind::kStoreMissing})},
+      {"without [Body]",
+       [](FakePlatform& p) { p.files[kStorePath] = "[Files]\r\nSigFile=/w/sig1\r\n"; },
+       MessageText({Failure::Kind::kNoBody})},
+      {"unreadable", [](FakePlatform& p) { p.read_failures_after[kStorePath] = 40; },
+       MessageText({Failure::Kind::kIoError, 100})},
+      {"signature file unwritable", [](FakePlatform& p) { p.create_failures["/w/sig1"] = 3; },
+       MessageText({Failure::Kind::kWriteFailure})},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    std::string kept;
+    const std::string good_store = f.platform.files[kStorePath];
+    f.ReadAt(0, [&](FakePlatform& p) { c.spoil(p); });
+    f.ReadAt(2000, [&](FakePlatform& p) { kept = p.files["/w/sig1"]; });
+    f.ReadAt(4000);
+    f.platform.watch_script.push_back(
+        {6000, {WatchEvent::Kind::kChange, kStorePath}, [&](FakePlatform& p) {
+           p.files[kStorePath] = good_store;
+           p.read_failures_after.clear();
+           p.create_failures.clear();
+         }});
+    f.StopAt(10000);
+    ASSERT_EQ(f.Run(), 0) << c.name;
+    ASSERT_EQ(f.platform.messages.size(), 1u) << c.name;
+    EXPECT_EQ(f.platform.messages[0].text, c.message) << c.name;
+    EXPECT_EQ(f.read[1], f.read[2]) << c.name << ": the last whole signature stays";
+    EXPECT_EQ(EntryOf(kept), f.read[0]) << c.name;
+    EXPECT_NE(EntryOf(f.platform.files["/w/sig1"]), f.read[2]) << c.name << ": resumed";
+    EXPECT_TRUE(std::none_of(
+        f.platform.files.begin(), f.platform.files.end(),
+        [](const auto& file) { return file.first.find(".plumo-") != std::string::npos; }))
+        << c.name;
+  }
+}
+
+TEST(WatchRun, RefusesToStartWithTheRunsMessage) {
+  struct Case {
+    const char* name;
+    std::function<void(FakePlatform&)> set_up;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"no store", [](FakePlatform& p) { p.files.clear(); },
+       MessageText({Failure::Kind::kStoreMissing})},
+      {"no [Body]", [](FakePlatform& p) { p.files[kStorePath] = "[Files]\r\nSigFile=/w/sig1\r\n"; },
+       MessageText({Failure::Kind::kNoBody})},
+      {"another watcher", [](FakePlatform& p) { p.watchers_running.insert(kStorePath); },
+       WatcherRunningText()},
+      {"another watcher through a link",
+       [](FakePlatform& p) {
+         p.files["/s/Plumo.ini"] = p.files[kStorePath];
+         p.files.erase(kStorePath);
+         p.links[kStorePath] = "/s/Plumo.ini";
+         p.watchers_running.insert("/s/Plumo.ini");
+       },
+       WatcherRunningText()},
+      {"only standard output",
+       [](FakePlatform& p) { p.files[kStorePath] = Store(kSix, "SigFile=\r\n"); },
+       NothingToWatchText()},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    c.set_up(f.platform);
+    const auto files_before = f.platform.files;
+    EXPECT_EQ(f.Run(), 1) << c.name;
+    ASSERT_EQ(f.platform.messages.size(), 1u) << c.name;
+    EXPECT_EQ(f.platform.messages[0].text, c.message) << c.name;
+    EXPECT_EQ(f.platform.files, files_before) << c.name;
+  }
+}
+
+TEST(WatchRun, DevicesAndStandardOutputAreWrittenAtStartOnlyWithANote) {
+  Fixture f;
+  f.platform.devices.insert("/dev/tty");
+  f.platform.files["/dev/tty"] = "";
+  f.platform.files[kStorePath] = Store(kSix, "SigFile=/dev/tty\r\nSig2File=/w/sig2\r\n");
+  f.ReadAt(0);
+  f.StopAt(5000);
+  EXPECT_EQ(f.Run(), 0);
+  EXPECT_EQ(f.platform.notes, std::vector<std::string>{LeftOutNote("/dev/tty")});
+  EXPECT_EQ(f.platform.watched_reads, std::vector<std::string>{"/w/sig2"});
+  // The start gave both the same entry; the rotation, which never repeats it, sig2 alone.
+  EXPECT_NE(EntryOf(f.platform.files["/dev/tty"]), "");
+  EXPECT_NE(EntryOf(f.platform.files["/w/sig2"]), EntryOf(f.platform.files["/dev/tty"]));
+
+  Fixture standard_output;
+  standard_output.platform.files[kStorePath] = Store(kSix, "SigFile=/w/sig1\r\n");
+  standard_output.ReadAt(0);
+  standard_output.ReadAt(2000);
+  standard_output.StopAt(5000);
+  EXPECT_EQ(standard_output.Run(), 0);
+  EXPECT_EQ(standard_output.platform.standard_output,
+            Lines({"head"}) + standard_output.read[0] + "\r\n")
+      << "the start's second signature only";
+
+  Fixture only_device;
+  only_device.platform.devices.insert("/dev/tty");
+  only_device.platform.files["/dev/tty"] = "";
+  only_device.platform.files[kStorePath] = Store(kSix, "SigFile=/dev/tty\r\n");
+  EXPECT_EQ(only_device.Run(), 1);
+  ASSERT_EQ(only_device.platform.messages.size(), 1u);
+  EXPECT_EQ(only_device.platform.messages[0].text, NothingToWatchText());
+}
+
+TEST(WatchRun, StopEndsTheWatcherOfThisStoreOrSaysThereIsNone) {
+  Fixture running;
+  running.platform.watchers_running.insert(kStorePath);
+  WatchOptions stop;
+  stop.stop = true;
+  EXPECT_EQ(running.Run(stop), 0);
+  EXPECT_TRUE(running.platform.watchers_running.empty());
+  EXPECT_TRUE(running.platform.messages.empty());
+
+  Fixture none;
+  EXPECT_EQ(none.Run(stop), 1);
+  ASSERT_EQ(none.platform.messages.size(), 1u);
+  EXPECT_EQ(none.platform.messages[0].text, NoWatcherText());
+  EXPECT_FALSE(none.platform.files.count("/w/sig1")) << "--stop writes nothing";
+}
+
+}  // namespace
+}  // namespace plumo
