@@ -89,6 +89,7 @@ class BenchPlatform final : public Platform {
     return std::make_unique<ScriptedWatcher>(reads_);
   }
   int StopWatcher(const std::string&) override { return 2; }
+  bool WatcherRuns(const std::string&) override { return false; }
 
  private:
   std::unique_ptr<Platform> system_;

@@ -48,6 +48,7 @@ class CapturingPlatform : public Platform {
     return real_.StartWatcher(store_path, code);
   }
   int StopWatcher(const std::string& store_path) override { return real_.StopWatcher(store_path); }
+  bool WatcherRuns(const std::string& store_path) override { return real_.WatcherRuns(store_path); }
 
  private:
   Platform& real_;

@@ -188,6 +188,7 @@ ApiReply GuiApi::Call(const std::string& name, const ApiRequest& request) {
     reply["path"] = store_;
     reply["identity"] = StoreIdentity();
     reply["exists"] = platform_.IdentityOf(store_).has_value();
+    reply["watcher_running"] = platform_.WatcherRuns(store_);
     if (!reply["exists"]) return Json(200, reply);
     EditRequest edit;
     CommandOutcome header = run(command::Header, edit, {"", true, std::nullopt});

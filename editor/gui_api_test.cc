@@ -97,6 +97,10 @@ TEST_F(GuiApiTest, TheStoreItsHeaderAndSettings) {
   EXPECT_EQ(store["header"], "-- \n");
   EXPECT_EQ(store["settings"]["MailClient"], "mutt");
   EXPECT_EQ(store["settings"]["Sig2File"], "");
+  EXPECT_EQ(store["watcher_running"], false);
+  // Asked through the watcher's own mark, by the store's final target.
+  platform.watchers_running.insert(kPath);
+  EXPECT_EQ(PostJson("store")["watcher_running"], true);
 }
 
 TEST_F(GuiApiTest, EntriesComeInPagesAndBySearch) {

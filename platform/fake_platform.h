@@ -109,6 +109,9 @@ class FakePlatform : public Platform {
   void Pause(int milliseconds) override { pauses += milliseconds; }
   std::unique_ptr<Watcher> StartWatcher(const std::string& store_path, int* code) override;
   int StopWatcher(const std::string& store_path) override;
+  bool WatcherRuns(const std::string& store_path) override {
+    return watchers_running.count(FinalTarget(store_path)) > 0;
+  }
 
  private:
   size_t clock_index_ = 0;

@@ -65,6 +65,8 @@ class Platform : public FileSystem {
   // Asks the watcher of that store to stop and waits, about ten seconds at most, for
   // its end. Returns 0 once it ended, 2 when none runs, or another result code.
   virtual int StopWatcher(const std::string& store_path) = 0;
+  // Whether a watcher of that store runs, asked by the same mark; it is not disturbed.
+  virtual bool WatcherRuns(const std::string& store_path) = 0;
 };
 
 // The platform of the machine the program was built for.

@@ -631,6 +631,17 @@ class PosixPlatform : public Platform {
     return std::make_unique<PosixWatcher>(listener, signals, notifications);
   }
 
+  bool WatcherRuns(const std::string& store_path) override {
+    sockaddr_un address;
+    const socklen_t length = AbstractAddress(WatcherAddressOf(store_path), &address);
+    const int watcher = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (watcher < 0) return false;
+    // A connection closed without a request is a look, which the watcher passes over.
+    const bool runs = connect(watcher, reinterpret_cast<sockaddr*>(&address), length) == 0;
+    close(watcher);
+    return runs;
+  }
+
   int StopWatcher(const std::string& store_path) override {
     sockaddr_un address;
     const socklen_t length = AbstractAddress(WatcherAddressOf(store_path), &address);

@@ -585,6 +585,13 @@ class Win32Platform : public Platform {
     return std::make_unique<Win32Watcher>(mutex, stop);
   }
 
+  bool WatcherRuns(const std::string& store_path) override {
+    HANDLE stop = OpenEventA(SYNCHRONIZE, FALSE, (WatcherNameOf(store_path) + "-stop").c_str());
+    if (!stop) return false;
+    CloseHandle(stop);
+    return true;
+  }
+
   int StopWatcher(const std::string& store_path) override {
     const std::string name = WatcherNameOf(store_path);
     HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, name.c_str());

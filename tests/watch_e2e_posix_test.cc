@@ -8,6 +8,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/platform.h"
 #include "tests/rotator_e2e_fixture.h"
 
 // AddressSanitizer keeps freed memory aside for a while, so memory is measured only in
@@ -228,6 +229,23 @@ TEST_F(WatchEndToEnd, StopEndsTheWatcherAndSaysWhenNoneRuns) {
   EXPECT_EQ(none.exit_code, 1);
   EXPECT_NE(none.standard_error.find("No watcher runs for this store."), std::string::npos)
       << none.standard_error;
+}
+
+// plumo-edit gui asks whether a watcher runs by the watcher's own mark; asking does not
+// stop it.
+TEST_F(WatchEndToEnd, AskingWhetherAWatcherRunsLeavesItRunning) {
+  std::unique_ptr<Platform> platform = MakeSystemPlatform();
+  const std::string store = dir / "Plumo.ini";
+  bool seen = false;
+  ProgramRun stop;
+  ProgramRun run = Watch([&](long) {
+    seen = platform->WatcherRuns(store) && platform->WatcherRuns(store);
+    stop = RunWith({"--watch", "--stop"});
+  });
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(stop.exit_code, 0) << "the watcher ran on after the looks: " << stop.standard_error;
+  EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+  EXPECT_FALSE(platform->WatcherRuns(store));
 }
 
 TEST_F(WatchEndToEnd, AStoreThatCannotBeUsedAtStartEndsItWithTheRunsMessage) {
