@@ -45,14 +45,21 @@ struct Fixture {
   }
   // A reader of sig1 at `at` milliseconds, which notes what it found.
   void ReadAt(int64_t at, std::function<void(FakePlatform&)> before = nullptr) {
-    platform.watch_script.push_back(
-        {at, {WatchEvent::Kind::kRead, "/w/sig1"}, [this, before](FakePlatform& p) {
-           read.push_back(EntryOf(p.files["/w/sig1"]));
-           if (before) before(p);
-         }});
+    FakePlatform::WatchStep step;
+    step.at = at;
+    step.event.kind = WatchEvent::Kind::kRead;
+    step.event.path = "/w/sig1";
+    step.action = [this, before](FakePlatform& p) {
+      read.push_back(EntryOf(p.files["/w/sig1"]));
+      if (before) before(p);
+    };
+    platform.watch_script.push_back(std::move(step));
   }
   void StopAt(int64_t at) {
-    platform.watch_script.push_back({at, {WatchEvent::Kind::kStop, ""}, nullptr});
+    FakePlatform::WatchStep step;
+    step.at = at;
+    step.event.kind = WatchEvent::Kind::kStop;
+    platform.watch_script.push_back(std::move(step));
   }
   int Run(WatchOptions options = {}) { return RunWatcher(platform, options); }
   size_t Rotations() {
