@@ -6,13 +6,12 @@
 #include <iostream>
 
 #include "tests/editor_e2e_fixture.h"
+#include "tests/strace.h"
 
 namespace plumo {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kStrace = "/usr/bin/strace";
 
 class EditorFaultInjection : public EditorEndToEnd {
  protected:
@@ -29,12 +28,6 @@ class EditorFaultInjection : public EditorEndToEnd {
     // LeakSanitizer cannot work under ptrace.
     options.environment = {{"ASAN_OPTIONS", "detect_leaks=0"}};
     return RunProgram(kStrace, options);
-  }
-  bool StraceWorks() {
-    if (!fs::exists(kStrace)) return false;
-    RunOptions options;
-    options.arguments = {"-f", "-qq", "-o", "/dev/null", "/bin/true"};
-    return RunProgram(kStrace, options).exit_code == 0;
   }
   void RemoveLeftovers() {
     for (const auto& entry : fs::directory_iterator(dir.path())) {

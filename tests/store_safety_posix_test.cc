@@ -10,13 +10,12 @@
 #include <set>
 
 #include "tests/editor_e2e_fixture.h"
+#include "tests/strace.h"
 
 namespace plumo {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kStrace = "/usr/bin/strace";
 
 class StoreSafety : public EditorEndToEnd {
  protected:
@@ -43,12 +42,6 @@ class StoreSafety : public EditorEndToEnd {
     options.standard_input = std::move(input);
     options.environment["ASAN_OPTIONS"] = "detect_leaks=0";
     return RunProgram(kStrace, options);
-  }
-  bool StraceWorks() {
-    if (!fs::exists(kStrace)) return false;
-    RunOptions options;
-    options.arguments = {"-f", "-qq", "-o", "/dev/null", "/bin/true"};
-    return RunProgram(kStrace, options).exit_code == 0;
   }
   std::set<std::string> Names() {
     std::set<std::string> names;
