@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <vector>
 
+#include "converter/usage.h"
 #include "platform/fake_platform.h"
+#include "product/product.h"
+#include "rotator/usage.h"
 
 namespace plumo {
 namespace {
@@ -79,6 +83,28 @@ TEST(AnswerRequest, AFailedWriteIsExitCode1) {
   platform.standard_output_failure = 101;
   EXPECT_EQ(AnswerRequest(platform, Request::kVersion, kTexts), 1);
   EXPECT_TRUE(platform.files.empty());
+}
+
+// A message box wraps its text itself, in a proportional font, and has no standard
+// output: each paragraph is one line, no line is indented, and none speaks of it.
+TEST(ProgramTexts, BoxHelpIsLaidOutForABox) {
+  const std::pair<ProgramTexts, std::string_view> programs[] = {
+      {RotatorTexts(), kRotatorManual}, {ConverterTexts(), kConverterManual}};
+  for (const auto& [texts, manual] : programs) {
+    SCOPED_TRACE(texts.version);
+    std::istringstream box(texts.box_help);
+    std::string previous;
+    for (std::string line; std::getline(box, line); previous = line) {
+      EXPECT_FALSE(line.starts_with(" ")) << line;
+      if (!previous.empty() && !line.empty()) {
+        EXPECT_TRUE(line.starts_with("--")) << line;
+      }
+    }
+    EXPECT_EQ(texts.box_help.find("standard output"), std::string::npos);
+    EXPECT_EQ(texts.box_help.substr(0, texts.box_help.find('\n')),
+              texts.help.substr(0, texts.help.find('\n')));
+    EXPECT_TRUE(texts.box_help.ends_with("\n\nThe manual: " + std::string(manual) + "\n"));
+  }
 }
 
 }  // namespace
