@@ -12,19 +12,7 @@
 #include <thread>
 
 #include "tests/rotator_e2e_fixture.h"
-
-// AddressSanitizer keeps freed memory aside for a while, so memory is measured only in
-// builds without it.
-#if defined(__SANITIZE_ADDRESS__)
-#define PLUMO_MEMORY_MEASURED 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PLUMO_MEMORY_MEASURED 0
-#endif
-#endif
-#ifndef PLUMO_MEMORY_MEASURED
-#define PLUMO_MEMORY_MEASURED 1
-#endif
+#include "tests/sanitizers.h"
 
 namespace plumo {
 namespace {
@@ -150,7 +138,7 @@ class FaultInjection : public RotatorEndToEnd {
   }
   // Memory must not grow with the input: a run stays within a few MiB of a small one.
   static void ExpectConstantMemory(const ProgramRun& run, long baseline) {
-    if (PLUMO_MEMORY_MEASURED) {
+    if (!kUnderAddressSanitizer) {
       EXPECT_LT(run.peak_memory_kib, baseline + 4096);
     }
   }

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "tests/editor_e2e_fixture.h"
+#include "tests/sanitizers.h"
 #include "tests/strace.h"
 
 namespace plumo {
@@ -163,6 +164,8 @@ TEST_F(StoreSafety, AFailedReadSeekOrWriteLeavesTheStore) {
         {"pread64:error=EIO", true},      {"write:error=ENOSPC", false},
         {"fsync:error=ENOSPC", false},    {"fdatasync:error=ENOSPC", false}};
     for (const auto& [fault, on_given_files] : faults) {
+      // The sanitizers' runtime writes too, and does not survive its own writes failing.
+      if (!on_given_files && kUnderAddressSanitizer) continue;
       for (int when = 1; when <= 16; ++when) {
         SCOPED_TRACE(c.program + " " + (c.arguments.empty() ? "" : c.arguments[0]) + " " + fault +
                      " " + std::to_string(when));

@@ -10,19 +10,7 @@
 
 #include "platform/platform.h"
 #include "tests/rotator_e2e_fixture.h"
-
-// AddressSanitizer keeps freed memory aside for a while, so memory is measured only in
-// builds without it.
-#if defined(__SANITIZE_ADDRESS__)
-#define PLUMO_MEMORY_MEASURED 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PLUMO_MEMORY_MEASURED 0
-#endif
-#endif
-#ifndef PLUMO_MEMORY_MEASURED
-#define PLUMO_MEMORY_MEASURED 1
-#endif
+#include "tests/sanitizers.h"
 
 namespace plumo {
 namespace {
@@ -213,7 +201,7 @@ TEST_F(WatchEndToEnd, AReaderInATightLoopSeesWholeSignaturesAtMostOneNewPerSecon
   EXPECT_TRUE(torn.empty()) << torn.size() << " reads were not whole, first: " << torn[0];
   EXPECT_LE(changes, seconds + 1);
   EXPECT_GE(changes, 2) << "a reader that never pauses still gets new signatures";
-  if (PLUMO_MEMORY_MEASURED) {
+  if (!kUnderAddressSanitizer) {
     EXPECT_LE(memory_at_end, memory_at_start + 256) << "from " << memory_at_start << " KiB";
   }
 }
