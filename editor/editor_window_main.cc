@@ -18,7 +18,10 @@ class WindowConsole : public plumo::Console {
     return real_.Environment(name);
   }
   std::string DefaultEditor() const override { return real_.DefaultEditor(); }
-  int RunAndWait(const std::vector<std::string>& argv) override { return real_.RunAndWait(argv); }
+  EditorRun RunEditor(const std::vector<std::string>& argv,
+                      std::string_view on_termination) override {
+    return real_.RunEditor(argv, on_termination);
+  }
   bool CanStart(const std::string& mail_client, const std::string& directory) override {
     return real_.CanStart(mail_client, directory);
   }
