@@ -13,6 +13,7 @@
 #include "editor/gui_page.h"
 #include "editor/input_lines.h"
 #include "store/files_keys.h"
+#include "store/utf8.h"
 
 namespace plumo {
 
@@ -243,10 +244,19 @@ ApiReply GuiApi::Call(const std::string& name, const ApiRequest& request) {
     return change(command::Add, EditRequest(), AsInput(body.at("text").get<std::string>()),
                   identity());
   }
+  // The page shows text as UTF-8: bytes that are none come to it as U+FFFD, and saving
+  // what it shows would put that in their place. Such text is changed in a terminal.
+  auto shown_as_stored = [&](Command print, const EditRequest& edit) {
+    CommandOutcome stored = run(print, edit, {"", true, std::nullopt});
+    return stored.failure || IsWellFormedUtf8(stored.output);
+  };
   if (name == "replace") {
     EditRequest edit;
     edit.number = body.at("number").get<int64_t>();
     if (edit.number < 1) return Error(400, "Entries are numbered from 1.");
+    if (!shown_as_stored(command::Show, edit)) {
+      return Error(422, message::PageCannotShowEntry(edit.number));
+    }
     return change(command::Replace, edit, AsInput(body.at("text").get<std::string>()), identity());
   }
   if (name == "remove") {
@@ -257,6 +267,7 @@ ApiReply GuiApi::Call(const std::string& name, const ApiRequest& request) {
   }
   if (name == "header") {
     EditRequest edit;
+    if (!shown_as_stored(command::Header, edit)) return Error(422, message::PageCannotShowHeader());
     const std::string text = body.at("text").get<std::string>();
     edit.empty_header = text.empty();
     return change(command::Header, edit, AsInput(text), identity());

@@ -149,6 +149,28 @@ TEST_F(GuiApiTest, ChangesAreTheCommandLinesOwn) {
   }
 }
 
+// The page shows text as UTF-8; a Latin-1 entry or header would come back with U+FFFD
+// in place of its bytes, so the page does not save over it.
+TEST_F(GuiApiTest, TextThePageCannotShowAsStoredIsNotSavedOver) {
+  const std::string store =
+      "[Files]\nMailClient=mutt\nSigFile=sig.txt\nSigs=2\n[Header]\nJos\xE9\n;\n[Body]\n;\n"
+      "caf\xE9\n;\nplain\n;\n";
+  platform.files[kPath] = store;
+  const std::pair<std::string, json> refused[] = {
+      {"replace", {{"number", 1}, {"text", "caf\xEF\xBF\xBD"}}},
+      {"header", {{"text", "Jos\xEF\xBF\xBD"}}}};
+  for (const auto& [name, body] : refused) {
+    json request = body;
+    request["identity"] = Identity();
+    ApiReply reply = Post(name, request);
+    EXPECT_EQ(reply.status, 422) << name;
+    EXPECT_NE(reply.body.find("not UTF-8"), std::string::npos) << reply.body;
+    EXPECT_EQ(platform.files[kPath], store) << name;
+  }
+  json request = {{"number", 2}, {"text", "still plain"}, {"identity", Identity()}};
+  EXPECT_EQ(Post("replace", request).status, 200) << "an entry that is UTF-8 is saved";
+}
+
 TEST_F(GuiApiTest, TheHeaderIsReplacedOrEmptied) {
   ASSERT_EQ(Post("header", {{"text", "Ada\nLovelace"}, {"identity", Identity()}}).status, 200);
   EXPECT_EQ(PostJson("store")["header"], "Ada\nLovelace\n");

@@ -191,6 +191,18 @@ std::string HeaderInputEmpty() {
          "To empty the header on purpose, run 'plumo-edit header --empty'.\n";
 }
 
+std::string PageCannotShowEntry(int64_t number) {
+  return "Entry " + std::to_string(number) +
+         " holds bytes that are not UTF-8, which this page cannot show as they are; saving "
+         "it here would change them. Change it with 'plumo-edit edit " +
+         std::to_string(number) + "', which keeps them.";
+}
+
+std::string PageCannotShowHeader() {
+  return "The header holds bytes that are not UTF-8, which this page cannot show as they "
+         "are; saving it here would change them. Change it with 'plumo-edit header'.";
+}
+
 std::string KeyNotSet(std::string_view key, const std::string& path) {
   return Prefix() + std::string(key) + " is not set in the [Files] section of " + path +
          ".\nSet it with 'plumo-edit set " + std::string(key) + " VALUE'.\n";

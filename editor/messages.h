@@ -67,6 +67,8 @@ std::string ValueRefused(std::string_view key);
 std::string KeyRefused(std::string_view key);
 std::string ValueChangedByReading(std::string_view key);
 std::string HeaderInputEmpty();
+std::string PageCannotShowEntry(int64_t number);
+std::string PageCannotShowHeader();
 std::string KeyNotSet(std::string_view key, const std::string& path);
 
 // Import and export.

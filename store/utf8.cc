@@ -117,4 +117,14 @@ size_t PrefixLength(std::string_view text, size_t max_characters, size_t* charac
   return bytes;
 }
 
+bool IsWellFormedUtf8(std::string_view text) {
+  for (;;) {
+    text.remove_prefix(AsciiRunLength(text));
+    if (text.empty()) return true;
+    const size_t length = CharacterLength(text);
+    if (length == 1) return false;
+    text.remove_prefix(length);
+  }
+}
+
 }  // namespace plumo

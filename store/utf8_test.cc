@@ -69,5 +69,16 @@ TEST(Utf8, CutSequenceTailFindsOnlyPossibleSequences) {
   EXPECT_EQ(CutSequenceTail(""), 0u);
 }
 
+TEST(Utf8, WellFormedTextIsToldFromOtherBytes) {
+  const std::pair<std::string, bool> cases[] = {
+      {"", true},          {"plain ascii", true},   {"caf\xC3\xA9", true},
+      {"\xE2\x82\xAC 5", true}, {"\xF0\x9F\x98\x80", true}, {"caf\xE9", false},
+      {"\xC3", false},      {"\xC3\x28", false},     {"\xED\xA0\x80", false},
+      {"\xC0\xAF", false},  {"ok then \xFF", false}};
+  for (const auto& [text, well_formed] : cases) {
+    EXPECT_EQ(IsWellFormedUtf8(text), well_formed) << text;
+  }
+}
+
 }  // namespace
 }  // namespace plumo
