@@ -43,10 +43,10 @@ TEST(FortuneFormat, ClosingPercentLineAddsNoEmptyEntry) {
   EXPECT_EQ(report.skipped, 0);
 }
 
-TEST(FortuneFormat, ExportWritesClosedEntriesOnly) {
+// Exports `store`; returns the report and what went to standard output.
+std::pair<ExportReport, std::string> Export(const std::string& store) {
   FakePlatform platform;
-  platform.files["s"] = Lines(
-      {"[Header]", "h", ";", "[Body]", "never", ";", "a", "b", ";", ";", "%", ";", "unclosed"});
+  platform.files["s"] = store;
   PendingResult result;
   int code = 0;
   TextReader reader(platform.OpenForReading("s", &code), &result);
@@ -54,25 +54,23 @@ TEST(FortuneFormat, ExportWritesClosedEntriesOnly) {
   std::unique_ptr<File> file = platform.StandardOutput();
   BufferedOutput buffer(file.get());
   TextWriter out(buffer, &result);
-  EXPECT_EQ(ExportFortunes(reader, map, out).ambiguous, 1);
+  ExportReport report = ExportFortunes(reader, map, out);
   buffer.Flush();
-  EXPECT_EQ(platform.standard_output, "a\nb\n%\n%\n%\n%\n");
+  return {report, platform.standard_output};
+}
+
+TEST(FortuneFormat, ExportWritesClosedEntriesOnly) {
+  auto [report, output] = Export(Lines(
+      {"[Header]", "h", ";", "[Body]", "never", ";", "a", "b", ";", ";", "%", ";", "unclosed"}));
+  EXPECT_EQ(report.ambiguous, 1);
+  EXPECT_EQ(output, "a\nb\n%\n%\n%\n%\n");
 }
 
 TEST(FortuneFormat, ExportStopsBeforeALineItWouldCut) {
-  FakePlatform platform;
   const std::string long_line(kExportLineLimit + 1, 'x');
-  platform.files["s"] = Lines({"[Body]", ";", "a", ";", long_line, ";", "b", ";"});
-  PendingResult result;
-  int code = 0;
-  TextReader reader(platform.OpenForReading("s", &code), &result);
-  StoreMap map = MapStore(reader);
-  std::unique_ptr<File> file = platform.StandardOutput();
-  BufferedOutput buffer(file.get());
-  TextWriter out(buffer, &result);
-  EXPECT_EQ(ExportFortunes(reader, map, out).cut_line, 5);
-  buffer.Flush();
-  EXPECT_EQ(platform.standard_output, "a\n%\n");
+  auto [report, output] = Export(Lines({"[Body]", ";", "a", ";", long_line, ";", "b", ";"}));
+  EXPECT_EQ(report.cut_line, 5);
+  EXPECT_EQ(output, "a\n%\n");
 }
 
 }  // namespace
