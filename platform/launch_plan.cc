@@ -32,9 +32,10 @@ std::optional<std::string> FindOnPath(std::string_view name, std::string_view pa
 }
 
 std::optional<Launch> PlanLaunch(const std::string& name, std::string_view path_variable,
-                                 const std::optional<std::string>& opener,
+                                 const std::function<std::optional<std::string>()>& find_opener,
                                  const LaunchProbe& probe) {
   auto with_opener = [&]() -> std::optional<Launch> {
+    std::optional<std::string> opener = find_opener();
     if (!opener) return std::nullopt;
     return Launch{*opener, {*opener, name}};
   };

@@ -36,10 +36,10 @@ std::optional<std::string> FindOnPath(std::string_view name, std::string_view pa
                                       const LaunchProbe& probe);
 
 // How to start `name` the way a desktop would: a program (by path, or by a bare name
-// found on PATH) is run; an existing document or a URL is handed to `opener` (the
-// desktop's opener, when there is one). nullopt when nothing fits.
+// found on PATH) is run; an existing document or a URL is handed to the desktop's
+// opener, which `find_opener` looks up only then. nullopt when nothing fits.
 std::optional<Launch> PlanLaunch(const std::string& name, std::string_view path_variable,
-                                 const std::optional<std::string>& opener,
+                                 const std::function<std::optional<std::string>()>& find_opener,
                                  const LaunchProbe& probe);
 
 }  // namespace plumo

@@ -67,7 +67,17 @@ TEST(LaunchPlan, WhichPlanStartsEachMailClient) {
       {"", opener, std::nullopt},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(PlanLaunch(c.name, "/usr/bin:/bin", c.opener, probe), c.plan) << c.name;
+    int lookups = 0;
+    auto find_opener = [&] {
+      ++lookups;
+      return c.opener;
+    };
+    std::optional<Launch> plan = PlanLaunch(c.name, "/usr/bin:/bin", find_opener, probe);
+    EXPECT_EQ(plan, c.plan) << c.name;
+    // Looking the opener up costs a search of PATH: a program needs none.
+    if (plan && plan->program != "/usr/bin/xdg-open") {
+      EXPECT_EQ(lookups, 0) << c.name;
+    }
   }
 }
 

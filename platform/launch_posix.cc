@@ -124,12 +124,13 @@ bool HasGraphicalSession() {
 }  // namespace
 
 bool CouldStartDetached(const std::string& name, const std::string& directory) {
-  return PlanLaunch(name, PathVariable(), std::string(kOpener), SystemProbe(directory)).has_value();
+  auto any_opener = [] { return std::optional<std::string>(kOpener); };
+  return PlanLaunch(name, PathVariable(), any_opener, SystemProbe(directory)).has_value();
 }
 
 bool StartDetached(const std::string& name) {
   // Not waited for: the rotator ends right after, and leaves the mail client to init.
-  std::optional<Launch> launch = PlanLaunch(name, PathVariable(), FindOpener(), SystemProbe());
+  std::optional<Launch> launch = PlanLaunch(name, PathVariable(), FindOpener, SystemProbe());
   return launch && StartProgram(launch->program, launch->arguments, {.own_session = true}) > 0;
 }
 
