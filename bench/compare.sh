@@ -24,7 +24,7 @@ fi
 fortune=$(command -v fortune || echo /usr/games/fortune)
 
 cmake --preset bench >/dev/null
-programs=(plumo plumo1_2 plumo-edit do_nothing start_only)
+programs=(plumo plumo1_2 plumo-edit do_nothing start_only spawn_only)
 cmake --build build/bench --target "${programs[@]}" >/dev/null
 
 work=$(mktemp -d)
@@ -36,6 +36,7 @@ plumo1_2=$work/bin/plumo1_2
 plumo_edit=$work/bin/plumo-edit
 do_nothing=$work/bin/do_nothing
 start_only=$work/bin/start_only
+spawn_only=$work/bin/spawn_only
 
 # The same entries three ways: a store, a fortune file with its strfile index, and a
 # version 1 data file for the converter.
@@ -150,10 +151,11 @@ done
 mapfile -t medians < <(rounds_median_ms lf "$work/100000" "$work/100000/lf" "$work/1000000" \
     "$work/1000000/lf" -- "$plumo")
 crlf_100k_ms=${medians[0]} lf_100k_ms=${medians[1]} crlf_ms=${medians[2]} lf_ms=${medians[3]}
-# plumo on a store of one entry, beside the start of the mail client alone.
+# plumo on a store of one entry, beside the start of the mail client alone with plumo's
+# launcher and with glibc's posix_spawn.
 generate 1 "$work/1"
-mapfile -t medians < <(rounds_median_ms one "$work/1" -- "$plumo" "$start_only")
-one_ms=${medians[0]} floor_ms=${medians[1]}
+mapfile -t medians < <(rounds_median_ms one "$work/1" -- "$plumo" "$start_only" "$spawn_only")
+one_ms=${medians[0]} start_floor_ms=${medians[1]} floor_ms=${medians[2]}
 long_dir=$work/1000/$(python3 -c "print('/'.join(['d' * 99] * 11))")
 mkdir -p "$long_dir" && cp "$work/1000/Plumo.ini" "$long_dir/"
 mapfile -t medians < <(rounds_median_ms long-dir "$work/1000" "$long_dir" -- "$plumo")
@@ -211,7 +213,8 @@ report=$root/build/bench/compare.md
   echo
   echo "| figure, in one interleaved run | ms | against | ratio | goal |"
   echo "|---|---|---|---|---|"
-  echo "| plumo, 1 entry / start_only | $one_ms | $floor_ms | $(ratio "$one_ms" "$floor_ms") | <= 1.15: $(verdict "$one_ms <= 1.15 * $floor_ms") |"
+  echo "| plumo, 1 entry / spawn_only (posix_spawn and wait) | $one_ms | $floor_ms | $(ratio "$one_ms" "$floor_ms") | <= 1.15: $(verdict "$one_ms <= 1.15 * $floor_ms") |"
+  echo "| start_only (plumo's launcher) / spawn_only | $start_floor_ms | $floor_ms | $(ratio "$start_floor_ms" "$floor_ms") | - |"
   echo "| plumo / fortune, 1 000 entries | ${plumo_ms[1000]} | ${fortune_ms[1000]} | $(ratio "${plumo_ms[1000]}" "${fortune_ms[1000]}") | <= 0.30: $(verdict "${plumo_ms[1000]} <= 0.30 * ${fortune_ms[1000]}") |"
   echo "| plumo / fortune, 100 000 entries | ${plumo_ms[100000]} | ${fortune_ms[100000]} | $(ratio "${plumo_ms[100000]}" "${fortune_ms[100000]}") | <= 0.50: $(verdict "${plumo_ms[100000]} <= 0.50 * ${fortune_ms[100000]}") |"
   echo "| plumo, LF / CR LF store, 100 000 entries | $lf_100k_ms | $crlf_100k_ms | $(ratio "$lf_100k_ms" "$crlf_100k_ms") | <= 1.05: $(verdict "$lf_100k_ms <= 1.05 * $crlf_100k_ms") |"

@@ -5,7 +5,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,38 +62,80 @@ std::vector<char*> ArgumentVector(std::vector<std::string>& arguments) {
   return argv;
 }
 
+// The child of StartProgram until its exec. It shares this process's memory, so it gets
+// everything made beforehand and calls only the C library's system call wrappers: no
+// allocation, and no instrumentation that would mark its stack in this process's memory.
+struct ChildPlan {
+  const char* path;
+  char* const* argv;
+  char* const* environment;
+  bool own_session;
+  bool input_from_null;
+  bool default_interrupts;
+  int error = 0;  // set by the child when nothing could be run
+};
+
+constexpr size_t kChildStackBytes = 64 * 1024;
+
+__attribute__((no_sanitize("address"))) int RunChild(void* argument) {
+  ChildPlan& plan = *static_cast<ChildPlan*>(argument);
+  struct sigaction default_action = {};
+  default_action.sa_handler = SIG_DFL;
+  sigaction(SIGPIPE, &default_action, nullptr);
+  // A handler is reset because it would run here, in this process's memory; an
+  // inherited SIG_IGN, as under nohup, is passed on unless the interrupts are asked
+  // for. glibc's posix_spawn looks at all 64 signals instead, a system call each.
+  for (int signal_number : kCaughtSignals) {
+    struct sigaction old;
+    if (plan.default_interrupts ||
+        (sigaction(signal_number, nullptr, &old) == 0 && old.sa_handler != SIG_IGN &&
+         old.sa_handler != SIG_DFL)) {
+      sigaction(signal_number, &default_action, nullptr);
+    }
+  }
+  if (plan.own_session) setsid();
+  if (plan.input_from_null) {
+    int input = open("/dev/null", O_RDONLY);
+    if (input < 0 || (input != 0 && (dup2(input, 0) < 0 || close(input) != 0))) {
+      plan.error = errno;
+      _exit(127);
+    }
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  execve(plan.path, plan.argv, plan.environment);
+  plan.error = errno;
+  _exit(127);
+}
+
 }  // namespace
 
 pid_t StartProgram(const std::string& program, std::vector<std::string> arguments,
                    const StartOptions& options) {
+  std::optional<std::string> path = program;
+  if (options.search_path && program.find('/') == std::string::npos) path = FindProgram(program);
+  if (!path) return -1;
   std::vector<char*> argv = ArgumentVector(arguments);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (options.input_from_null) {
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  ChildPlan plan{.path = path->c_str(),
+                 .argv = argv.data(),
+                 .environment = environ,
+                 .own_session = options.own_session,
+                 .input_from_null = options.input_from_null,
+                 .default_interrupts = options.default_interrupts};
+  // No signal may reach the child before it has reset this process's handlers: it runs
+  // in this process's memory until its exec.
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &old);
+  alignas(16) unsigned char stack[kChildStackBytes];
+  pid_t pid = clone(RunChild, stack + sizeof stack, CLONE_VM | CLONE_VFORK | SIGCHLD, &plan);
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  if (pid > 0 && plan.error != 0) {
+    WaitForExit(pid);
+    pid = -1;
   }
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  if (options.default_interrupts) {
-    for (int signal_number : {SIGINT, SIGQUIT, SIGHUP, SIGTERM}) sigaddset(&defaults, signal_number);
-  }
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  // A watcher blocks the terminating signals; what it starts must not inherit that.
-  sigset_t unblocked;
-  sigemptyset(&unblocked);
-  posix_spawnattr_setsigmask(&attributes, &unblocked);
-  short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
-  if (options.own_session) flags |= POSIX_SPAWN_SETSID;
-  posix_spawnattr_setflags(&attributes, flags);
-  auto spawn = options.search_path ? posix_spawnp : posix_spawn;
-  pid_t pid = -1;
-  if (spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ) != 0) pid = -1;
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
+  return pid > 0 ? pid : -1;
 }
 
 int WaitForExit(pid_t pid) {

@@ -1,6 +1,7 @@
 #ifndef PLUMO_PLATFORM_LAUNCH_POSIX_H_
 #define PLUMO_PLATFORM_LAUNCH_POSIX_H_
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <string>
@@ -18,14 +19,20 @@ struct StartOptions {
   bool default_interrupts = false;  // SIGINT and SIGQUIT at their default actions too
 };
 
+// The signals this program may catch. StartProgram resets their handlers in the child
+// before anything can reach it, since the child runs in this process's memory until its
+// exec; a handler on any other signal would have to be added here.
+inline constexpr int kCaughtSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+
 // Starts `program` with the argument vector `arguments` (argv[0] first), never through
-// a shell, with the default action for SIGPIPE, which this process ignores. Returns its
-// process id, or -1 when it could not be started.
+// a shell, with the default action for SIGPIPE, which this process ignores, and no
+// signal blocked. Returns its process id once `program` is loaded, or -1 when it could
+// not be started, a script whose interpreter is missing included.
 pid_t StartProgram(const std::string& program, std::vector<std::string> arguments,
                    const StartOptions& options);
 
 // Waits for a program StartProgram started: its exit status, 128 + the signal that ended
-// it, or -1 when `pid` is -1. A program posix_spawnp could not run exits with 127.
+// it, or -1 when `pid` is -1.
 int WaitForExit(pid_t pid);
 
 // Starts `name` as the desktop would (see PlanLaunch), in a session of its own with

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 #include "platform/launch_posix.h"
 #include "platform/platform.h"
@@ -116,6 +118,140 @@ TEST_F(PosixLaunchTest, CouldStartFollowsThePlanFromTheGivenDirectory) {
     EXPECT_EQ(CouldStartDetached(c.name, dir.path().string()), c.could) << c.name;
   }
   EXPECT_FALSE(CouldStartDetached("./mailer", "/nonexistent"));
+}
+
+// What a started program found on entry: its dispositions, mask and session as cp
+// copies them from its own /proc/self/status (a shell would unblock signals first), and
+// its standard input as a script reads it.
+struct Inherited {
+  uint64_t ignored = 0, blocked = 0;
+  bool own_session = false;
+  std::string input;
+
+  bool Ignores(int signal_number) const { return ignored >> (signal_number - 1) & 1; }
+};
+
+Inherited ProbeInheritance(const ScratchDirectory& dir, const StartOptions& options) {
+  fs::remove(dir / "status");
+  fs::remove(dir / "input");
+  EXPECT_EQ(WaitForExit(StartProgram("/bin/cp", {"cp", "/proc/self/status", dir / "status"},
+                                     options)),
+            0);
+  WriteScript(dir, "probe", "readlink /proc/$$/fd/0 > '" + (dir / "input") + "'\n");
+  EXPECT_EQ(WaitForExit(StartProgram(dir / "probe", {"probe"}, options)), 0);
+  Inherited inherited;
+  std::istringstream lines(dir.Read("status"));
+  std::string key, value, pid;
+  while (lines >> key >> value) {
+    if (key == "SigIgn:") inherited.ignored = std::stoull(value, nullptr, 16);
+    if (key == "SigBlk:") inherited.blocked = std::stoull(value, nullptr, 16);
+    if (key == "Pid:") pid = value;
+    if (key == "NSsid:") inherited.own_session = value == pid;
+    std::getline(lines, value);
+  }
+  std::istringstream(dir.Read("input")) >> inherited.input;
+  return inherited;
+}
+
+// Sets this process's disposition of a signal for the length of a test.
+class ScopedDisposition {
+ public:
+  ScopedDisposition(int signal_number, void (*handler)(int)) : signal_(signal_number) {
+    struct sigaction action = {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_, &action, &old_);
+  }
+  ~ScopedDisposition() { sigaction(signal_, &old_, nullptr); }
+
+ private:
+  int signal_;
+  struct sigaction old_;
+};
+
+void Ignore(int) {}
+
+class ScopedBlocked {
+ public:
+  explicit ScopedBlocked(int signal_number) {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal_number);
+    sigprocmask(SIG_BLOCK, &set, &old_);
+  }
+  ~ScopedBlocked() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+
+ private:
+  sigset_t old_;
+};
+
+TEST_F(PosixLaunchTest, AStartedProgramInheritsWhatItShouldAndNothingElse) {
+  // This process ignores SIGPIPE (the platform set that), was started ignoring SIGHUP
+  // as under nohup, catches SIGTERM and blocks SIGUSR1, as a watcher blocks signals.
+  ScopedDisposition hangup(SIGHUP, SIG_IGN);
+  ScopedDisposition terminate(SIGTERM, Ignore);
+  ScopedBlocked user(SIGUSR1);
+  struct Case {
+    StartOptions options;
+    bool ignores_hangup;
+    bool own_session;
+    bool input_from_null;
+  } cases[] = {
+      {{}, true, false, true},
+      {{.own_session = true}, true, true, true},
+      {{.input_from_null = false}, true, false, false},
+      {{.default_interrupts = true}, false, false, true},
+  };
+  char own_input[4096] = {};
+  ASSERT_GT(readlink("/proc/self/fd/0", own_input, sizeof own_input - 1), 0);
+  for (const Case& c : cases) {
+    Inherited inherited = ProbeInheritance(dir, c.options);
+    SCOPED_TRACE(dir.Read("status"));
+    EXPECT_FALSE(inherited.Ignores(SIGPIPE));
+    EXPECT_EQ(inherited.Ignores(SIGHUP), c.ignores_hangup);
+    EXPECT_EQ(inherited.blocked, 0u);
+    EXPECT_EQ(inherited.own_session, c.own_session);
+    EXPECT_EQ(inherited.input, c.input_from_null ? "/dev/null" : own_input);
+  }
+}
+
+TEST_F(PosixLaunchTest, ThisProgramCatchesNoSignalTheChildLeavesCaught) {
+  // The fixture has made the system platform, which installs this program's handlers.
+  std::istringstream lines(ReadWholeFile("/proc/self/status"));
+  std::string key, value;
+  uint64_t caught = 0;
+  while (lines >> key >> value) {
+    if (key == "SigCgt:") caught = std::stoull(value, nullptr, 16);
+    std::getline(lines, value);
+  }
+  auto bit = [](int signal_number) { return uint64_t{1} << (signal_number - 1); };
+  for (int signal_number : kCaughtSignals) caught &= ~bit(signal_number);
+  // A sanitizer runtime catches the faults, which only a fault in the child would raise.
+  for (int signal_number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP}) {
+    caught &= ~bit(signal_number);
+  }
+  EXPECT_EQ(caught, 0u);
+}
+
+TEST_F(PosixLaunchTest, AProgramThatCannotRunIsNotStarted) {
+  dir.Write("plain", "not a program\n");
+  dir.Write("bad-interpreter", "#!/nonexistent/shell\n");
+  fs::permissions(dir / "bad-interpreter", fs::perms::owner_all);
+  for (std::string program : {dir / "plain", dir / "bad-interpreter", dir / "missing",
+                              dir.path().string()}) {
+    EXPECT_EQ(StartProgram(program, {"program"}, {}), -1) << program;
+  }
+}
+
+TEST_F(PosixLaunchTest, ASearchTakesTheFirstProgramOnPathThatRuns) {
+  fs::create_directories(dir / "first");
+  fs::create_directories(dir / "second");
+  dir.Write("first/tool", "not a program\n");
+  WriteScript(dir, "second/tool", "printf '%s' \"$0 $1\" > '" + (dir / "log") + "'\n");
+  ScopedEnvironment path("PATH", (dir / "first") + ":" + (dir / "missing") + ":" + (dir / "second"));
+  EXPECT_EQ(WaitForExit(StartProgram("tool", {"tool", "argument"}, {.search_path = true})), 0);
+  EXPECT_EQ(dir.Read("log"), (dir / "second/tool") + " argument");
+  EXPECT_EQ(StartProgram("no-such-tool", {"no-such-tool"}, {.search_path = true}), -1);
 }
 
 TEST_F(PosixLaunchTest, MessageGoesToStandardErrorAndToADialog) {
