@@ -15,6 +15,7 @@
 #include "platform/result_codes.h"
 #include "store/files_keys.h"
 #include "store/files_settings.h"
+#include "store/line_rules.h"
 #include "store/profile_reader.h"
 #include "product/product.h"
 #include "store/profile_writer.h"
@@ -283,7 +284,6 @@ std::optional<EditFailure> List(CommandContext& context, const EditRequest&) {
   // As plumo draws: among the first Sigs entries while Sigs leads to a closed one.
   const int64_t drawn = sigs >= 0 && sigs <= closed ? std::max<int64_t>(sigs, 1) : closed;
   const std::string flag = "\t(never drawn: Sigs is " + std::to_string(sigs) + ")";
-  int64_t listed = 0;
   BufferedOutput& out = context.output();
   std::string row;
   auto print = [&](int64_t entry, std::string_view first_line) {
@@ -294,14 +294,21 @@ std::optional<EditFailure> List(CommandContext& context, const EditRequest&) {
     if (entry > drawn) row += flag;
     row += '\n';
     out.Write(row);
-    listed = entry;
   };
-  WalkStore(*store.reader, store.map, kListLineLimit, [&](const StoreLine& line) {
-    if (line.role == LineRole::kEntry && line.entry > listed) print(line.entry, line.text);
-    // An entry without lines is seen only at its separator.
-    if (line.role == LineRole::kSeparator && line.entry > listed) print(line.entry, "");
-    return true;
-  });
+  // From each entry's first line straight to the line after its separator: the lines
+  // between are never looked at.
+  TextReader& reader = *store.reader;
+  reader.Seek(store.map.first_separator_end);
+  std::string spill;
+  for (int64_t entry = 1; entry <= closed; ++entry) {
+    const std::string_view first_line = reader.NextLine(kListLineLimit, &spill);
+    if (IsSeparator(first_line)) {
+      print(entry, "");  // an entry without lines
+    } else {
+      print(entry, first_line);
+      if (reader.SkipPastLinesBeginningWith(kSeparator, 1) != 1) break;
+    }
+  }
   if (int code = store.result.Examine()) return message::ReadFailed(context.store, code);
   return std::nullopt;
 }
