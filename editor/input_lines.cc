@@ -1,5 +1,6 @@
 #include "editor/input_lines.h"
 
+#include <cstring>
 
 #include "platform/result_codes.h"
 #include "platform/string_file.h"
@@ -8,9 +9,19 @@
 namespace plumo {
 
 namespace {
-constexpr size_t kBufferSize = 64 * 1024;
-}  // namespace
 
+constexpr size_t kBufferSize = 64 * 1024;
+
+// The first CR or LF in [begin, end), or end: two memchr calls, each far quicker than a
+// loop over the bytes, and the second one looks only before the LF found.
+const char* FindLineEnd(const char* begin, const char* end) {
+  const char* stop = static_cast<const char*>(std::memchr(begin, '\n', end - begin));
+  if (!stop) stop = end;
+  const char* cr = static_cast<const char*>(std::memchr(begin, '\r', stop - begin));
+  return cr ? cr : stop;
+}
+
+}  // namespace
 
 InputLines::InputLines(File* file) : file_(file), buffer_(kBufferSize) { ended_ = file == nullptr; }
 
@@ -44,8 +55,7 @@ bool InputLines::Next(std::string* line) {
   while (Fill()) {
     const char* chunk = buffer_.data() + begin_;
     const char* end = buffer_.data() + end_;
-    const char* stop = chunk;
-    while (stop < end && *stop != '\r' && *stop != '\n') ++stop;
+    const char* stop = FindLineEnd(chunk, end);
     size_t room = kLongestInputLine + 1 - std::min(line->size(), kLongestInputLine + 1);
     line->append(chunk, std::min<size_t>(stop - chunk, room));
     begin_ += stop - chunk;
