@@ -13,6 +13,7 @@
 #include "editor/store_rewrite.h"
 #include "platform/lock_writers.h"
 #include "platform/result_codes.h"
+#include "platform/string_file.h"
 #include "store/files_keys.h"
 #include "store/files_settings.h"
 #include "store/line_rules.h"
@@ -195,6 +196,18 @@ std::optional<EditFailure> PrintRange(CommandContext& context, OpenedStore& stor
     left -= static_cast<uint64_t>(got);
   }
   return std::nullopt;
+}
+
+// Appends what is left of `file` to *bytes. Returns 0, or the code of a read that failed.
+int ReadToEnd(File& file, std::string* bytes) {
+  std::unique_ptr<char[]> chunk(new char[64 * 1024]);
+  for (;;) {
+    int code = 0;
+    std::ptrdiff_t got = file.Read(chunk.get(), 64 * 1024, &code);
+    if (got < 0) return code;
+    if (got == 0) return 0;
+    bytes->append(chunk.get(), static_cast<size_t>(got));
+  }
 }
 
 // Entry `number`'s bytes as stored.
@@ -458,18 +471,34 @@ std::optional<EditFailure> Set(CommandContext& context, const EditRequest& reque
 std::optional<EditFailure> Import(CommandContext& context, const EditRequest& request) {
   if (auto failure = RequireStore(context)) return failure;
   ImportReport report;
+  // The entries are read twice, to count them and then to write them: standard input,
+  // which cannot be read again, is held the first time it is named, as it was read.
+  std::vector<std::optional<std::string>> held(request.files.size());
+  auto open = [&](size_t index, std::unique_ptr<File>* file) -> std::optional<EditFailure> {
+    const std::string& name = request.files[index];
+    int code = 0;
+    if (name != kStandardInput) {
+      *file = context.platform.OpenForReading(name, &code);
+      if (!*file) return message::InputUnreadable(name, code);
+      return std::nullopt;
+    }
+    if (!held[index]) {
+      std::unique_ptr<File> input = context.console.StandardInput();
+      held[index].emplace();
+      code = ReadToEnd(*input, &*held[index]);
+      input->Close();
+      if (code != 0) return message::InputUnreadable("standard input", code);
+    }
+    *file = std::make_unique<StringFile>(StringFile::Borrowed(), *held[index]);
+    return std::nullopt;
+  };
   EntrySource source = [&](const EntrySink& sink) -> std::optional<EditFailure> {
-    for (const std::string& name : request.files) {
+    report = ImportReport();
+    for (size_t index = 0; index < request.files.size(); ++index) {
       std::unique_ptr<File> file;
-      std::string shown = name;
-      if (name == kStandardInput) {
-        file = context.console.StandardInput();
-        shown = "standard input";
-      } else {
-        int code = 0;
-        file = context.platform.OpenForReading(name, &code);
-        if (!file) return message::InputUnreadable(name, code);
-      }
+      if (auto failure = open(index, &file)) return failure;
+      const std::string& name = request.files[index];
+      const std::string shown = name == kStandardInput ? "standard input" : name;
       int code = ReadFortuneEntries(file.get(), shown, sink, &report);
       file->Close();
       if (code != 0) return message::InputUnreadable(shown, code);

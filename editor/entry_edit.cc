@@ -36,30 +36,27 @@ std::optional<EditFailure> FindClosedEntry(OpenedStore& store, int64_t number, E
 }  // namespace
 
 std::optional<EditFailure> AppendEntries(FileSystem& files, OpenedStore& store,
-                                         const EntrySource& source, int64_t* added) {
+                                         const EntrySource& source) {
   if (auto failure = RequireBody(store)) return failure;
-  StoreRewrite rewrite(files, store);
-  // The new entries come first, so that the store is written once with its new Sigs.
-  const std::string end(LineEndText(store.map.line_ends));
-  std::string entries;
   int64_t count = 0;
-  auto sink = [&](const EntryLines& lines) {
-    for (const std::string& line : lines) entries.append(line).append(end);
-    entries.append(kSeparatorLine).append(end);
-    ++count;
-  };
-  if (auto failure = source(sink)) return failure;
+  if (auto failure = source([&count](const EntryLines&) { ++count; })) return failure;
+  StoreRewrite rewrite(files, store);
   if (auto failure = rewrite.Begin(store.map.closed_entries() + count)) return failure;
   const uint64_t at = store.map.append_point();
   rewrite.Copy(0, at);
   rewrite.StartLine();
   // A body without separator lines gets the first one, which opens entry 1.
   if (store.map.separators == 0) rewrite.Line(kSeparatorLine);
-  rewrite.Lines(entries);
+  int64_t written = 0;
+  auto sink = [&](const EntryLines& lines) {
+    WriteLines(rewrite, lines);
+    rewrite.Line(kSeparatorLine);
+    ++written;
+  };
+  if (auto failure = source(sink)) return failure;
+  if (written != count) return message::InputChanged();
   rewrite.CopyToEnd(at);
-  if (auto failure = rewrite.Commit()) return failure;
-  if (added) *added = count;
-  return std::nullopt;
+  return rewrite.Commit();
 }
 
 std::optional<EditFailure> AddEntry(FileSystem& files, OpenedStore& store,

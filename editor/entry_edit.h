@@ -24,13 +24,17 @@ using EntryLines = std::vector<std::string>;
 
 // Receives the entries of an append, one at a time.
 using EntrySink = std::function<void(const EntryLines&)>;
-// Produces entries into the sink; a message it returns abandons the append.
+// Produces entries into the sink; a message it returns abandons the append. It gives
+// the same entries each time it is called.
 using EntrySource = std::function<std::optional<EditFailure>(const EntrySink&)>;
 
 // Puts every entry from `source` after the last closed entry, and sets Sigs to the
-// number of closed entries. *added receives how many were added.
+// number of closed entries. *added receives how many were added. `source` is called
+// twice, to count the entries and then to write them, so that the store is written
+// once with its new Sigs and no entry is held meanwhile; when the second call gives
+// another number of entries (a file changed between the two), nothing is changed.
 std::optional<EditFailure> AppendEntries(FileSystem& files, OpenedStore& store,
-                                         const EntrySource& source, int64_t* added = nullptr);
+                                         const EntrySource& source);
 std::optional<EditFailure> AddEntry(FileSystem& files, OpenedStore& store,
                                     const EntryLines& lines);
 std::optional<EditFailure> ReplaceEntry(FileSystem& files, OpenedStore& store, int64_t number,

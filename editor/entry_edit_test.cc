@@ -186,6 +186,27 @@ TEST_F(EntryEdit, AnEditWritesTheStoreOnce) {
   EXPECT_EQ(platform.replaced, (std::vector<std::string>{kPath, kPath}));
 }
 
+// The entries are counted in a first read of their source and written in a second: a
+// source that gives another number the second time (a file changed meanwhile) would
+// leave a wrong Sigs, so it changes nothing.
+TEST_F(EntryEdit, AnAppendWhoseSourceChangesLeavesTheStore) {
+  const std::string store = Cases()[0].Store();
+  platform.files = {{kPath, store}};
+  int calls = 0;
+  auto source = [&](const EntrySink& sink) -> std::optional<EditFailure> {
+    for (int i = 0; i <= calls; ++i) sink({"entry " + std::to_string(i)});
+    ++calls;
+    return std::nullopt;
+  };
+  std::optional<EditFailure> failure =
+      Opened([&](OpenedStore& opened) { return AppendEntries(platform, opened, source); });
+  ASSERT_NE(failure, std::nullopt);
+  EXPECT_EQ(failure->text, message::InputChanged());
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(platform.files[kPath], store);
+  ExpectOnlyTheStore();
+}
+
 // A read that fails while the settings are looked for is a failure, never "no [Files]".
 TEST_F(EntryEdit, AFailedReadOfTheSettingsLeavesTheStore) {
   const std::string store = Cases()[0].Store();

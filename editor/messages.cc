@@ -161,6 +161,11 @@ std::string InputUnreadable(const std::string& source, int code) {
          ".\nNothing was changed.\n";
 }
 
+std::string InputChanged() {
+  return Prefix() + "the entries to add changed while they were read; try again.\n"
+         "Nothing was changed.\n";
+}
+
 std::string InputRefused(const std::string& source, const std::string& reason) {
   return Prefix() + source + ": " + reason + ".\nNothing was changed.\n";
 }

@@ -62,6 +62,7 @@ std::string LineCut(int64_t line, size_t characters, size_t limit);
 std::string EntryTooLarge(size_t limit);
 std::string InputUnreadable(const std::string& source, int code);
 std::string InputRefused(const std::string& source, const std::string& reason);
+std::string InputChanged();
 std::string InputWarning(const std::string& source, const std::string& warning);
 std::string ValueRefused(std::string_view key);
 std::string KeyRefused(std::string_view key);

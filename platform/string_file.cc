@@ -12,9 +12,9 @@ std::ptrdiff_t StringFile::Read(char* data, size_t size, int* code) {
     *code = result_code::kAccessDenied;
     return -1;
   }
-  const uint64_t left = content_.size() - std::min<uint64_t>(position_, content_.size());
+  const uint64_t left = view_.size() - std::min<uint64_t>(position_, view_.size());
   const size_t count = static_cast<size_t>(std::min<uint64_t>(size, left));
-  if (count > 0) std::memcpy(data, content_.data() + position_, count);
+  if (count > 0) std::memcpy(data, view_.data() + position_, count);
   position_ += count;
   return static_cast<std::ptrdiff_t>(count);
 }

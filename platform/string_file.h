@@ -2,6 +2,7 @@
 #define PLUMO_PLATFORM_STRING_FILE_H_
 
 #include <string>
+#include <string_view>
 
 #include "platform/file_system.h"
 
@@ -11,8 +12,13 @@ namespace plumo {
 // appends to *sink. What a file is not for fails with code 5.
 class StringFile : public File {
  public:
-  explicit StringFile(std::string content) : content_(std::move(content)) {}
+  explicit StringFile(std::string content) : content_(std::move(content)), view_(content_) {}
   explicit StringFile(std::string* sink) : sink_(sink) {}
+  // One to read that borrows `content`, which outlives it.
+  struct Borrowed {};
+  StringFile(Borrowed, std::string_view content) : view_(content) {}
+  StringFile(const StringFile&) = delete;
+  StringFile& operator=(const StringFile&) = delete;
 
   std::ptrdiff_t Read(char* data, size_t size, int* code) override;
   int Write(std::string_view data) override;
@@ -21,6 +27,7 @@ class StringFile : public File {
 
  private:
   std::string content_;
+  std::string_view view_;  // what is read: content_, or borrowed
   std::string* sink_ = nullptr;
   uint64_t position_ = 0;
 };
