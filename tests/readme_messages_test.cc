@@ -124,6 +124,7 @@ TEST(ReadmeMessagesTest, EditorMessages) {
       PreviewFailed(kPath, kCode),
       OutputFailed(kCode),
       InputUnreadable("FILE", kCode),
+      InputChanged(),
       InputRefused("FILE", "REFUSAL"),
       InputWarning("FILE", cut),
       ValueRefused("KEY"),
