@@ -125,7 +125,7 @@ edit_rounds_ms() {
 }
 
 sizes=(1000 100000 1000000)
-declare -A plumo_ms fortune_ms plumo_kib fortune_kib store_mb list_kib check_kib
+declare -A plumo_ms fortune_ms plumo_kib fortune_kib store_mb list_kib check_kib import_kib
 for n in "${sizes[@]}"; do
   dir=$work/$n
   generate "$n" "$dir"
@@ -144,6 +144,9 @@ for n in "${sizes[@]}"; do
   fortune_kib[$n]=$(peak_kib "$dir" "$fortune" "$dir/sigs")
   list_kib[$n]=$(peak_kib "$dir" "$plumo_edit" list)
   check_kib[$n]=$(peak_kib "$dir" "$plumo_edit" check)
+  mkdir -p "$dir/import"
+  (cd "$dir/import" && "$plumo_edit" --store empty.ini init >/dev/null 2>&1)
+  import_kib[$n]=$(peak_kib "$dir/import" sh -c "cp empty.ini Plumo.ini && exec '$plumo_edit' import ../sigs")
 done
 
 # The same store twice: with LF line ends, and in a working directory of 1 100
@@ -195,10 +198,10 @@ report=$root/build/bench/compare.md
 {
   echo "Measured $(date -u +%Y-%m-%d) on $(nproc) cores of $(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -n 1), $(uname -sr)."
   echo
-  echo "| entries | store MB | plumo median ms | fortune median ms | plumo / fortune | plumo peak KiB | fortune peak KiB | plumo-edit list, check peak KiB |"
+  echo "| entries | store MB | plumo median ms | fortune median ms | plumo / fortune | plumo peak KiB | fortune peak KiB | plumo-edit list, check, import peak KiB |"
   echo "|---|---|---|---|---|---|---|---|"
   for n in "${sizes[@]}"; do
-    echo "| $n | ${store_mb[$n]} | ${plumo_ms[$n]} | ${fortune_ms[$n]} | $(ratio "${plumo_ms[$n]}" "${fortune_ms[$n]}") | ${plumo_kib[$n]} | ${fortune_kib[$n]} | ${list_kib[$n]}, ${check_kib[$n]} |"
+    echo "| $n | ${store_mb[$n]} | ${plumo_ms[$n]} | ${fortune_ms[$n]} | $(ratio "${plumo_ms[$n]}" "${fortune_ms[$n]}") | ${plumo_kib[$n]} | ${fortune_kib[$n]} | ${list_kib[$n]}, ${check_kib[$n]}, ${import_kib[$n]} |"
   done
   echo
   echo "grep -c '^;' over the 1 000 000-entry store: $grep_ms ms median; plumo / grep: $(ratio "${plumo_ms[1000000]}" "$grep_ms")"
@@ -228,6 +231,6 @@ report=$root/build/bench/compare.md
   echo
   echo "Goals:"
   echo "- a long working directory no slower than a short one (5%): $(verdict "$long_ms <= 1.05 * $short_ms")"
-  echo "- peak memory the same at 1 000 and 1 000 000 entries (within 256 KiB, since the kernel counts pages in batches), plumo: $(verdict "abs(${plumo_kib[1000000]} - ${plumo_kib[1000]}) <= 256"), plumo-edit list: $(verdict "abs(${list_kib[1000000]} - ${list_kib[1000]}) <= 256"), check: $(verdict "abs(${check_kib[1000000]} - ${check_kib[1000]}) <= 256")"
+  echo "- peak memory the same at 1 000 and 1 000 000 entries (within 256 KiB, since the kernel counts pages in batches), plumo: $(verdict "abs(${plumo_kib[1000000]} - ${plumo_kib[1000]}) <= 256"), plumo-edit list: $(verdict "abs(${list_kib[1000000]} - ${list_kib[1000]}) <= 256"), check: $(verdict "abs(${check_kib[1000000]} - ${check_kib[1000]}) <= 256"), import of the whole fortune file: $(verdict "abs(${import_kib[1000000]} - ${import_kib[1000]}) <= 256")"
   echo "- time growing no faster than the store, 100 000 to 1 000 000 entries: $(verdict "(${plumo_ms[1000000]} / ${plumo_ms[100000]}) <= (${store_mb[1000000]} / ${store_mb[100000]})")"
 } | tee "$report"
