@@ -16,11 +16,15 @@ constexpr size_t kLargestEntry = 1 << 20;
 int ReadFortuneEntries(File* file, const std::string& name, const EntrySink& sink,
                        ImportReport* report) {
   InputLines input(file);
+  // The entry read so far is lines[0, used); the lines behind keep their buffers for
+  // the next entry, so that a line costs no allocation.
   EntryLines lines;
+  size_t used = 0;
   size_t bytes = 0;
   bool too_large = false;
   int64_t first = 1;
   auto finish = [&](int64_t next_first) {
+    lines.resize(used);
     TextVerdict verdict = JudgeLines(lines, first, TextKind::kEntry);
     if (too_large) verdict.refusal = message::EntryTooLarge(kLargestEntry);
     if (verdict.refusal) {
@@ -33,7 +37,7 @@ int ReadFortuneEntries(File* file, const std::string& name, const EntrySink& sin
       sink(lines);
       ++report->added;
     }
-    lines.clear();
+    used = 0;
     bytes = 0;
     too_large = false;
     first = next_first;
@@ -51,8 +55,12 @@ int ReadFortuneEntries(File* file, const std::string& name, const EntrySink& sin
     if (bytes > kLargestEntry) {
       too_large = true;
       lines.clear();
+      used = 0;
     }
-    if (!too_large) lines.push_back(line);
+    if (!too_large) {
+      if (used == lines.size()) lines.emplace_back();
+      lines[used++].swap(line);
+    }
   }
   // A file that ends with its separator line has no entry after it.
   if (open) finish(input.number() + 1);
