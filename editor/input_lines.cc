@@ -9,18 +9,7 @@
 namespace plumo {
 
 namespace {
-
 constexpr size_t kBufferSize = 64 * 1024;
-
-// The first CR or LF in [begin, end), or end: two memchr calls, each far quicker than a
-// loop over the bytes, and the second one looks only before the LF found.
-const char* FindLineEnd(const char* begin, const char* end) {
-  const char* stop = static_cast<const char*>(std::memchr(begin, '\n', end - begin));
-  if (!stop) stop = end;
-  const char* cr = static_cast<const char*>(std::memchr(begin, '\r', stop - begin));
-  return cr ? cr : stop;
-}
-
 }  // namespace
 
 InputLines::InputLines(File* file) : file_(file), buffer_(kBufferSize) { ended_ = file == nullptr; }
@@ -29,6 +18,7 @@ bool InputLines::Fill() {
   if (begin_ < end_) return true;
   if (ended_) return false;
   begin_ = end_ = 0;
+  next_cr_ = SIZE_MAX;
   int code = 0;
   std::ptrdiff_t got = file_->Read(buffer_.data(), buffer_.size(), &code);
   if (got <= 0) {
@@ -55,7 +45,7 @@ bool InputLines::Next(std::string* line) {
   while (Fill()) {
     const char* chunk = buffer_.data() + begin_;
     const char* end = buffer_.data() + end_;
-    const char* stop = FindLineEnd(chunk, end);
+    const char* stop = buffer_.data() + FindLineEnd();
     size_t room = kLongestInputLine + 1 - std::min(line->size(), kLongestInputLine + 1);
     line->append(chunk, std::min<size_t>(stop - chunk, room));
     begin_ += stop - chunk;
@@ -66,6 +56,16 @@ bool InputLines::Next(std::string* line) {
     return true;
   }
   return true;
+}
+
+size_t InputLines::FindLineEnd() {
+  const char* data = buffer_.data();
+  if (next_cr_ == SIZE_MAX || next_cr_ < begin_) {
+    const void* cr = std::memchr(data + begin_, '\r', end_ - begin_);
+    next_cr_ = cr ? static_cast<const char*>(cr) - data : end_;
+  }
+  const void* lf = std::memchr(data + begin_, '\n', next_cr_ - begin_);
+  return lf ? static_cast<const char*>(lf) - data : next_cr_;
 }
 
 std::vector<std::string> SplitInputLines(std::string_view text) {

@@ -30,11 +30,16 @@ class InputLines {
 
  private:
   bool Fill();
+  // The first CR or LF in the buffer from begin_, or end_.
+  size_t FindLineEnd();
 
   File* file_;
   std::vector<char> buffer_;
   size_t begin_ = 0;
   size_t end_ = 0;
+  // The first CR at or after begin_, or end_, found once for all the lines before it:
+  // most inputs hold none, or one at every line end. SIZE_MAX when not searched.
+  size_t next_cr_ = SIZE_MAX;
   bool ended_ = false;
   bool at_start_ = true;
   int64_t number_ = 0;
