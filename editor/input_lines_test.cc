@@ -31,16 +31,20 @@ TEST(InputLines, EveryLineEndConventionSplitsLines) {
 
 TEST(InputLines, LinesCrossReadsAndAreNumbered) {
   FakePlatform platform;
-  platform.files["f"] = "one\r\ntwo\r\n\r\nfour";
-  platform.read_piece_size = 1;
-  int code = 0;
-  auto file = platform.OpenForReading("f", &code);
-  InputLines input(file.get());
-  Lines lines;
-  std::string line;
-  while (input.Next(&line)) lines.push_back(std::to_string(input.number()) + line);
-  EXPECT_EQ(lines, (Lines{"1one", "2two", "3", "4four"}));
-  EXPECT_EQ(input.failure(), 0);
+  // Every convention, mixed, so that a CR found for later lines is found again after
+  // each read.
+  platform.files["f"] = "one\r\ntwo\nthree\rfour\r\n\nsix";
+  for (size_t piece : {1, 2, 3, 7, 64}) {
+    platform.read_piece_size = piece;
+    int code = 0;
+    auto file = platform.OpenForReading("f", &code);
+    InputLines input(file.get());
+    Lines lines;
+    std::string line;
+    while (input.Next(&line)) lines.push_back(std::to_string(input.number()) + line);
+    EXPECT_EQ(lines, (Lines{"1one", "2two", "3three", "4four", "5", "6six"})) << piece;
+    EXPECT_EQ(input.failure(), 0);
+  }
 }
 
 TEST(InputLines, LongLineIsKeptJustPastTheLimitAndAReadFailureIsKept) {
