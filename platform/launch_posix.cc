@@ -101,6 +101,7 @@ __attribute__((no_sanitize("address"))) int RunChild(void* argument) {
       _exit(127);
     }
   }
+  // Nothing this process blocks is passed on: a watcher blocks the terminating signals.
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
