@@ -62,6 +62,30 @@ TEST_F(EditorRun, HelpAndVersionGoToStandardOutput) {
       << platform.standard_output;
 }
 
+TEST_F(EditorRun, ListShowsTheFirstLineOfEachClosedEntry) {
+  const std::string long_line(300, 'x');
+  struct Case {
+    std::string store;
+    std::string listed;
+  } cases[] = {
+      {kStore, "1\tone\n2\ttwo\n"},
+      // An entry without lines, a first line past the limit, an unclosed tail.
+      {LfLines({"[Files]", "Sigs=3", "[Body]", ";", ";", "first", "second", ";", long_line,
+                "more", ";", "tail"}),
+       "1\t\n2\tfirst\n3\t" + long_line.substr(0, 256) + "\n"},
+      // Entries past Sigs are flagged; text after 0x1A is no text.
+      {Lines({"[Files]", "Sigs=1", "[Body]", ";", "one", ";", "two", ";", "\x1A", "three", ";"}),
+       "1\tone\n2\ttwo\t(never drawn: Sigs is 1)\n"},
+      {Lines({"[Files]", "Sigs=0", "[Body]", "before the first separator", ";", "tail"}), ""},
+  };
+  for (const Case& c : cases) {
+    platform.files[kPath] = c.store;
+    platform.standard_output.clear();
+    EXPECT_EQ(Run({"list"}), 0) << c.store;
+    EXPECT_EQ(platform.standard_output, c.listed) << c.store;
+  }
+}
+
 TEST_F(EditorRun, MissingStoreIsNamedOnce) {
   EXPECT_EQ(Run({"list"}), 1);
   EXPECT_EQ(
