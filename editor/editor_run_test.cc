@@ -70,8 +70,8 @@ TEST_F(EditorRun, ListShowsTheFirstLineOfEachClosedEntry) {
   } cases[] = {
       {kStore, "1\tone\n2\ttwo\n"},
       // An entry without lines, a first line past the limit, an unclosed tail.
-      {LfLines({"[Files]", "Sigs=3", "[Body]", ";", ";", "first", "second", ";", long_line,
-                "more", ";", "tail"}),
+      {LfLines({"[Files]", "Sigs=3", "[Body]", ";", ";", "first", "second", ";", long_line, "more",
+                ";", "tail"}),
        "1\t\n2\tfirst\n3\t" + long_line.substr(0, 256) + "\n"},
       // Entries past Sigs are flagged; text after 0x1A is no text.
       {Lines({"[Files]", "Sigs=1", "[Body]", ";", "one", ";", "two", ";", "\x1A", "three", ";"}),

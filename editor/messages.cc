@@ -162,7 +162,8 @@ std::string InputUnreadable(const std::string& source, int code) {
 }
 
 std::string InputChanged() {
-  return Prefix() + "the entries to add changed while they were read; try again.\n"
+  return Prefix() +
+         "the entries to add changed while they were read; try again.\n"
          "Nothing was changed.\n";
 }
 

@@ -4,8 +4,8 @@
 #include "platform/launch_posix.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -87,9 +87,8 @@ __attribute__((no_sanitize("address"))) int RunChild(void* argument) {
   // for. glibc's posix_spawn looks at all 64 signals instead, a system call each.
   for (int signal_number : kCaughtSignals) {
     struct sigaction old;
-    if (plan.default_interrupts ||
-        (sigaction(signal_number, nullptr, &old) == 0 && old.sa_handler != SIG_IGN &&
-         old.sa_handler != SIG_DFL)) {
+    if (plan.default_interrupts || (sigaction(signal_number, nullptr, &old) == 0 &&
+                                    old.sa_handler != SIG_IGN && old.sa_handler != SIG_DFL)) {
       sigaction(signal_number, &default_action, nullptr);
     }
   }

@@ -134,9 +134,9 @@ struct Inherited {
 Inherited ProbeInheritance(const ScratchDirectory& dir, const StartOptions& options) {
   fs::remove(dir / "status");
   fs::remove(dir / "input");
-  EXPECT_EQ(WaitForExit(StartProgram("/bin/cp", {"cp", "/proc/self/status", dir / "status"},
-                                     options)),
-            0);
+  EXPECT_EQ(
+      WaitForExit(StartProgram("/bin/cp", {"cp", "/proc/self/status", dir / "status"}, options)),
+      0);
   WriteScript(dir, "probe", "readlink /proc/$$/fd/0 > '" + (dir / "input") + "'\n");
   EXPECT_EQ(WaitForExit(StartProgram(dir / "probe", {"probe"}, options)), 0);
   Inherited inherited;
@@ -237,8 +237,8 @@ TEST_F(PosixLaunchTest, AProgramThatCannotRunIsNotStarted) {
   dir.Write("plain", "not a program\n");
   dir.Write("bad-interpreter", "#!/nonexistent/shell\n");
   fs::permissions(dir / "bad-interpreter", fs::perms::owner_all);
-  for (std::string program : {dir / "plain", dir / "bad-interpreter", dir / "missing",
-                              dir.path().string()}) {
+  for (std::string program :
+       {dir / "plain", dir / "bad-interpreter", dir / "missing", dir.path().string()}) {
     EXPECT_EQ(StartProgram(program, {"program"}, {}), -1) << program;
   }
 }
@@ -248,7 +248,8 @@ TEST_F(PosixLaunchTest, ASearchTakesTheFirstProgramOnPathThatRuns) {
   fs::create_directories(dir / "second");
   dir.Write("first/tool", "not a program\n");
   WriteScript(dir, "second/tool", "printf '%s' \"$0 $1\" > '" + (dir / "log") + "'\n");
-  ScopedEnvironment path("PATH", (dir / "first") + ":" + (dir / "missing") + ":" + (dir / "second"));
+  ScopedEnvironment path("PATH",
+                         (dir / "first") + ":" + (dir / "missing") + ":" + (dir / "second"));
   EXPECT_EQ(WaitForExit(StartProgram("tool", {"tool", "argument"}, {.search_path = true})), 0);
   EXPECT_EQ(dir.Read("log"), (dir / "second/tool") + " argument");
   EXPECT_EQ(StartProgram("no-such-tool", {"no-such-tool"}, {.search_path = true}), -1);
