@@ -14,11 +14,14 @@ namespace {
 // user's signatures with one of them.
 bool AnyTargetIsTheStore(Platform& platform, const std::string& store_path,
                          const FilesSettings& settings) {
+  const std::optional<FileIdentity> store = platform.IdentityOf(store_path);
+  if (!store) return false;
   std::vector<std::string> targets = {settings.sig_file, settings.sig2_file};
   if (settings.rev) targets.emplace_back(kTemporaryName);
   for (const std::string& target : targets) {
     if (target.empty()) continue;  // standard output
-    if (NameOneFile(platform, target, store_path)) return true;
+    const std::optional<FileIdentity> identity = platform.IdentityOf(target);
+    if (identity && SameFile(*identity, *store)) return true;
   }
   return false;
 }
