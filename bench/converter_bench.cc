@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/bench_entries.h"
 #include "bench/run_program.h"
 
 namespace {
@@ -22,10 +23,7 @@ void WriteDataFile(const fs::path& path, int64_t entries) {
   std::ofstream out(path, std::ios::binary);
   out << "[Files]\r\n; settings\r\nmutt\r\nsig.txt\r\n[Header]\r\n-- \r\nA. Lovelace\r\n;\r\n"
          "[Body]\r\n; the signatures\r\n";
-  for (int64_t i = 1; i <= entries; ++i) {
-    out << "Signature entry number " << i << ", with a first line of some ordinary length\r\n"
-        << "and a second line that ends it, as most signatures do.\r\n;\r\n";
-  }
+  plumo::WriteEntries(out, entries);
 }
 
 void BM_Convert(benchmark::State& state) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_entries.h"
 #include "bench/run_program.h"
 
 namespace {
@@ -25,10 +26,7 @@ void WriteStore(const fs::path& path, int64_t entries) {
   std::ofstream out(path, std::ios::binary);
   out << "[Files]\r\nMailClient=true\r\nSigFile=sig.txt\r\nSig2File=\r\nSigs=" << entries
       << "\r\nRev=0\r\n\r\n[Header]\r\n-- \r\nA. Lovelace\r\n;\r\n\r\n[Body]\r\n;\r\n";
-  for (int64_t i = 1; i <= entries; ++i) {
-    out << "Signature entry number " << i << ", with a first line of some ordinary length\r\n"
-        << "and a second line that ends it, as most signatures do.\r\n;\r\n";
-  }
+  plumo::WriteEntries(out, entries);
 }
 
 // plumo-edit COMMAND [ARG] with standard output on /dev/null and standard input from a

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/bench_entries.h"
 #include "bench/run_program.h"
 
 namespace {
@@ -28,10 +29,7 @@ void WriteStore(const fs::path& path, int64_t entries, bool with_sigs, bool lf) 
   if (with_sigs) out << "Sigs=" << entries << end;
   out << " " << end << "[Header]" << end << "-- " << end << "A. Lovelace" << end << ";" << end
       << end << "[Body]" << end << ";" << end;
-  for (int64_t i = 1; i <= entries; ++i) {
-    out << "Signature entry number " << i << ", with a first line of some ordinary length" << end
-        << "and a second line that ends it, as most signatures do." << end << ";" << end;
-  }
+  plumo::WriteEntries(out, entries, end);
 }
 
 void BM_Rotate(benchmark::State& state) {

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/bench_entries.h"
 #include "platform/platform.h"
 #include "rotator/rotator_run.h"
 #include "rotator/watch_run.h"
@@ -28,10 +29,7 @@ void WriteStore(const fs::path& path, int64_t entries) {
   std::ofstream out(path, std::ios::binary);
   out << "[Files]\r\nMailClient=true\r\nSigFile=sig.txt\r\nSig2File=sig2.txt\r\nSigs=" << entries
       << "\r\n \r\n[Header]\r\n-- \r\nA. Lovelace\r\n;\r\n\r\n[Body]\r\n;\r\n";
-  for (int64_t i = 1; i <= entries; ++i) {
-    out << "Signature entry number " << i << ", with a first line of some ordinary length\r\n"
-        << "and a second line that ends it, as most signatures do.\r\n;\r\n";
-  }
+  plumo::WriteEntries(out, entries);
 }
 
 // Reports `reads` reads at once, then a stop.
