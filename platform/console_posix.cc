@@ -12,6 +12,7 @@
 
 #include "platform/console.h"
 #include "platform/launch_posix.h"
+#include "platform/monotonic_clock_posix.h"
 #include "platform/platform.h"
 #include "platform/result_codes.h"
 
@@ -33,12 +34,6 @@ extern "C" void WriteNoteAndEnd(int signal_number) {
     // Nothing more can be done for the note; the signal still ends the program.
   }
   raise(signal_number);  // the handler was reset on entry
-}
-
-int64_t MonotonicMilliseconds() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 class PosixConsole : public Console {

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "platform/launch_posix.h"
+#include "platform/monotonic_clock_posix.h"
 #include "platform/platform.h"
 #include "platform/result_codes.h"
 
@@ -283,8 +284,6 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
-// Gives the file at `temp_path` the access rights and owner of `target` where it is a
-// regular file, or those of a new file.
 // Copies the extended attributes of `from` to the open file `to`, as `cp
 // --preserve=xattr` does: each one the system lets this process read and set.
 void CopyExtendedAttributes(const std::string& from, int to) {
@@ -303,6 +302,8 @@ void CopyExtendedAttributes(const std::string& from, int to) {
   }
 }
 
+// Gives the file at `temp_path` the access rights and owner of `target` where it is a
+// regular file, or those of a new file.
 void TakeOverAccess(const std::string& temp_path, const std::string& target) {
   int fd = open(temp_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return;
@@ -399,13 +400,22 @@ socklen_t AbstractAddress(const std::string& name, sockaddr_un* address) {
   return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
 }
 
-int64_t MonotonicMilliseconds() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
-}
-
 constexpr std::string_view kStopRequest = "stop\n";
+
+// A connection to the watcher of `store_path`, or -1 with errno set.
+int ConnectToWatcher(const std::string& store_path) {
+  sockaddr_un address;
+  const socklen_t length = AbstractAddress(WatcherAddressOf(store_path), &address);
+  const int watcher = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (watcher < 0) return -1;
+  if (connect(watcher, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+    const int error = errno;
+    close(watcher);
+    errno = error;
+    return -1;
+  }
+  return watcher;
+}
 
 // inotify on the directories of the files watched, the terminating signals through a
 // signalfd, and the watcher's socket for stop requests, all waited for by one poll.
@@ -632,25 +642,17 @@ class PosixPlatform : public Platform {
   }
 
   bool WatcherRuns(const std::string& store_path) override {
-    sockaddr_un address;
-    const socklen_t length = AbstractAddress(WatcherAddressOf(store_path), &address);
-    const int watcher = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (watcher < 0) return false;
     // A connection closed without a request is a look, which the watcher passes over.
-    const bool runs = connect(watcher, reinterpret_cast<sockaddr*>(&address), length) == 0;
+    const int watcher = ConnectToWatcher(store_path);
+    if (watcher < 0) return false;
     close(watcher);
-    return runs;
+    return true;
   }
 
   int StopWatcher(const std::string& store_path) override {
-    sockaddr_un address;
-    const socklen_t length = AbstractAddress(WatcherAddressOf(store_path), &address);
-    const int watcher = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (watcher < 0) return result_code::kGeneralFailure;
-    if (connect(watcher, reinterpret_cast<sockaddr*>(&address), length) != 0) {
-      const int error = errno;
-      close(watcher);
-      return error == ECONNREFUSED || error == ENOENT ? result_code::kFileNotFound
+    const int watcher = ConnectToWatcher(store_path);
+    if (watcher < 0) {
+      return errno == ECONNREFUSED || errno == ENOENT ? result_code::kFileNotFound
                                                       : result_code::kGeneralFailure;
     }
     // The watcher closes the connection when it ends.

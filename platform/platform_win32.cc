@@ -294,6 +294,21 @@ std::string WatcherNameOf(const std::string& store_path) {
   return ObjectNameOf("plumo-watch", FinalTargetOf(store_path));
 }
 
+// The named mutex `name`, taken without waiting, or null with *code set: 33 when another
+// process holds it.
+HANDLE TryTakeMutex(const std::string& name, int* code) {
+  HANDLE mutex = CreateMutexA(nullptr, FALSE, name.c_str());
+  if (!mutex) {
+    *code = LastCode();
+    return nullptr;
+  }
+  DWORD waited = WaitForSingleObject(mutex, 0);
+  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) return mutex;
+  CloseHandle(mutex);
+  *code = waited == WAIT_TIMEOUT ? result_code::kLockViolation : result_code::kGeneralFailure;
+  return nullptr;
+}
+
 std::string DirectoryOf(const std::string& path) {
   std::string full(MAX_PATH, '\0');
   DWORD length =
@@ -549,31 +564,14 @@ class Win32Platform : public Platform {
   }
 
   std::unique_ptr<WriterLock> TryLockWriters(const std::string& path, int* code) override {
-    HANDLE mutex = CreateMutexA(nullptr, FALSE, LockNameOf(FinalTargetOf(path)).c_str());
-    if (!mutex) {
-      *code = LastCode();
-      return nullptr;
-    }
-    DWORD waited = WaitForSingleObject(mutex, 0);
-    if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) return std::make_unique<MutexLock>(mutex);
-    CloseHandle(mutex);
-    *code = waited == WAIT_TIMEOUT ? result_code::kLockViolation : result_code::kGeneralFailure;
-    return nullptr;
+    HANDLE mutex = TryTakeMutex(LockNameOf(FinalTargetOf(path)), code);
+    return mutex ? std::make_unique<MutexLock>(mutex) : nullptr;
   }
 
   std::unique_ptr<Watcher> StartWatcher(const std::string& store_path, int* code) override {
     const std::string name = WatcherNameOf(store_path);
-    HANDLE mutex = CreateMutexA(nullptr, FALSE, name.c_str());
-    if (!mutex) {
-      *code = LastCode();
-      return nullptr;
-    }
-    DWORD waited = WaitForSingleObject(mutex, 0);
-    if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
-      CloseHandle(mutex);
-      *code = waited == WAIT_TIMEOUT ? result_code::kLockViolation : result_code::kGeneralFailure;
-      return nullptr;
-    }
+    HANDLE mutex = TryTakeMutex(name, code);
+    if (!mutex) return nullptr;
     HANDLE stop = CreateEventA(nullptr, FALSE, FALSE, (name + "-stop").c_str());
     if (!stop) {
       *code = LastCode();

@@ -27,7 +27,6 @@ class ReplacingFile {
   BufferedOutput& output() { return output_; }
   // 0 while all went well, or the first failure.
   int failure() const { return failure_ != 0 ? failure_ : output_.failure(); }
-  const Replacement& replacement() const { return replacement_; }
   // Where the new content is until it takes its place, to be read back once closed.
   const std::string& written_path() const;
 
