@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "editor/messages.h"
 #include "platform/fake_console.h"
 #include "platform/fake_platform.h"
 #include "platform/result_codes.h"
@@ -109,6 +110,9 @@ TEST_F(EditorRun, EditRunsTheEditorWithoutAShellAndStoresTheChange) {
   EXPECT_EQ(console.runs[0].size(), 3u);
   EXPECT_EQ(console.runs[0][0], "my-editor");
   EXPECT_EQ(console.runs[0][1], "--wait");
+  // A hangup while the editor runs names the scratch file that holds the text.
+  EXPECT_EQ(console.termination_notes,
+            std::vector<std::string>{message::EditInterrupted(console.runs[0][2])});
   EXPECT_EQ(platform.files[kPath], Lines({"[Files]", "MailClient=mutt", "Sigs=2", "[Header]", "h",
                                           ";", "[Body]", ";", "one", ";", "edited", "in LF", ";"}));
   EXPECT_EQ(platform.files.size(), 1u);
