@@ -38,10 +38,11 @@ ApiReply Error(int status, const std::string& text) { return Json(status, {{"err
 
 std::string IdentityText(const std::optional<FileIdentity>& identity) {
   if (!identity) return "none";
-  char text[100];
-  std::snprintf(text, sizeof text, "%" PRIx64 ".%" PRIx64 ".%" PRIx64 ".%" PRIx64,
+  // Every field, since a change is refused unless the whole identity is as the page saw it.
+  char text[120];
+  std::snprintf(text, sizeof text, "%" PRIx64 ".%" PRIx64 ".%" PRIx64 ".%" PRIx64 ".%" PRIx64,
                 identity->device, identity->index, identity->size,
-                static_cast<uint64_t>(identity->modified));
+                static_cast<uint64_t>(identity->modified), identity->names);
   return text;
 }
 
@@ -49,8 +50,9 @@ std::optional<FileIdentity> ParseIdentity(const std::string& text) {
   FileIdentity identity;
   uint64_t modified = 0;
   int end = 0;
-  if (std::sscanf(text.c_str(), "%" SCNx64 ".%" SCNx64 ".%" SCNx64 ".%" SCNx64 "%n",
-                  &identity.device, &identity.index, &identity.size, &modified, &end) != 4 ||
+  if (std::sscanf(text.c_str(), "%" SCNx64 ".%" SCNx64 ".%" SCNx64 ".%" SCNx64 ".%" SCNx64 "%n",
+                  &identity.device, &identity.index, &identity.size, &modified, &identity.names,
+                  &end) != 5 ||
       static_cast<size_t>(end) != text.size()) {
     return std::nullopt;
   }

@@ -149,6 +149,16 @@ TEST_F(GuiApiTest, ChangesAreTheCommandLinesOwn) {
   }
 }
 
+// The identity the page carries back is the whole of it: a store with a second name
+// (a hard link) is as changeable as any.
+TEST_F(GuiApiTest, AStoreWithTwoNamesCanBeChanged) {
+  platform.files[kPath] = Store("one\n;\n", 1);
+  platform.identities[kPath] = FileIdentity{1, 7, 40, 0, 2};
+  ApiReply reply = Post("add", {{"text", "two"}, {"identity", Identity()}});
+  EXPECT_EQ(reply.status, 200) << reply.body;
+  EXPECT_EQ(platform.files[kPath], Store("one\n;\ntwo\n;\n", 2));
+}
+
 // The page shows text as UTF-8; a Latin-1 entry or header would come back with U+FFFD
 // in place of its bytes, so the page does not save over it.
 TEST_F(GuiApiTest, TextThePageCannotShowAsStoredIsNotSavedOver) {
