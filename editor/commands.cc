@@ -93,15 +93,7 @@ std::optional<EditFailure> LockStore(CommandContext& context, std::unique_ptr<Wr
 std::optional<EditFailure> OpenMapped(CommandContext& context, OpenedStore* store,
                                       bool need_body = true) {
   if (auto failure = OpenStore(context.platform, context.store, store)) return failure;
-  if (need_body && !store->map.has_body) return message::NoBody(context.store);
-  return std::nullopt;
-}
-
-std::optional<EditFailure> FindClosed(OpenedStore& store, int64_t number, EntrySpan* span) {
-  std::optional<EntrySpan> found = FindEntry(*store.reader, store.map, number);
-  if (!found) return message::NoSuchEntry(store.path, number, store.map.closed_entries());
-  *span = *found;
-  return std::nullopt;
+  return need_body ? RequireBody(*store) : std::nullopt;
 }
 
 bool IsOneLine(const std::string& value) {
@@ -213,7 +205,7 @@ int ReadToEnd(File& file, std::string* bytes) {
 // Entry `number`'s bytes as stored.
 std::optional<EditFailure> ReadEntryBytes(OpenedStore& store, int64_t number, std::string* bytes) {
   EntrySpan span;
-  if (auto failure = FindClosed(store, number, &span)) return failure;
+  if (auto failure = FindClosedEntry(store, number, &span)) return failure;
   bytes->assign(span.separator - span.begin, '\0');
   int code = store.file->Seek(span.begin);
   std::ptrdiff_t got = 0;
@@ -294,8 +286,7 @@ std::optional<EditFailure> List(CommandContext& context, const EditRequest&) {
   if (auto failure = OpenMapped(context, &store)) return failure;
   const int64_t closed = store.map.closed_entries();
   const int32_t sigs = ReadFilesSettings(context.platform, context.store).sigs;
-  // As plumo draws: among the first Sigs entries while Sigs leads to a closed one.
-  const int64_t drawn = sigs >= 0 && sigs <= closed ? std::max<int64_t>(sigs, 1) : closed;
+  const int64_t drawn = DrawnEntries(sigs, closed);
   const std::string flag = "\t(never drawn: Sigs is " + std::to_string(sigs) + ")";
   BufferedOutput& out = context.output();
   std::string row;
@@ -330,7 +321,7 @@ std::optional<EditFailure> Show(CommandContext& context, const EditRequest& requ
   OpenedStore store;
   EntrySpan span;
   if (auto failure = OpenMapped(context, &store)) return failure;
-  if (auto failure = FindClosed(store, request.number, &span)) return failure;
+  if (auto failure = FindClosedEntry(store, request.number, &span)) return failure;
   return PrintRange(context, store, span.begin, span.separator);
 }
 

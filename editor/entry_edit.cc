@@ -21,18 +21,6 @@ void WriteLines(StoreRewrite& rewrite, const EntryLines& lines) {
   for (const std::string& line : lines) rewrite.Line(line);
 }
 
-std::optional<EditFailure> RequireBody(const OpenedStore& store) {
-  if (!store.map.has_body) return message::NoBody(store.path);
-  return std::nullopt;
-}
-
-std::optional<EditFailure> FindClosedEntry(OpenedStore& store, int64_t number, EntrySpan* span) {
-  std::optional<EntrySpan> found = FindEntry(*store.reader, store.map, number);
-  if (!found) return message::NoSuchEntry(store.path, number, store.map.closed_entries());
-  *span = *found;
-  return std::nullopt;
-}
-
 }  // namespace
 
 std::optional<EditFailure> AppendEntries(FileSystem& files, OpenedStore& store,

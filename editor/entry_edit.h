@@ -29,7 +29,7 @@ using EntrySink = std::function<void(const EntryLines&)>;
 using EntrySource = std::function<std::optional<EditFailure>(const EntrySink&)>;
 
 // Puts every entry from `source` after the last closed entry, and sets Sigs to the
-// number of closed entries. *added receives how many were added. `source` is called
+// number of closed entries. `source` is called
 // twice, to count the entries and then to write them, so that the store is written
 // once with its new Sigs and no entry is held meanwhile; when the second call gives
 // another number of entries (a file changed between the two), nothing is changed.

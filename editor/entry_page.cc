@@ -26,11 +26,10 @@ std::optional<EditFailure> ReadEntryPage(FileSystem& files, const std::string& p
                                          int64_t count, std::string_view search, EntryPage* page) {
   OpenedStore store;
   if (auto failure = OpenStore(files, path, &store)) return failure;
-  if (!store.map.has_body) return message::NoBody(path);
+  if (auto failure = RequireBody(store)) return failure;
   const int64_t closed = store.map.closed_entries();
   const int32_t sigs = ReadFilesSettings(files, path).sigs;
-  // As plumo draws: among the first Sigs entries while Sigs leads to a closed one.
-  const int64_t drawn = sigs >= 0 && sigs <= closed ? std::max<int64_t>(sigs, 1) : closed;
+  const int64_t drawn = DrawnEntries(sigs, closed);
   page->entries = closed;
   page->sigs = sigs;
   std::string folded;

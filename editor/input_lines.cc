@@ -69,7 +69,7 @@ size_t InputLines::FindLineEnd() {
 }
 
 std::vector<std::string> SplitInputLines(std::string_view text) {
-  StringFile file{std::string(text)};
+  StringFile file(StringFile::Borrowed(), text);
   InputLines input(&file);
   std::vector<std::string> lines;
   std::string line;

@@ -106,14 +106,14 @@ std::optional<EditFailure> PreviewSignature(FileSystem& files, const std::string
     // The store as plumo would see it if entry `entry` were its only one.
     OpenedStore store;
     if (auto failure = OpenStore(files, path, &store)) return failure;
-    if (!store.map.has_body) return message::NoBody(path);
-    std::optional<EntrySpan> span = FindEntry(*store.reader, store.map, *entry);
-    if (!span) return message::NoSuchEntry(path, *entry, store.map.closed_entries());
+    EntrySpan span;
+    if (auto failure = RequireBody(store)) return failure;
+    if (auto failure = FindClosedEntry(store, *entry, &span)) return failure;
     std::unique_ptr<File> file = files.OpenForReading(path, &code);
     if (!file) return message::ReadFailed(path, code);
     store_file = std::make_unique<RangesFile>(
         std::move(file),
-        std::vector<Range>{{0, store.map.first_separator_end}, {span->begin, span->separator_end}});
+        std::vector<Range>{{0, store.map.first_separator_end}, {span.begin, span.separator_end}});
     pass.sigs = 1;
   } else {
     store_file = files.OpenForReading(path, &code);

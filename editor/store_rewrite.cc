@@ -49,6 +49,22 @@ std::optional<EditFailure> OpenStore(FileSystem& files, const std::string& path,
   return std::nullopt;
 }
 
+std::optional<EditFailure> RequireBody(const OpenedStore& store) {
+  if (!store.map.has_body) return message::NoBody(store.path);
+  return std::nullopt;
+}
+
+std::optional<EditFailure> FindClosedEntry(OpenedStore& store, int64_t number, EntrySpan* span) {
+  std::optional<EntrySpan> found = FindEntry(*store.reader, store.map, number);
+  if (!found) return message::NoSuchEntry(store.path, number, store.map.closed_entries());
+  *span = *found;
+  return std::nullopt;
+}
+
+int64_t DrawnEntries(int32_t sigs, int64_t closed) {
+  return sigs >= 0 && sigs <= closed ? std::max<int64_t>(sigs, 1) : closed;
+}
+
 StoreRewrite::StoreRewrite(FileSystem& files, OpenedStore& store)
     : files_(files), store_(store), line_end_(LineEndText(store.map.line_ends)) {}
 
@@ -114,8 +130,6 @@ void StoreRewrite::Line(std::string_view line) {
   Write(line);
   Write(line_end_);
 }
-
-void StoreRewrite::Lines(std::string_view text) { Write(text); }
 
 void StoreRewrite::StartLine() {
   if (!ends_line_) Write(line_end_);

@@ -30,6 +30,13 @@ struct OpenedStore {
 // Opens and maps the store at `path`; returns the message to show when it cannot.
 std::optional<EditFailure> OpenStore(FileSystem& files, const std::string& path,
                                      OpenedStore* store);
+// The message for a store without a "[Body]" line, or nullopt.
+std::optional<EditFailure> RequireBody(const OpenedStore& store);
+// Closed entry `number` into *span, or the message that names how many there are.
+std::optional<EditFailure> FindClosedEntry(OpenedStore& store, int64_t number, EntrySpan* span);
+// How many of the first `closed` entries plumo draws from with `sigs`: the first Sigs
+// while Sigs leads to a closed one (at least one), else all of them.
+int64_t DrawnEntries(int32_t sigs, int64_t closed);
 
 // A new store made of byte ranges of the old one and new lines, written beside it and
 // moved into its place only when whole. Dropped before Commit, it leaves nothing behind.
@@ -48,15 +55,11 @@ class StoreRewrite {
   void CopyToEnd(uint64_t from) { Copy(from, UINT64_MAX); }
   // Writes `line` with the store's line end.
   void Line(std::string_view line);
-  // Writes lines that end with the store's line end already.
-  void Lines(std::string_view text);
   // Ends the last line copied when it has no line end.
   void StartLine();
   // Finishes the new store and puts it in the old one's place. Returns the message to
   // show when any of it failed.
   std::optional<EditFailure> Commit();
-
-  const std::string& line_end() const { return line_end_; }
 
  private:
   void Write(std::string_view bytes);
