@@ -30,7 +30,7 @@ class WatchSession {
     if (auto failure = ReadStoreSetup(platform_, &setup)) return Refuse(MessageText(*failure));
     const std::vector<std::string> targets = TargetsToKeepFresh(setup.settings);
     if (targets.empty()) return Refuse(NothingToWatchText());
-    if (auto failure = Rotate()) return Refuse(MessageText(*failure));
+    if (auto failure = Rotate(setup)) return Refuse(MessageText(*failure));
     if (int code = WatchFiles(setup.store_path, targets)) {
       return Refuse(MessageText(Failure{Failure::Kind::kIoError, code}));
     }
@@ -122,9 +122,17 @@ class WatchSession {
 
   // Writes the next signature from the store as it is now.
   std::optional<Failure> Rotate() {
-    last_written_ = watcher_.Now();
     StoreSetup setup;
-    if (auto failure = ReadStoreSetup(platform_, &setup)) return failure;
+    if (auto failure = ReadStoreSetup(platform_, &setup)) {
+      last_written_ = watcher_.Now();
+      return failure;
+    }
+    return Rotate(setup);
+  }
+
+  // Writes the next signature from the store as `setup` found it.
+  std::optional<Failure> Rotate(const StoreSetup& setup) {
+    last_written_ = watcher_.Now();
     if (auto failure = UpdateEntries(setup)) return failure;
     const ClockReading clock = platform_.TimeOfDay();
     const std::optional<size_t> pick =
@@ -142,13 +150,12 @@ class WatchSession {
     TextReader store(OpenStoreFile(platform_, setup.store_path, result), &result);
     if (auto failure = CheckStoreOpen(result)) return failure;
     const std::optional<FileIdentity> identity = store.Identity();
-    if (entries_known_ && identity && entries_of_ == identity) return std::nullopt;
-    entries_known_ = false;
+    if (identity && entries_of_ == identity) return std::nullopt;
+    entries_of_.reset();
     std::optional<std::vector<uint64_t>> keys = DrawableEntryKeys(store, setup.settings.sigs);
     if (auto failure = CheckStoreOpen(result)) return failure;
     if (!keys) return Failure{Failure::Kind::kNoBody};
     round_.Update(*keys);
-    entries_known_ = true;
     entries_of_ = identity;
     return std::nullopt;
   }
@@ -166,9 +173,8 @@ class WatchSession {
   bool failing_ = false;
   bool started_ = false;  // once the start's signatures were attempted
   EntryRound round_;
-  // The round knows the entries of this store, as it was when its identity was taken
-  // (none where the system cannot tell it: never reused).
-  bool entries_known_ = false;
+  // The store whose entries the round knows, as it was when its identity was taken;
+  // none while they are unknown, or where the system cannot tell it (never reused).
   std::optional<FileIdentity> entries_of_;
   std::optional<BodyMemo> memo_;
 };
