@@ -17,6 +17,9 @@ std::string_view TrimBlanks(std::string_view text) {
   return text;
 }
 
+// A lookup reads a few lines: a small buffer does.
+constexpr size_t kBufferSize = 4096;
+
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The first CR or LF in [begin, end), or end.
@@ -61,8 +64,8 @@ ProfileLine ClassifyProfileLine(std::string_view head, bool complete) {
   return result;
 }
 
-ProfileScanner::ProfileScanner(File* file, int* failure, size_t buffer_size)
-    : file_(file), failure_(failure), buffer_(new char[buffer_size]), buffer_size_(buffer_size) {
+ProfileScanner::ProfileScanner(File* file, int* failure)
+    : file_(file), failure_(failure), buffer_(new char[kBufferSize]) {
   ended_ = file_ == nullptr;
 }
 
@@ -77,7 +80,7 @@ bool ProfileScanner::Fill() {
 
 bool ProfileScanner::ReadInto(size_t offset) {
   int code = 0;
-  std::ptrdiff_t got = file_->Read(buffer_.get() + offset, buffer_size_ - offset, &code);
+  std::ptrdiff_t got = file_->Read(buffer_.get() + offset, kBufferSize - offset, &code);
   if (got <= 0) {
     if (got < 0 && *failure_ == 0) *failure_ = code ? code : result_code::kDiskRead;
     ended_ = true;
@@ -94,7 +97,6 @@ void ProfileScanner::SkipByteOrderMark() {
   }
   if (std::string_view(buffer_.get(), end_).starts_with(kByteOrderMark)) {
     begin_ = kByteOrderMark.size();
-    skipped_byte_order_mark_ = true;
   }
 }
 
@@ -108,16 +110,12 @@ void ProfileScanner::Track(std::string_view bytes, uint64_t offset) {
   }
 }
 
-std::string_view ProfileScanner::TakeLineEnd() {
-  if (!Fill()) return {};
+void ProfileScanner::SkipLineEnd() {
+  if (!Fill()) return;
   char first = buffer_[begin_];
-  if (first != '\r' && first != '\n') return {};
+  if (first != '\r' && first != '\n') return;
   ++begin_;
-  if (first == '\r' && Fill() && buffer_[begin_] == '\n') {
-    ++begin_;
-    return "\r\n";
-  }
-  return first == '\r' ? "\r" : "\n";
+  if (first == '\r' && Fill() && buffer_[begin_] == '\n') ++begin_;
 }
 
 bool ProfileScanner::NextLine() {
@@ -147,7 +145,7 @@ bool ProfileScanner::NextLine() {
   return true;
 }
 
-LineRest ProfileScanner::FinishLine(const std::function<void(std::string_view)>& copy) {
+LineRest ProfileScanner::FinishLine() {
   if (finished_) return rest_;
   finished_ = true;
   while (Fill()) {
@@ -157,12 +155,10 @@ LineRest ProfileScanner::FinishLine(const std::function<void(std::string_view)>&
     std::string_view piece(chunk, stop - chunk);
     Track(piece, length_);
     length_ += piece.size();
-    if (copy && !piece.empty()) copy(piece);
     begin_ += piece.size();
     if (stop != end) break;
   }
-  rest_.line_end = TakeLineEnd();
-  if (copy && !rest_.line_end.empty()) copy(rest_.line_end);
+  SkipLineEnd();
   return rest_;
 }
 

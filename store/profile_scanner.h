@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,7 +38,6 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 struct LineRest {
   uint64_t significant_end = 0;  // offset just past the line's last byte that is not a blank
   char last_significant = 0;
-  std::string_view line_end;     // "\r\n", "\r", "\n", or empty at the end of the file
 };
 
 // Reads a profile file one line at a time, in constant memory.
@@ -47,18 +45,14 @@ class ProfileScanner {
  public:
   // A read failure goes to *failure and ends the file, so there is only ever one; a
   // plain int keeps it, since there is no later failure that could hide it.
-  // A lookup reads a few lines: a small buffer does. A copy of the whole file wants a
-  // larger one.
-  ProfileScanner(File* file, int* failure, size_t buffer_size = 4096);
+  ProfileScanner(File* file, int* failure);
 
   // Reads the next line's head; false at the end of the file.
   bool NextLine();
   const std::string& head() const { return head_; }
   bool complete() const { return complete_; }
-  // Whether the file began with a byte-order mark, which no line holds.
-  bool skipped_byte_order_mark() const { return skipped_byte_order_mark_; }
-  // Consumes the rest of the line and its end. `copy`, when given, receives those bytes.
-  LineRest FinishLine(const std::function<void(std::string_view)>& copy = nullptr);
+  // Consumes the rest of the line and its end.
+  LineRest FinishLine();
 
  private:
   bool Fill();
@@ -66,19 +60,17 @@ class ProfileScanner {
   bool ReadInto(size_t offset);
   // Passes over a byte-order mark at the start of the file: it is no part of the text.
   void SkipByteOrderMark();
-  // Takes the line end at the read position, if there is one.
-  std::string_view TakeLineEnd();
+  // Consumes the line end at the read position, if there is one.
+  void SkipLineEnd();
   void Track(std::string_view bytes, uint64_t offset);
 
   File* file_;
   int* failure_;
   std::unique_ptr<char[]> buffer_;  // not cleared: only what was read is used
-  size_t buffer_size_;
   size_t begin_ = 0;
   size_t end_ = 0;
   bool ended_ = false;
   bool at_file_start_ = true;
-  bool skipped_byte_order_mark_ = false;
   std::string head_;
   bool complete_ = false;
   bool finished_ = true;
