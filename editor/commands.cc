@@ -61,14 +61,9 @@ void PrintLine(CommandContext& context, std::string_view text) {
 std::optional<EditFailure> RequireStore(CommandContext& context) {
   int code = 0;
   std::unique_ptr<File> file = context.platform.OpenForReading(context.store, &code);
-  if (file) {
-    file->Close();
-    return std::nullopt;
-  }
-  if (code == result_code::kFileNotFound || code == result_code::kPathNotFound) {
-    return message::StoreNotFound(context.store);
-  }
-  return message::ReadFailed(context.store, code);
+  if (!file) return StoreOpenFailure(context.store, code);
+  file->Close();
+  return std::nullopt;
 }
 
 // Takes the writers' lock of the store, held by `lock` for the rest of the change: one

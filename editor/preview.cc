@@ -117,12 +117,7 @@ std::optional<EditFailure> PreviewSignature(FileSystem& files, const std::string
     pass.sigs = 1;
   } else {
     store_file = files.OpenForReading(path, &code);
-    if (!store_file) {
-      if (code == result_code::kFileNotFound || code == result_code::kPathNotFound) {
-        return message::StoreNotFound(path);
-      }
-      return message::ReadFailed(path, code);
-    }
+    if (!store_file) return StoreOpenFailure(path, code);
   }
   PreviewFileSystem memory(files);
   TextReader reader(std::move(store_file), &result);

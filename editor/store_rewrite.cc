@@ -36,17 +36,19 @@ std::optional<EditFailure> OpenStore(FileSystem& files, const std::string& path,
   store->path = path;
   int code = 0;
   store->file = files.OpenForReading(path, &code);
-  if (!store->file) {
-    if (code == result_code::kFileNotFound || code == result_code::kPathNotFound) {
-      return message::StoreNotFound(path);
-    }
-    return message::ReadFailed(path, code);
-  }
+  if (!store->file) return StoreOpenFailure(path, code);
   store->reader = std::make_unique<TextReader>(std::make_unique<BorrowedFile>(store->file.get()),
                                                &store->result);
   store->map = MapStore(*store->reader);
   if (int failure = store->result.Examine()) return message::ReadFailed(path, failure);
   return std::nullopt;
+}
+
+EditFailure StoreOpenFailure(const std::string& path, int code) {
+  if (code == result_code::kFileNotFound || code == result_code::kPathNotFound) {
+    return message::StoreNotFound(path);
+  }
+  return message::ReadFailed(path, code);
 }
 
 std::optional<EditFailure> RequireBody(const OpenedStore& store) {

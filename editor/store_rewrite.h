@@ -30,6 +30,8 @@ struct OpenedStore {
 // Opens and maps the store at `path`; returns the message to show when it cannot.
 std::optional<EditFailure> OpenStore(FileSystem& files, const std::string& path,
                                      OpenedStore* store);
+// The message for a store whose open failed with `code`: missing, or unreadable.
+EditFailure StoreOpenFailure(const std::string& path, int code);
 // The message for a store without a "[Body]" line, or nullopt.
 std::optional<EditFailure> RequireBody(const OpenedStore& store);
 // Closed entry `number` into *span, or the message that names how many there are.
