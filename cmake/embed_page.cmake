@@ -2,5 +2,5 @@
 file(READ ${SOURCE} page HEX)
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${page}")
 string(REGEX REPLACE "(([^,]*,){16})" "\\1\n" bytes "${bytes}")
-file(WRITE ${TARGET}.new "// Made from gui_page.html at build time.\n#include \"editor/gui_page.h\"\n\nnamespace plumo {\nnamespace {\nconst char kBytes[] = {\n${bytes}'\\0'};\n}  // namespace\nconst std::string_view kGuiPage(kBytes, sizeof kBytes - 1);\n}  // namespace plumo\n")
+file(WRITE ${TARGET}.new "// Made from gui_page.html at build time.\n#include \"page/gui_page.h\"\n\nnamespace plumo {\nnamespace {\nconst char kBytes[] = {\n${bytes}'\\0'};\n}  // namespace\nconst std::string_view kGuiPage(kBytes, sizeof kBytes - 1);\n}  // namespace plumo\n")
 file(RENAME ${TARGET}.new ${TARGET})

@@ -4,9 +4,9 @@
 
 #include "command_line/command_line.h"
 #include "editor/command_help.h"
-#include "editor/commands.h"
-#include "editor/edit_request.h"
-#include "editor/messages.h"
+#include "edits/commands.h"
+#include "edits/edit_request.h"
+#include "edits/messages.h"
 #include "platform/replacing_file.h"
 #include "platform/result_codes.h"
 #include "product/product.h"

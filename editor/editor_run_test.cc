@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "editor/messages.h"
+#include "edits/messages.h"
 #include "platform/fake_console.h"
 #include "platform/fake_platform.h"
 #include "platform/result_codes.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "converter/messages.h"
-#include "editor/input_lines.h"
-#include "editor/messages.h"
+#include "edits/input_lines.h"
+#include "edits/messages.h"
 #include "platform/result_codes.h"
 #include "product/product.h"
 #include "rotator/messages.h"

@@ -1,0 +1,553 @@
+#include "edits/commands.h"
+
+#include <algorithm>
+#include <charconv>
+#include <sstream>
+
+#include "edits/entry_edit.h"
+#include "edits/entry_text.h"
+#include "edits/fortune_format.h"
+#include "edits/input_lines.h"
+#include "edits/preview.h"
+#include "edits/store_check.h"
+#include "edits/store_rewrite.h"
+#include "platform/lock_writers.h"
+#include "platform/result_codes.h"
+#include "platform/string_file.h"
+#include "store/files_keys.h"
+#include "store/files_settings.h"
+#include "store/line_rules.h"
+#include "store/profile_reader.h"
+#include "product/product.h"
+#include "store/profile_writer.h"
+#include "store/store_map.h"
+#include "store/text_writer.h"
+
+namespace plumo {
+
+BufferedOutput& CommandContext::output() {
+  if (!output_) output_ = std::make_unique<ReplacingFile>(platform, platform.StandardOutput());
+  return output_->output();
+}
+
+std::optional<EditFailure> CommandContext::FinishOutput() {
+  if (!output_) return std::nullopt;
+  int code = output_->Commit();
+  // A reader that stopped reading (`plumo-edit list | head -1`) is no failure: it wants
+  // no more, so the command stops writing and ends as done.
+  if (code == 0 || code == result_code::kBrokenPipe) return std::nullopt;
+  return message::OutputFailed(code);
+}
+
+namespace {
+
+constexpr std::string_view kStandardInput = "-";
+
+// An editor that returns sooner, with the text unchanged, is taken for one that did not
+// wait for the user.
+constexpr int64_t kEditorWaitsAtLeast = 1000;  // milliseconds
+
+// Lines of a listing are cut here, far beyond the 81 characters plumo keeps.
+constexpr size_t kListLineLimit = 256;
+
+void Print(CommandContext& context, std::string_view text) { context.output().Write(text); }
+
+void PrintLine(CommandContext& context, std::string_view text) {
+  Print(context, text);
+  Print(context, "\n");
+}
+
+// For the commands that leave the store's reading to the code they call.
+std::optional<EditFailure> RequireStore(CommandContext& context) {
+  int code = 0;
+  std::unique_ptr<File> file = context.platform.OpenForReading(context.store, &code);
+  if (!file) return StoreOpenFailure(context.store, code);
+  file->Close();
+  return std::nullopt;
+}
+
+// Takes the writers' lock of the store, held by `lock` for the rest of the change: one
+// writer at a time, or the later one's change would be lost.
+std::optional<EditFailure> LockStore(CommandContext& context, std::unique_ptr<WriterLock>* lock) {
+  int code = 0;
+  *lock = LockWriters(
+      context.platform, context.store,
+      [&] { context.console.WriteError(message::WaitingForWriter(context.store)); }, &code);
+  if (*lock) {
+    if (context.expected_identity &&
+        context.platform.IdentityOf(context.store) != context.expected_identity) {
+      lock->reset();
+      return message::StoreChanged(context.store);
+    }
+    return std::nullopt;
+  }
+  if (code == result_code::kLockViolation) return message::StoreBusy(context.store);
+  return message::WriteFailed(context.store, code);
+}
+
+std::optional<EditFailure> OpenMapped(CommandContext& context, OpenedStore* store,
+                                      bool need_body = true) {
+  if (auto failure = OpenStore(context.platform, context.store, store)) return failure;
+  return need_body ? RequireBody(*store) : std::nullopt;
+}
+
+bool IsOneLine(const std::string& value) {
+  return value.find_first_of("\r\n\x1A") == std::string::npos;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// A profile read drops blanks around a value and one pair of quotes around it.
+bool ReadsBackAsGiven(const std::string& value) {
+  if (value.empty()) return true;
+  if (IsBlank(value.front()) || IsBlank(value.back())) return false;
+  const bool quoted = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+                      value.back() == value.front();
+  return !quoted;
+}
+
+// The directory plumo runs in for this store, where relative names start.
+std::string StoreDirectory(CommandContext& context) {
+  const std::string& store = context.store;
+  size_t separator = store.find_last_of(context.platform.PathSeparator() == '/' ? "/" : "/\\");
+  if (separator == std::string::npos) return context.platform.WorkingDirectory().value_or(".");
+  if (separator == 0) return store.substr(0, 1);
+  return store.substr(0, separator);
+}
+
+// The lines given in the file `name`, or on standard input.
+std::optional<EditFailure> ReadGivenLines(CommandContext& context, const std::string& name,
+                                          EntryLines* lines, std::string* source) {
+  std::unique_ptr<File> file;
+  if (name.empty() || name == kStandardInput) {
+    *source = "standard input";
+    file = context.console.StandardInput();
+  } else {
+    *source = name;
+    int code = 0;
+    file = context.platform.OpenForReading(name, &code);
+    if (!file) return message::InputUnreadable(name, code);
+  }
+  InputLines input(file.get());
+  std::string line;
+  while (input.Next(&line)) lines->push_back(line);
+  file->Close();
+  if (input.failure()) return message::InputUnreadable(*source, input.failure());
+  return std::nullopt;
+}
+
+// Reads and judges the text for an entry or a header.
+std::optional<EditFailure> ReadAcceptedLines(CommandContext& context, const std::string& name,
+                                             TextKind kind, EntryLines* lines) {
+  if ((name.empty() || name == kStandardInput) && context.console.StandardInputIsTerminal()) {
+    context.console.WriteError(
+        message::TypeText(kind == TextKind::kHeader ? "header" : "entry", kEndOfInputKeys));
+  }
+  std::string source;
+  if (auto failure = ReadGivenLines(context, name, lines, &source)) return failure;
+  TextVerdict verdict = JudgeLines(*lines, 1, kind);
+  if (verdict.refusal) return message::InputRefused(source, *verdict.refusal);
+  for (const std::string& warning : verdict.warnings) {
+    context.console.WriteError(message::InputWarning(source, warning));
+  }
+  return std::nullopt;
+}
+
+// Reads the text for an entry or a header, then opens the store and changes it with
+// `change`. The store is opened only then: it may change while the text is typed.
+template <typename Change>
+std::optional<EditFailure> ChangeWithText(CommandContext& context, const std::string& file,
+                                          TextKind kind, const Change& change) {
+  if (auto failure = RequireStore(context)) return failure;
+  EntryLines lines;
+  if (auto failure = ReadAcceptedLines(context, file, kind, &lines)) return failure;
+  std::unique_ptr<WriterLock> lock;
+  if (auto failure = LockStore(context, &lock)) return failure;
+  OpenedStore store;
+  if (auto failure = OpenMapped(context, &store, false)) return failure;
+  return change(store, lines);
+}
+
+// Copies bytes [from, to) of the open store to standard output.
+std::optional<EditFailure> PrintRange(CommandContext& context, OpenedStore& store, uint64_t from,
+                                      uint64_t to) {
+  if (int code = store.file->Seek(from)) return message::ReadFailed(store.path, code);
+  std::unique_ptr<char[]> chunk(new char[64 * 1024]);
+  for (uint64_t left = to - from; left > 0;) {
+    int code = 0;
+    std::ptrdiff_t got =
+        store.file->Read(chunk.get(), static_cast<size_t>(std::min<uint64_t>(left, 64 * 1024)), &code);
+    if (got < 0) return message::ReadFailed(store.path, code);
+    if (got == 0) break;
+    Print(context, std::string_view(chunk.get(), static_cast<size_t>(got)));
+    left -= static_cast<uint64_t>(got);
+  }
+  return std::nullopt;
+}
+
+// Appends what is left of `file` to *bytes. Returns 0, or the code of a read that failed.
+int ReadToEnd(File& file, std::string* bytes) {
+  std::unique_ptr<char[]> chunk(new char[64 * 1024]);
+  for (;;) {
+    int code = 0;
+    std::ptrdiff_t got = file.Read(chunk.get(), 64 * 1024, &code);
+    if (got < 0) return code;
+    if (got == 0) return 0;
+    bytes->append(chunk.get(), static_cast<size_t>(got));
+  }
+}
+
+// Entry `number`'s bytes as stored.
+std::optional<EditFailure> ReadEntryBytes(OpenedStore& store, int64_t number, std::string* bytes) {
+  EntrySpan span;
+  if (auto failure = FindClosedEntry(store, number, &span)) return failure;
+  bytes->assign(span.separator - span.begin, '\0');
+  int code = store.file->Seek(span.begin);
+  std::ptrdiff_t got = 0;
+  size_t done = 0;
+  while (code == 0 && done < bytes->size() &&
+         (got = store.file->Read(bytes->data() + done, bytes->size() - done, &code)) > 0) {
+    done += static_cast<size_t>(got);
+  }
+  if (code != 0 || done < bytes->size()) {
+    return message::ReadFailed(store.path, code ? code : result_code::kDiskRead);
+  }
+  return std::nullopt;
+}
+
+// The editor command: VISUAL, else EDITOR, else the system's, split on blanks.
+std::vector<std::string> EditorCommand(Console& console) {
+  std::string command;
+  for (const char* name : {"VISUAL", "EDITOR"}) {
+    std::optional<std::string> value = console.Environment(name);
+    if (value && value->find_first_not_of(" \t") != std::string::npos) {
+      command = *value;
+      break;
+    }
+  }
+  if (command.empty()) command = console.DefaultEditor();
+  std::vector<std::string> argv;
+  std::istringstream words(command);
+  for (std::string word; words >> word;) argv.push_back(word);
+  return argv;
+}
+
+// Writes the entry's text into a scratch file beside the store for the user's editor.
+// The scratch file is never put in place; it is kept whenever the text in it could
+// still be wanted.
+std::optional<EditFailure> WriteScratchFile(CommandContext& context, const std::string& text,
+                                            std::string* path) {
+  Replacement scratch;
+  int code = 0;
+  std::unique_ptr<File> file = context.platform.CreateBeside(
+      context.store + ".entry", Placement::kBesideName, &scratch, &code);
+  if (!file) return message::WriteFailed(context.store, code);
+  code = file->Write(text);
+  int close_code = file->Close();
+  if (code == 0) code = close_code;
+  if (code != 0) {
+    context.platform.Remove(scratch.temp_path);
+    return message::WriteFailed(context.store, code);
+  }
+  *path = scratch.temp_path;
+  return std::nullopt;
+}
+
+}  // namespace
+
+namespace command {
+
+std::optional<EditFailure> Init(CommandContext& context, const EditRequest& request) {
+  for (const auto& [key, value] :
+       {std::pair<std::string_view, const std::string&>{kMailClientKey, request.mail_client},
+        {kSigFileKey, request.sig_file},
+        {kSig2FileKey, request.sig2_file}}) {
+    if (!IsOneLine(value)) return message::ValueRefused(key);
+  }
+  NewStore settings{request.mail_client, request.sig_file, request.sig2_file,
+                    request.lf ? LineEnds::kLf : LineEnds::kCrLf};
+  std::unique_ptr<WriterLock> lock;
+  if (auto failure = LockStore(context, &lock)) return failure;
+  if (auto failure = InitStore(context.platform, context.store, settings)) return failure;
+  if (request.mail_client.empty()) {
+    context.console.WriteError(message::InitNote(kMailClientKey, "PROGRAM"));
+  }
+  if (request.sig_file.empty()) context.console.WriteError(message::InitNote(kSigFileKey, "PATH"));
+  return std::nullopt;
+}
+
+std::optional<EditFailure> List(CommandContext& context, const EditRequest&) {
+  OpenedStore store;
+  if (auto failure = OpenMapped(context, &store)) return failure;
+  const int64_t closed = store.map.closed_entries();
+  const int32_t sigs = ReadFilesSettings(context.platform, context.store).sigs;
+  const int64_t drawn = DrawnEntries(sigs, closed);
+  const std::string flag = "\t(never drawn: Sigs is " + std::to_string(sigs) + ")";
+  BufferedOutput& out = context.output();
+  std::string row;
+  auto print = [&](int64_t entry, std::string_view first_line) {
+    char number[24];
+    row.assign(number, std::to_chars(number, number + sizeof number, entry).ptr);
+    row += '\t';
+    row += first_line;
+    if (entry > drawn) row += flag;
+    row += '\n';
+    out.Write(row);
+  };
+  // From each entry's first line straight to the line after its separator: the lines
+  // between are never looked at.
+  TextReader& reader = *store.reader;
+  reader.Seek(store.map.first_separator_end);
+  std::string spill;
+  for (int64_t entry = 1; entry <= closed; ++entry) {
+    const std::string_view first_line = reader.NextLine(kListLineLimit, &spill);
+    if (IsSeparator(first_line)) {
+      print(entry, "");  // an entry without lines
+    } else {
+      print(entry, first_line);
+      if (reader.SkipPastLinesBeginningWith(kSeparator, 1) != 1) break;
+    }
+  }
+  if (int code = store.result.Examine()) return message::ReadFailed(context.store, code);
+  return std::nullopt;
+}
+
+std::optional<EditFailure> Show(CommandContext& context, const EditRequest& request) {
+  OpenedStore store;
+  EntrySpan span;
+  if (auto failure = OpenMapped(context, &store)) return failure;
+  if (auto failure = FindClosedEntry(store, request.number, &span)) return failure;
+  return PrintRange(context, store, span.begin, span.separator);
+}
+
+std::optional<EditFailure> Add(CommandContext& context, const EditRequest& request) {
+  return ChangeWithText(context, request.file, TextKind::kEntry,
+                        [&](OpenedStore& store, const EntryLines& lines) {
+                          return AddEntry(context.platform, store, lines);
+                        });
+}
+
+std::optional<EditFailure> Replace(CommandContext& context, const EditRequest& request) {
+  return ChangeWithText(context, request.file, TextKind::kEntry,
+                        [&](OpenedStore& store, const EntryLines& lines) {
+                          return ReplaceEntry(context.platform, store, request.number, lines);
+                        });
+}
+
+std::optional<EditFailure> Remove(CommandContext& context, const EditRequest& request) {
+  std::unique_ptr<WriterLock> lock;
+  if (auto failure = LockStore(context, &lock)) return failure;
+  OpenedStore store;
+  if (auto failure = OpenMapped(context, &store, false)) return failure;
+  return RemoveEntry(context.platform, store, request.number);
+}
+
+std::optional<EditFailure> Edit(CommandContext& context, const EditRequest& request) {
+  const int64_t number = request.number;
+  std::string original;
+  {
+    OpenedStore store;
+    if (auto failure = OpenMapped(context, &store)) return failure;
+    if (auto failure = ReadEntryBytes(store, number, &original)) return failure;
+  }
+  std::string temp_path;
+  if (auto failure = WriteScratchFile(context, original, &temp_path)) return failure;
+  std::vector<std::string> argv = EditorCommand(context.console);
+  const std::string editor = argv.empty() ? std::string() : argv[0];
+  argv.push_back(temp_path);
+  const Console::EditorRun run =
+      context.console.RunEditor(argv, message::EditInterrupted(temp_path));
+  if (run.status < 0) {
+    context.platform.Remove(temp_path);
+    return message::EditorNotStarted(editor);
+  }
+  // From here on the scratch file may hold the user's text: it goes only once that
+  // text is in the store, or is known to be unchanged.
+  if (run.status != 0) return message::EditorFailed(editor, run.status, temp_path);
+  EntryLines lines;
+  std::string source;
+  if (auto failure = ReadGivenLines(context, temp_path, &lines, &source)) {
+    return EditFailure(failure->text + message::TextKept(temp_path));
+  }
+  if (lines == SplitInputLines(original)) {
+    // An editor that returns at once (a graphical one without --wait) saves later, into
+    // a file nobody reads: keep it, and say so.
+    if (run.milliseconds < kEditorWaitsAtLeast) return message::EditorDidNotWait(temp_path);
+    context.platform.Remove(temp_path);
+    context.console.WriteError(message::EditUnchanged(number));
+    return std::nullopt;
+  }
+  TextVerdict verdict = JudgeLines(lines, 1, TextKind::kEntry);
+  if (verdict.refusal) return message::EditRefused(*verdict.refusal, temp_path);
+  for (const std::string& warning : verdict.warnings) {
+    context.console.WriteError(message::InputWarning(temp_path, warning));
+  }
+  // The store may have changed while the editor ran: only the same entry is replaced.
+  std::unique_ptr<WriterLock> lock;
+  if (auto failure = LockStore(context, &lock)) {
+    return EditFailure(failure->text + message::TextKept(temp_path));
+  }
+  OpenedStore store;
+  std::string now;
+  if (OpenMapped(context, &store) || ReadEntryBytes(store, number, &now) || now != original) {
+    return message::EditConflict(context.store, temp_path);
+  }
+  if (auto failure = ReplaceEntry(context.platform, store, number, lines)) {
+    return EditFailure(failure->text + message::TextKept(temp_path));
+  }
+  context.platform.Remove(temp_path);
+  return std::nullopt;
+}
+
+std::optional<EditFailure> Header(CommandContext& context, const EditRequest& request) {
+  if (request.empty_header) {
+    std::unique_ptr<WriterLock> lock;
+    if (auto failure = LockStore(context, &lock)) return failure;
+    OpenedStore store;
+    if (auto failure = OpenMapped(context, &store, false)) return failure;
+    return ReplaceHeader(context.platform, store, {});
+  }
+  const bool from_standard_input = request.file.empty() || request.file == kStandardInput;
+  const bool print = request.file.empty() && context.console.StandardInputIsTerminal();
+  if (!print) {
+    return ChangeWithText(
+        context, request.file, TextKind::kHeader,
+        [&](OpenedStore& store, const EntryLines& lines) -> std::optional<EditFailure> {
+          // A script, cron or ssh gives an empty standard input without meaning it.
+          if (lines.empty() && from_standard_input) return message::HeaderInputEmpty();
+          return ReplaceHeader(context.platform, store, lines);
+        });
+  }
+  OpenedStore store;
+  if (auto failure = OpenMapped(context, &store, false)) return failure;
+  if (!store.map.has_header) return std::nullopt;
+  const StoreMap& map = store.map;
+  return PrintRange(context, store, map.header_block, map.header_close.value_or(map.text_end));
+}
+
+std::optional<EditFailure> Get(CommandContext& context, const EditRequest& request) {
+  if (auto failure = RequireStore(context)) return failure;
+  // Read as plumo reads it: a name whole, not cut where other values are.
+  auto values = ReadProfileKeys(context.platform, context.store, kFilesSection,
+                                {{request.key, FilesKeyLimit(request.key)}});
+  if (!values[0]) return message::KeyNotSet(request.key, context.store);
+  PrintLine(context, *values[0]);
+  return std::nullopt;
+}
+
+std::optional<EditFailure> Set(CommandContext& context, const EditRequest& request) {
+  if (auto failure = RequireStore(context)) return failure;
+  // A key that could read as a section, a comment or another key is no key.
+  const std::string& key = request.key;
+  if (key.empty() || !IsOneLine(key) || key.find_first_of("=[];") != std::string::npos ||
+      IsBlank(key.front()) || IsBlank(key.back())) {
+    return message::KeyRefused(key);
+  }
+  if (!IsOneLine(request.value)) return message::ValueRefused(key);
+  if (!ReadsBackAsGiven(request.value)) return message::ValueChangedByReading(key);
+  std::unique_ptr<WriterLock> lock;
+  if (auto failure = LockStore(context, &lock)) return failure;
+  if (int code =
+          WriteProfileString(context.platform, context.store, kFilesSection, key, request.value)) {
+    return message::WriteFailed(context.store, code);
+  }
+  return std::nullopt;
+}
+
+std::optional<EditFailure> Import(CommandContext& context, const EditRequest& request) {
+  if (auto failure = RequireStore(context)) return failure;
+  ImportReport report;
+  // The entries are read twice, to count them and then to write them: standard input,
+  // which cannot be read again, is held the first time it is named, as it was read.
+  std::vector<std::optional<std::string>> held(request.files.size());
+  auto open = [&](size_t index, std::unique_ptr<File>* file) -> std::optional<EditFailure> {
+    const std::string& name = request.files[index];
+    int code = 0;
+    if (name != kStandardInput) {
+      *file = context.platform.OpenForReading(name, &code);
+      if (!*file) return message::InputUnreadable(name, code);
+      return std::nullopt;
+    }
+    if (!held[index]) {
+      std::unique_ptr<File> input = context.console.StandardInput();
+      held[index].emplace();
+      code = ReadToEnd(*input, &*held[index]);
+      input->Close();
+      if (code != 0) return message::InputUnreadable("standard input", code);
+    }
+    *file = std::make_unique<StringFile>(StringFile::Borrowed(), *held[index]);
+    return std::nullopt;
+  };
+  EntrySource source = [&](const EntrySink& sink) -> std::optional<EditFailure> {
+    report = ImportReport();
+    for (size_t index = 0; index < request.files.size(); ++index) {
+      std::unique_ptr<File> file;
+      if (auto failure = open(index, &file)) return failure;
+      const std::string& name = request.files[index];
+      const std::string shown = name == kStandardInput ? "standard input" : name;
+      int code = ReadFortuneEntries(file.get(), shown, sink, &report);
+      file->Close();
+      if (code != 0) return message::InputUnreadable(shown, code);
+    }
+    return std::nullopt;
+  };
+  std::unique_ptr<WriterLock> lock;
+  if (auto failure = LockStore(context, &lock)) return failure;
+  OpenedStore store;
+  if (auto failure = OpenMapped(context, &store, false)) return failure;
+  if (auto failure = AppendEntries(context.platform, store, source)) return failure;
+  for (const std::string& note : report.notes) context.console.WriteError(note + "\n");
+  context.console.WriteError(message::ImportSummary(report.added, report.skipped));
+  return std::nullopt;
+}
+
+std::optional<EditFailure> Export(CommandContext& context, const EditRequest&) {
+  OpenedStore store;
+  if (auto failure = OpenMapped(context, &store)) return failure;
+  PendingResult output_result;
+  TextWriter out(context.output(), &output_result);
+  const ExportReport report = ExportFortunes(*store.reader, store.map, out);
+  if (int code = store.result.Examine()) return message::ReadFailed(context.store, code);
+  if (auto failure = context.FinishOutput()) return failure;
+  if (report.cut_line > 0) {
+    return message::ExportLineTooLong(context.store, report.cut_line, kExportLineLimit);
+  }
+  if (report.ambiguous > 0) context.console.WriteError(message::ExportAmbiguous(report.ambiguous));
+  return std::nullopt;
+}
+
+std::optional<EditFailure> Check(CommandContext& context, const EditRequest&) {
+  if (auto failure = RequireStore(context)) return failure;
+  int64_t errors = 0;
+  int64_t warnings = 0;
+  auto report = [&](const Problem& problem) {
+    const bool error = problem.severity == Problem::Severity::kError;
+    ++(error ? errors : warnings);
+    Print(context, context.store);
+    if (problem.line > 0) Print(context, ":" + std::to_string(problem.line));
+    Print(context, error ? ": error: " : ": warning: ");
+    PrintLine(context, problem.what);
+    Print(context, "    ");
+    PrintLine(context, problem.todo);
+  };
+  if (auto failure = CheckStore(context.platform, context.console, context.store,
+                                StoreDirectory(context), report)) {
+    return failure;
+  }
+  if (errors + warnings == 0) return std::nullopt;
+  Print(context, message::CheckSummary(errors, warnings));
+  if (auto failure = context.FinishOutput()) return failure;
+  // The findings are the message: the status alone says there were some.
+  return EditFailure("", 1);
+}
+
+std::optional<EditFailure> Preview(CommandContext& context, const EditRequest& request) {
+  if (auto failure = RequireStore(context)) return failure;
+  std::optional<int64_t> entry;
+  if (request.number > 0) entry = request.number;
+  return PreviewSignature(context.platform, context.store, entry, context.platform.TimeOfDay());
+}
+
+}  // namespace command
+
+}  // namespace plumo

@@ -1,0 +1,131 @@
+#include "edits/entry_edit.h"
+
+#include "edits/messages.h"
+#include "edits/store_rewrite.h"
+#include "platform/replacing_file.h"
+#include "platform/result_codes.h"
+#include "store/files_keys.h"
+#include "store/line_rules.h"
+
+namespace plumo {
+
+namespace {
+
+constexpr std::string_view kSeparatorLine = ";";
+
+std::string Setting(std::string_view key, std::string_view value) {
+  return std::string(key) + "=" + std::string(value);
+}
+
+void WriteLines(StoreRewrite& rewrite, const EntryLines& lines) {
+  for (const std::string& line : lines) rewrite.Line(line);
+}
+
+}  // namespace
+
+std::optional<EditFailure> AppendEntries(FileSystem& files, OpenedStore& store,
+                                         const EntrySource& source) {
+  if (auto failure = RequireBody(store)) return failure;
+  int64_t count = 0;
+  if (auto failure = source([&count](const EntryLines&) { ++count; })) return failure;
+  StoreRewrite rewrite(files, store);
+  if (auto failure = rewrite.Begin(store.map.closed_entries() + count)) return failure;
+  const uint64_t at = store.map.append_point();
+  rewrite.Copy(0, at);
+  rewrite.StartLine();
+  // A body without separator lines gets the first one, which opens entry 1.
+  if (store.map.separators == 0) rewrite.Line(kSeparatorLine);
+  int64_t written = 0;
+  auto sink = [&](const EntryLines& lines) {
+    WriteLines(rewrite, lines);
+    rewrite.Line(kSeparatorLine);
+    ++written;
+  };
+  if (auto failure = source(sink)) return failure;
+  if (written != count) return message::InputChanged();
+  rewrite.CopyToEnd(at);
+  return rewrite.Commit();
+}
+
+std::optional<EditFailure> AddEntry(FileSystem& files, OpenedStore& store,
+                                    const EntryLines& lines) {
+  return AppendEntries(files, store, [&lines](const EntrySink& sink) -> std::optional<EditFailure> {
+    sink(lines);
+    return std::nullopt;
+  });
+}
+
+std::optional<EditFailure> ReplaceEntry(FileSystem& files, OpenedStore& store, int64_t number,
+                                        const EntryLines& lines) {
+  if (auto failure = RequireBody(store)) return failure;
+  EntrySpan span;
+  if (auto failure = FindClosedEntry(store, number, &span)) return failure;
+  StoreRewrite rewrite(files, store);
+  if (auto failure = rewrite.Begin()) return failure;
+  rewrite.Copy(0, span.begin);
+  WriteLines(rewrite, lines);
+  rewrite.CopyToEnd(span.separator);
+  return rewrite.Commit();
+}
+
+std::optional<EditFailure> RemoveEntry(FileSystem& files, OpenedStore& store, int64_t number) {
+  if (auto failure = RequireBody(store)) return failure;
+  EntrySpan span;
+  if (auto failure = FindClosedEntry(store, number, &span)) return failure;
+  StoreRewrite rewrite(files, store);
+  if (auto failure = rewrite.Begin(store.map.closed_entries() - 1)) return failure;
+  rewrite.Copy(0, span.begin);
+  rewrite.CopyToEnd(span.separator_end);
+  return rewrite.Commit();
+}
+
+std::optional<EditFailure> ReplaceHeader(FileSystem& files, OpenedStore& store,
+                                         const EntryLines& lines) {
+  const StoreMap& map = store.map;
+  StoreRewrite rewrite(files, store);
+  if (map.has_header && map.header_close) {
+    if (auto failure = rewrite.Begin()) return failure;
+    rewrite.Copy(0, map.header_block);
+    WriteLines(rewrite, lines);
+    rewrite.CopyToEnd(*map.header_close);
+  } else if (!map.has_header && map.has_body) {
+    if (auto failure = rewrite.Begin()) return failure;
+    rewrite.Copy(0, map.body_line);
+    rewrite.StartLine();
+    rewrite.Line(kHeaderLine);
+    WriteLines(rewrite, lines);
+    rewrite.Line(kSeparatorLine);
+    rewrite.Line("");
+    rewrite.CopyToEnd(map.body_line);
+  } else {
+    return message::HeaderNotEditable(store.path, map.has_header);
+  }
+  return rewrite.Commit();
+}
+
+std::optional<EditFailure> InitStore(FileSystem& files, const std::string& path,
+                                     const NewStore& settings) {
+  int code = 0;
+  if (std::unique_ptr<File> existing = files.OpenForReading(path, &code)) {
+    existing->Close();
+    return message::StoreExists(path);
+  }
+  if (files.IsOrdinaryFile(path)) return message::StoreExists(path);
+  ReplacingFile out(files, path, Placement::kNewTarget);
+  const std::string end(LineEndText(settings.line_ends));
+  for (const std::string& line :
+       {std::string(kFilesLine), Setting(kMailClientKey, settings.mail_client),
+        Setting(kSigFileKey, settings.sig_file), Setting(kSig2FileKey, settings.sig2_file),
+        Setting(kSigsKey, "0"), Setting(kRevKey, "0"), std::string(), std::string(kHeaderLine), std::string(kSeparatorLine),
+        std::string(), std::string(kBodyLine), std::string(kSeparatorLine)}) {
+    out.Write(line + end);
+  }
+  // A store made meanwhile is not replaced: the move itself refuses to.
+  if (int code = out.Commit()) {
+    return code == result_code::kFileExists ? message::StoreExists(path)
+                                            : message::WriteFailed(path, code);
+  }
+  return std::nullopt;
+}
+
+}  // namespace plumo

@@ -1,0 +1,72 @@
+#include "edits/entry_page.h"
+
+#include <algorithm>
+
+#include "edits/input_lines.h"
+#include "edits/store_rewrite.h"
+#include "store/files_settings.h"
+#include "store/line_rules.h"
+#include "store/store_map.h"
+
+namespace plumo {
+
+namespace {
+
+char Folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool Holds(std::string_view line, std::string_view folded_search) {
+  auto it = std::search(line.begin(), line.end(), folded_search.begin(), folded_search.end(),
+                        [](char a, char b) { return Folded(a) == b; });
+  return it != line.end();
+}
+
+}  // namespace
+
+std::optional<EditFailure> ReadEntryPage(FileSystem& files, const std::string& path, int64_t first,
+                                         int64_t count, std::string_view search, EntryPage* page) {
+  OpenedStore store;
+  if (auto failure = OpenStore(files, path, &store)) return failure;
+  if (auto failure = RequireBody(store)) return failure;
+  const int64_t closed = store.map.closed_entries();
+  const int32_t sigs = ReadFilesSettings(files, path).sigs;
+  const int64_t drawn = DrawnEntries(sigs, closed);
+  page->entries = closed;
+  page->sigs = sigs;
+  std::string folded;
+  for (char c : search) folded += Folded(c);
+
+  ListedEntry current;
+  bool matched = folded.empty();
+  int64_t matches = 0;
+  const bool counted_by_map = folded.empty();
+  WalkStore(*store.reader, store.map, kLongestInputLine + 1, [&](const StoreLine& line) {
+    if (line.role == LineRole::kEntry) {
+      const int64_t index = matches;
+      const bool in_window = index >= first && index < first + count;
+      if (in_window || !matched) {
+        if (!matched && Holds(line.text, folded)) matched = true;
+        current.lines.emplace_back(line.text);
+        if (line.characters() > kSignatureLineLimit) current.cut = true;
+      }
+      return true;
+    }
+    if (line.role != LineRole::kSeparator || line.entry == 0) return line.role != LineRole::kTail;
+    if (matched) {
+      if (matches >= first && matches < first + count) {
+        current.number = line.entry;
+        current.never_drawn = line.entry > drawn;
+        page->listed.push_back(std::move(current));
+      }
+      ++matches;
+    }
+    current = ListedEntry();
+    matched = folded.empty();
+    // Without a search the store's map knows how many match: the window is enough.
+    return !(counted_by_map && matches >= first + count);
+  });
+  if (int code = store.result.Examine()) return message::ReadFailed(path, code);
+  page->matches = counted_by_map ? closed : matches;
+  return std::nullopt;
+}
+
+}  // namespace plumo

@@ -1,0 +1,60 @@
+#include "edits/entry_page.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/fake_platform.h"
+
+namespace plumo {
+namespace {
+
+const std::string kPath = "/home/user/Plumo.ini";
+
+struct PageCase {
+  std::string name;
+  int64_t first, count;
+  std::string search;
+  int64_t matches;
+  std::vector<int64_t> numbers;
+};
+
+TEST(EntryPage, WindowsOnTheEntriesThatMatch) {
+  FakePlatform platform;
+  // Sigs 3 leaves entry 4 undrawn; the tail is in no entry.
+  platform.files[kPath] =
+      "[Files]\r\nSigs=3\r\n[Body]\r\n;\r\nApple\r\n;\r\n;\r\npear\r\nAPPLE pie\r\n;\r\nfig\r\n;\r\n"
+      "apple tail\r\n";
+  const PageCase cases[] = {
+      {"all", 0, 10, "", 4, {1, 2, 3, 4}},
+      {"a window", 1, 2, "", 4, {2, 3}},
+      {"past the end", 8, 2, "", 4, {}},
+      {"a search, either case", 0, 10, "apple", 2, {1, 3}},
+      {"a window on a search", 1, 1, "aPpLe", 2, {3}},
+      {"no match", 0, 10, "kiwi", 0, {}},
+  };
+  for (const PageCase& c : cases) {
+    EntryPage page;
+    ASSERT_FALSE(ReadEntryPage(platform, kPath, c.first, c.count, c.search, &page)) << c.name;
+    EXPECT_EQ(page.matches, c.matches) << c.name;
+    EXPECT_EQ(page.entries, 4) << c.name;
+    std::vector<int64_t> numbers;
+    for (const ListedEntry& entry : page.listed) numbers.push_back(entry.number);
+    EXPECT_EQ(numbers, c.numbers) << c.name;
+  }
+  EntryPage page;
+  ASSERT_FALSE(ReadEntryPage(platform, kPath, 0, 10, "", &page));
+  EXPECT_EQ(page.listed[2].lines, (std::vector<std::string>{"pear", "APPLE pie"}));
+  EXPECT_TRUE(page.listed[1].lines.empty());
+  EXPECT_FALSE(page.listed[2].never_drawn);
+  EXPECT_TRUE(page.listed[3].never_drawn);
+}
+
+TEST(EntryPage, AStoreWithoutBodyOrFileIsAFailure) {
+  FakePlatform platform;
+  EntryPage page;
+  EXPECT_TRUE(ReadEntryPage(platform, kPath, 0, 10, "", &page));
+  platform.files[kPath] = "[Files]\nSigs=1\n";
+  EXPECT_TRUE(ReadEntryPage(platform, kPath, 0, 10, "", &page));
+}
+
+}  // namespace
+}  // namespace plumo

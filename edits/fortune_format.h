@@ -1,0 +1,45 @@
+#ifndef PLUMO_EDITOR_FORTUNE_FORMAT_H_
+#define PLUMO_EDITOR_FORTUNE_FORMAT_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "edits/entry_edit.h"
+#include "platform/file_system.h"
+#include "store/store_map.h"
+#include "store/text_reader.h"
+#include "store/text_writer.h"
+
+namespace plumo {
+
+// Fortune files, as fortune(6) and strfile(1) read them: entries separated by lines
+// holding only "%".
+inline constexpr std::string_view kFortuneSeparator = "%";
+
+// Entries of one fortune file that were not imported, and warnings about those that were.
+struct ImportReport {
+  int64_t added = 0;
+  int64_t skipped = 0;
+  std::vector<std::string> notes;  // one line each: "file:line: what"
+};
+
+// Reads the fortune file `name` from `file` and passes every acceptable entry to
+// `sink`. Entries that cannot become store entries are skipped and noted. Returns 0,
+// or the code of a read that failed.
+int ReadFortuneEntries(File* file, const std::string& name, const EntrySink& sink,
+                       ImportReport* report);
+
+struct ExportReport {
+  int64_t ambiguous = 0;  // entries with a line that fortune would take for a separator
+  int64_t cut_line = 0;   // the store's line at which export stopped; 0 when it did not
+};
+
+// Writes every closed entry of the store to `out` in fortune format, with LF line ends.
+// A line longer than kExportLineLimit characters is never cut: export stops before it.
+inline constexpr size_t kExportLineLimit = 1 << 16;
+ExportReport ExportFortunes(TextReader& store, const StoreMap& map, TextWriter& out);
+
+}  // namespace plumo
+
+#endif  // PLUMO_EDITOR_FORTUNE_FORMAT_H_

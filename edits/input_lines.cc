@@ -1,0 +1,80 @@
+#include "edits/input_lines.h"
+
+#include <cstring>
+
+#include "platform/result_codes.h"
+#include "platform/string_file.h"
+#include "store/line_ends.h"
+
+namespace plumo {
+
+namespace {
+constexpr size_t kBufferSize = 64 * 1024;
+}  // namespace
+
+InputLines::InputLines(File* file) : file_(file), buffer_(kBufferSize) { ended_ = file == nullptr; }
+
+bool InputLines::Fill() {
+  if (begin_ < end_) return true;
+  if (ended_) return false;
+  begin_ = end_ = 0;
+  next_cr_ = SIZE_MAX;
+  int code = 0;
+  std::ptrdiff_t got = file_->Read(buffer_.data(), buffer_.size(), &code);
+  if (got <= 0) {
+    if (got < 0) failure_ = code ? code : result_code::kDiskRead;
+    ended_ = true;
+    return false;
+  }
+  end_ = static_cast<size_t>(got);
+  return true;
+}
+
+bool InputLines::Next(std::string* line) {
+  line->clear();
+  if (!Fill()) return false;
+  if (at_start_) {
+    at_start_ = false;
+    // The mark may be cut across reads only in inputs of a few bytes per read; such
+    // inputs keep it.
+    std::string_view head(buffer_.data() + begin_, end_ - begin_);
+    if (head.starts_with(kByteOrderMark)) begin_ += kByteOrderMark.size();
+    if (!Fill()) return false;
+  }
+  ++number_;
+  while (Fill()) {
+    const char* chunk = buffer_.data() + begin_;
+    const char* end = buffer_.data() + end_;
+    const char* stop = buffer_.data() + FindLineEnd();
+    size_t room = kLongestInputLine + 1 - std::min(line->size(), kLongestInputLine + 1);
+    line->append(chunk, std::min<size_t>(stop - chunk, room));
+    begin_ += stop - chunk;
+    if (stop == end) continue;
+    char first = *stop;
+    ++begin_;
+    if (first == '\r' && Fill() && buffer_[begin_] == '\n') ++begin_;
+    return true;
+  }
+  return true;
+}
+
+size_t InputLines::FindLineEnd() {
+  const char* data = buffer_.data();
+  if (next_cr_ == SIZE_MAX || next_cr_ < begin_) {
+    const void* cr = std::memchr(data + begin_, '\r', end_ - begin_);
+    next_cr_ = cr ? static_cast<const char*>(cr) - data : end_;
+  }
+  const void* lf = std::memchr(data + begin_, '\n', next_cr_ - begin_);
+  return lf ? static_cast<const char*>(lf) - data : next_cr_;
+}
+
+std::vector<std::string> SplitInputLines(std::string_view text) {
+  StringFile file(StringFile::Borrowed(), text);
+  InputLines input(&file);
+  std::vector<std::string> lines;
+  std::string line;
+  while (input.Next(&line)) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace plumo

@@ -1,0 +1,71 @@
+#include "edits/input_lines.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/fake_platform.h"
+
+namespace plumo {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST(InputLines, EveryLineEndConventionSplitsLines) {
+  struct Case {
+    std::string text;
+    Lines lines;
+  } cases[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a\nb\n", {"a", "b"}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\rb\r", {"a", "b"}},
+      {"a\r\n\nb", {"a", "", "b"}},
+      {"\n", {""}},
+      {"\xEF\xBB\xBF"
+       "a\r\n",
+       {"a"}},
+      {"a\xEF\xBB\xBF\n", {"a\xEF\xBB\xBF"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SplitInputLines(c.text), c.lines) << c.text;
+}
+
+TEST(InputLines, LinesCrossReadsAndAreNumbered) {
+  FakePlatform platform;
+  // Every convention, mixed, so that a CR found for later lines is found again after
+  // each read.
+  platform.files["f"] = "one\r\ntwo\nthree\rfour\r\n\nsix";
+  for (size_t piece : {1, 2, 3, 7, 64}) {
+    platform.read_piece_size = piece;
+    int code = 0;
+    auto file = platform.OpenForReading("f", &code);
+    InputLines input(file.get());
+    Lines lines;
+    std::string line;
+    while (input.Next(&line)) lines.push_back(std::to_string(input.number()) + line);
+    EXPECT_EQ(lines, (Lines{"1one", "2two", "3three", "4four", "5", "6six"})) << piece;
+    EXPECT_EQ(input.failure(), 0);
+  }
+}
+
+TEST(InputLines, LongLineIsKeptJustPastTheLimitAndAReadFailureIsKept) {
+  FakePlatform platform;
+  platform.files["f"] = std::string(kLongestInputLine * 3, 'x') + "\nnext\n";
+  int code = 0;
+  auto file = platform.OpenForReading("f", &code);
+  InputLines input(file.get());
+  std::string line;
+  ASSERT_TRUE(input.Next(&line));
+  EXPECT_EQ(line.size(), kLongestInputLine + 1);
+  ASSERT_TRUE(input.Next(&line));
+  EXPECT_EQ(line, "next");
+
+  platform.read_failures_after["f"] = 10;
+  file = platform.OpenForReading("f", &code);
+  InputLines failing(file.get());
+  while (failing.Next(&line)) {
+  }
+  EXPECT_EQ(failing.failure(), 100);
+}
+
+}  // namespace
+}  // namespace plumo

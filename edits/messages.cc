@@ -1,0 +1,415 @@
+#include "edits/messages.h"
+
+#include "platform/result_codes.h"
+
+namespace plumo::message {
+
+namespace {
+
+std::string Prefix() { return std::string(kProgram) + ": "; }
+
+// The name of the file at the end of `path`.
+std::string FileName(const std::string& path) {
+  size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// "1 entry", "2 entries", "0 entries".
+std::string Counted(int64_t count, std::string_view one, std::string_view more) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : more);
+}
+
+std::string CodeText(int code) {
+  switch (code) {
+    case result_code::kFileNotFound:
+      return "the file does not exist";
+    case result_code::kPathNotFound:
+      return "a directory on the way does not exist";
+    case result_code::kTooManyOpenFiles:
+      return "too many open files";
+    case result_code::kAccessDenied:
+      return "access denied (a read-only file or directory?)";
+    case result_code::kDiskRead:
+      return "a read failed";
+    case result_code::kDiskWrite:
+      return "a write failed (is the disk full?)";
+    default:
+      return "error " + std::to_string(code);
+  }
+}
+
+std::string Unchanged(const std::string& path) { return FileName(path) + " was left unchanged.\n"; }
+
+}  // namespace
+
+std::string Usage(std::string_view error) {
+  return Prefix() + std::string(error) + "\nRun 'plumo-edit --help' to see the commands.\n";
+}
+
+std::string StoreNotFound(const std::string& path) {
+  return Prefix() + FileName(path) + " was not found: " + path +
+         "\nStart a store there with 'plumo-edit init', or name another with --store FILE.\n";
+}
+
+std::string StoreExists(const std::string& path) {
+  return Prefix() + FileName(path) + " already exists: " + path +
+         "\nIt was left unchanged. Change it with the other commands, or name a new file "
+         "with --store FILE.\n";
+}
+
+std::string ReadFailed(const std::string& path, int code) {
+  return Prefix() + "could not read " + path + ": " + CodeText(code) + ".\n" + Unchanged(path);
+}
+
+std::string WriteFailed(const std::string& path, int code) {
+  return Prefix() + "could not write the new " + FileName(path) + " beside " + path + ": " +
+         CodeText(code) + ".\n" + Unchanged(path) +
+         "Make its directory writable or free some space, then try again.\n";
+}
+
+std::string NoBody(const std::string& path) {
+  return Prefix() + path + " has no [Body] section, so it holds no entries plumo can find.\n" +
+         "Run 'plumo-edit check' to see why; a store needs a line [Body] followed by a line ;\n";
+}
+
+std::string NoSuchEntry(const std::string& path, int64_t number, int64_t count) {
+  std::string which = count == 0 ? "it has no entries yet"
+                                 : "its entries are numbered 1 to " + std::to_string(count);
+  return Prefix() + path + " has no entry " + std::to_string(number) + ": " + which +
+         ".\nRun 'plumo-edit list' to see them.\n";
+}
+
+std::string HeaderNotEditable(const std::string& path, bool has_header) {
+  return Prefix() + path +
+         (has_header ? ": its [Header] section is never closed by a ; line.\n"
+                     : " has no [Header] and no [Body] section.\n") +
+         "Run 'plumo-edit check' to see what to change. " + Unchanged(path);
+}
+
+std::string PreviewFailed(const std::string& path, int code) {
+  return Prefix() + "could not preview " + path + ": " + CodeText(code) + ".\n";
+}
+
+std::string OutputFailed(int code) {
+  return Prefix() + "could not write to standard output: " + CodeText(code) + ".\n";
+}
+
+std::string NotAStore(const std::string& path) {
+  return Prefix() + path +
+         " is no ordinary file (a directory, device, FIFO, socket or a loop of links); a store "
+         "must be one.\nName a store with --store FILE.\n";
+}
+
+std::string WaitingForWriter(const std::string& path) {
+  return Prefix() + "waiting for another program that is changing " + FileName(path) + "...\n";
+}
+
+std::string StoreBusy(const std::string& path) {
+  return Prefix() + FileName(path) + " is being changed by another program; try again.\n";
+}
+
+std::string StoreChanged(const std::string& path) {
+  return Prefix() + FileName(path) +
+         " was changed by another program since it was shown; nothing was changed. Look at"
+         " it again, then make the change again.\n";
+}
+
+std::string PortTaken(int port, const std::string& reason) {
+  return Prefix() + "cannot serve the page on 127.0.0.1:" + std::to_string(port) + ": " + reason +
+         ".\nChoose another port with --port, or none for a free one.\n";
+}
+
+std::string GuiAddress(const std::string& path, const std::string& address) {
+  return "Plumo Editor for " + path + ": " + address + "\n";
+}
+
+std::string BrowserNotOpened() {
+  return Prefix() + "the browser could not be opened; open the address above in it.\n";
+}
+
+std::string GuiNotBuilt() {
+  return Prefix() + "this plumo-edit was built without its page (gui); use the other commands.\n";
+}
+
+std::string NoLines() { return "the entry has no line; give it at least one"; }
+
+std::string LineIsSeparator(int64_t line, bool header) {
+  return "line " + std::to_string(line) + " begins with ';', which would end the " +
+         (header ? "header" : "entry") + " there; put a space or another character before it";
+}
+
+std::string LineHoldsEndOfText(int64_t line) {
+  return "line " + std::to_string(line) +
+         " holds a 0x1A byte, which would end the store's text there; remove it";
+}
+
+std::string LineTooLong(int64_t line, size_t limit) {
+  return "line " + std::to_string(line) + " is longer than " + std::to_string(limit) + " bytes";
+}
+
+std::string LineCut(int64_t line, size_t characters, size_t limit) {
+  return "line " + std::to_string(line) + " has " + std::to_string(characters) +
+         " characters; plumo cuts it after " + std::to_string(limit);
+}
+
+std::string EntryTooLarge(size_t limit) {
+  return "the entry is larger than " + std::to_string(limit) + " bytes";
+}
+
+std::string InputUnreadable(const std::string& source, int code) {
+  return Prefix() + "could not read " + source + ": " + CodeText(code) +
+         ".\nNothing was changed.\n";
+}
+
+std::string InputChanged() {
+  return Prefix() +
+         "the entries to add changed while they were read; try again.\n"
+         "Nothing was changed.\n";
+}
+
+std::string InputRefused(const std::string& source, const std::string& reason) {
+  return Prefix() + source + ": " + reason + ".\nNothing was changed.\n";
+}
+
+std::string InputWarning(const std::string& source, const std::string& warning) {
+  return Prefix() + "warning: " + source + ": " + warning + ".\n";
+}
+
+std::string ValueRefused(std::string_view key) {
+  return Prefix() + "the value of " + std::string(key) +
+         " must be one line, without CR, LF or 0x1A.\nNothing was changed.\n";
+}
+
+std::string KeyRefused(std::string_view key) {
+  return Prefix() + "\"" + std::string(key) +
+         "\" is no key name: it must be one line without =, [, ] or ;, and no blanks around it." +
+         "\nNothing was changed.\n";
+}
+
+std::string ValueChangedByReading(std::string_view key) {
+  return Prefix() + "the value of " + std::string(key) +
+         " would not read back as given: blanks at either end and a pair of quotes around it "
+         "are dropped when it is read.\nNothing was changed.\n";
+}
+
+std::string HeaderInputEmpty() {
+  return Prefix() + "standard input was empty; the header was kept.\n" +
+         "To empty the header on purpose, run 'plumo-edit header --empty'.\n";
+}
+
+std::string PageCannotShowEntry(int64_t number) {
+  return "Entry " + std::to_string(number) +
+         " holds bytes that are not UTF-8, which this page cannot show as they are; saving "
+         "it here would change them. Change it with 'plumo-edit edit " +
+         std::to_string(number) + "', which keeps them.";
+}
+
+std::string PageCannotShowHeader() {
+  return "The header holds bytes that are not UTF-8, which this page cannot show as they "
+         "are; saving it here would change them. Change it with 'plumo-edit header'.";
+}
+
+std::string KeyNotSet(std::string_view key, const std::string& path) {
+  return Prefix() + std::string(key) + " is not set in the [Files] section of " + path +
+         ".\nSet it with 'plumo-edit set " + std::string(key) + " VALUE'.\n";
+}
+
+std::string TypeText(std::string_view what, std::string_view keys) {
+  return Prefix() + "type the " + std::string(what) + "; end it with " + std::string(keys) +
+         ".\n";
+}
+
+std::string Skipped(const std::string& file, int64_t line, const std::string& reason) {
+  return file + ":" + std::to_string(line) + ": skipped: " + reason;
+}
+
+std::string AtFile(const std::string& file, const std::string& note) { return file + ": " + note; }
+
+std::string ImportSummary(int64_t added, int64_t skipped) {
+  return Prefix() + "imported " + Counted(added, "entry", "entries") + ", skipped " +
+         std::to_string(skipped) + ".\n";
+}
+
+std::string ExportAmbiguous(int64_t entries) {
+  return Prefix() + "warning: " + Counted(entries, "entry holds", "entries hold") +
+         " a line that is only \"%\"; fortune takes it for the end of the entry.\n";
+}
+
+std::string ExportLineTooLong(const std::string& path, int64_t line, size_t limit) {
+  return Prefix() + path + ":" + std::to_string(line) + ": the line has more than " +
+         std::to_string(limit) +
+         " characters, which export does not cut; the export stopped before it.\n"
+         "Shorten the line, then export again.\n";
+}
+
+std::string EditorNotStarted(const std::string& editor) {
+  return Prefix() + "could not start the editor " + editor +
+         ".\nSet VISUAL or EDITOR to a program that exists. Nothing was changed.\n";
+}
+
+std::string EditorFailed(const std::string& editor, int status, const std::string& kept) {
+  return Prefix() + "the editor " + editor + " ended with status " + std::to_string(status) +
+         "; the entry was not changed.\nYour text is kept in " + kept + ".\n";
+}
+
+std::string EditUnchanged(int64_t number) {
+  return Prefix() + "entry " + std::to_string(number) + " was not changed.\n";
+}
+
+std::string EditConflict(const std::string& path, const std::string& kept) {
+  return Prefix() + path + " was changed by someone else while you edited; it was left as it is." +
+         "\nYour text is kept in " + kept + "; use 'plumo-edit replace' with it.\n";
+}
+
+std::string EditRefused(const std::string& reason, const std::string& kept) {
+  return Prefix() + "the edited entry cannot be stored: " + reason +
+         ".\nNothing was changed; your text is kept in " + kept + ".\n";
+}
+
+std::string TextKept(const std::string& kept) { return "Your text is kept in " + kept + ".\n"; }
+
+std::string EditInterrupted(const std::string& kept) {
+  return "\n" + Prefix() + "stopped while the editor ran; the entry was not changed.\n" +
+         TextKept(kept);
+}
+
+std::string EditorDidNotWait(const std::string& kept) {
+  return Prefix() +
+         "the editor returned without waiting; use one that waits, e.g. `code --wait`.\n"
+         "The entry was not changed. " +
+         TextKept(kept);
+}
+
+std::string InitNote(std::string_view key, std::string_view what) {
+  return Prefix() + "note: " + std::string(key) + " is empty; set it with 'plumo-edit set " +
+         std::string(key) + " " + std::string(what) + "'.\n";
+}
+
+std::string CheckSummary(int64_t errors, int64_t warnings) {
+  return Counted(errors, "error", "errors") + ", " + Counted(warnings, "warning", "warnings") +
+         ".\n";
+}
+
+namespace check {
+
+Advice ByteOrderMark() {
+  return {
+      "the file begins with a byte-order mark, which plumo passes over but other programs "
+      "may take for part of the first line",
+      "save it as UTF-8 without a BOM"};
+}
+Advice NoHeader() {
+  return {"no [Header] section: signatures hold the entry alone",
+          "add one with 'plumo-edit header FILE' if you want a header"};
+}
+Advice HeaderNeverClosed() {
+  return {"the [Header] section is never closed by a ; line, so plumo finds no [Body]",
+          "end the header with a line holding only ;"};
+}
+Advice NoBody() {
+  return {"no [Body] section: plumo stops with \"Plumo.ini has no [Body] section!\"",
+          "add a line [Body] and a line ; at the end, after the header"};
+}
+Advice HeaderAfterBody() {
+  return {"[Header] after [Body]: plumo reads it as part of the entries",
+          "move the [Header] section before the [Body] line"};
+}
+Advice BareLineFeed() {
+  return {
+      "a bare LF inside a line of this CR LF store: plumo keeps it in the line, and a ; "
+      "after it ends no entry",
+      "save the store with CR LF line ends throughout (unix2dos)"};
+}
+Advice CarriageReturnInLfStore() {
+  return {"a CR LF line end in this LF store", "save the store with one kind of line ends"};
+}
+Advice LineCut(size_t characters, size_t limit) {
+  std::string count = characters == 0 ? "more than 1024" : std::to_string(characters);
+  return {"the line has " + count + " characters; plumo cuts it after " + std::to_string(limit),
+          "split it into shorter lines"};
+}
+Advice UnclosedEntry() {
+  return {"the last entry is not closed by a ; line, so plumo never draws it",
+          "add a line ; after it"};
+}
+Advice EndOfTextByte() {
+  return {"a 0x1A byte ends the text here: plumo never reads the lines behind it",
+          "remove the byte"};
+}
+Advice NoFilesSection() {
+  return {
+      "no [Files] section with MailClient, SigFile, Sig2File, Sigs or Rev: plumo uses its "
+      "Windows defaults",
+      "put a [Files] section at the top; 'plumo-edit init --store NEW' shows one"};
+}
+Advice NoEntries() {
+  return {"the store holds no entries: every signature is the header alone",
+          "add one with 'plumo-edit add'"};
+}
+Advice SigsMissing(int64_t closed) {
+  return {"Sigs is not set: plumo counts the entries on every start",
+          "run 'plumo-edit set Sigs " + std::to_string(closed) + "'"};
+}
+Advice SigsTooSmall(int32_t sigs, int64_t closed, int64_t never_drawn) {
+  return {"Sigs is " + std::to_string(sigs) + " but the body closes " +
+              Counted(closed, "entry", "entries") + ": " +
+              Counted(never_drawn, "of them is", "of them are") + " never drawn",
+          "run 'plumo-edit set Sigs " + std::to_string(closed) + "'"};
+}
+Advice SigsWrong(const std::string& value, int64_t closed) {
+  return {"Sigs is " + value + " but the body closes " + Counted(closed, "entry", "entries") +
+              ": plumo counts them itself on every start",
+          "run 'plumo-edit set Sigs " + std::to_string(closed) + "'"};
+}
+Advice MailClientUnset(const std::string& fallback) {
+  return {"MailClient is not set: plumo starts " + (fallback.empty() ? "nothing" : fallback),
+          "run 'plumo-edit set MailClient PROGRAM'"};
+}
+Advice MailClientEmpty() {
+  return {"MailClient is empty: plumo stops with \"Could not start the mail client!\"",
+          "run 'plumo-edit set MailClient PROGRAM'"};
+}
+Advice MailClientNotFound(const std::string& value) {
+  return {"MailClient " + value + " names no program on PATH, no file and no URL",
+          "give the program's full path, or its name as found on PATH"};
+}
+Advice SigFileUnset(const std::string& fallback) {
+  return {"SigFile is not set: plumo writes the first signature to " + fallback,
+          "run 'plumo-edit set SigFile PATH'"};
+}
+Advice SigFileEmpty() {
+  return {"SigFile is empty: the first signature goes to standard output",
+          "run 'plumo-edit set SigFile PATH' with your mail client's signature file"};
+}
+Advice WindowsPath(std::string_view key, const std::string& value) {
+  return {std::string(key) + " " + value + " is a Windows path, which names nothing here",
+          "run 'plumo-edit set " + std::string(key) + " PATH' with a path of this system"};
+}
+Advice HardLinked(const std::string& path, uint64_t names) {
+  return {path + " has " + std::to_string(names) +
+              " names (hard links): replacing it breaks the link to the others, which keep the "
+              "old content",
+          "keep one name and use symbolic links for the others"};
+}
+
+Advice SignatureFileRefused(std::string_view key, const std::string& value, int code) {
+  return {std::string(key) + " " + value + " cannot be written (" + CodeText(code) +
+              "): every run of plumo stops there",
+          "name a file that plumo may replace: not a directory, and not write-protected"};
+}
+
+Advice DirectoryMissing(std::string_view key, const std::string& value) {
+  return {"the directory of " + std::string(key) + " " + value +
+              " does not exist: plumo stops with \"Could not write signature file!\"",
+          "create the directory, or correct the path"};
+}
+Advice SignatureFileIsStore(std::string_view key, const std::string& value) {
+  return {std::string(key) + " " + value +
+              " is the store itself: plumo refuses to write it and stops with \"Could not write "
+              "signature file!\"",
+          "name another file"};
+}
+
+}  // namespace check
+
+}  // namespace plumo::message

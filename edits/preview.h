@@ -1,0 +1,53 @@
+#ifndef PLUMO_EDITOR_PREVIEW_H_
+#define PLUMO_EDITOR_PREVIEW_H_
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "edits/messages.h"
+#include "platform/platform.h"
+
+namespace plumo {
+
+// The real files for reading, and memory for everything written: plumo's signature pass
+// runs on it and leaves no trace on disk. Standard output is the real one.
+class PreviewFileSystem : public FileSystem {
+ public:
+  explicit PreviewFileSystem(FileSystem& real) : real_(real) {}
+
+  std::optional<std::string> WorkingDirectory() override { return real_.WorkingDirectory(); }
+  char PathSeparator() const override { return real_.PathSeparator(); }
+  bool IsOrdinaryFile(const std::string& path) override;
+  Kind KindOf(const std::string& path) override;
+  std::optional<FileIdentity> IdentityOf(const std::string& path) override {
+    return real_.IdentityOf(path);
+  }
+  std::unique_ptr<File> OpenForReading(const std::string& path, int* code) override;
+  std::unique_ptr<File> Create(const std::string& path, int* code) override;
+  std::unique_ptr<File> StandardOutput() override { return real_.StandardOutput(); }
+  std::unique_ptr<File> CreateBeside(const std::string& path, Placement placement,
+                                     Replacement* replacement, int* code) override;
+  int Replace(const Replacement& replacement) override;
+  void Remove(const std::string& path) override;
+
+  const std::map<std::string, std::string>& written() const { return written_; }
+
+ private:
+  FileSystem& real_;
+  std::map<std::string, std::string> written_;
+  int beside_counter_ = 0;
+};
+
+// Writes to standard output the signature plumo would write for entry `entry` (one
+// drawn as plumo draws, seeded from `clock`, when there is none), through plumo's own
+// signature pass with Rev honoured. Writes no file and starts nothing. Returns the
+// message to show when it cannot.
+std::optional<EditFailure> PreviewSignature(FileSystem& files, const std::string& path,
+                                            std::optional<int64_t> entry,
+                                            const ClockReading& clock);
+
+}  // namespace plumo
+
+#endif  // PLUMO_EDITOR_PREVIEW_H_

@@ -1,0 +1,272 @@
+#include "edits/store_check.h"
+
+#include <map>
+
+#include "edits/messages.h"
+#include "edits/store_rewrite.h"
+#include "platform/replacing_file.h"
+#include "platform/result_codes.h"
+#include "store/files_keys.h"
+#include "store/files_settings.h"
+#include "store/line_rules.h"
+#include "store/path.h"
+#include "store/profile_reader.h"
+#include "store/profile_scanner.h"
+#include "store/profile_value.h"
+
+namespace plumo {
+
+namespace {
+
+using Severity = Problem::Severity;
+
+// Lines are read this far to look into them; plumo itself reads 81 characters.
+constexpr size_t kCheckLineLimit = 1024;
+
+constexpr std::string_view kKeys[] = {kMailClientKey, kSigFileKey, kSig2FileKey, kSigsKey, kRevKey};
+enum Key { kMailClient, kSigFile, kSig2File, kSigs, kRev };
+
+class Checker {
+ public:
+  Checker(FileSystem& files, Console& console, OpenedStore& store, const std::string& directory,
+          const std::function<void(const Problem&)>& report)
+      : files_(files), console_(console), store_(store), directory_(directory), report_(report) {}
+
+  void Run() {
+    CheckStart();
+    CheckSections();
+    CheckLines();
+    CheckEndOfText();
+    CheckSettings();
+    CheckNames(store_.path, store_.path);
+  }
+
+ private:
+  void Report(Severity severity, int64_t line, message::Advice advice) {
+    report_({severity, line, std::move(advice.what), std::move(advice.todo)});
+  }
+
+  // Reads up to `size` bytes at `offset` of the store as it is on disk.
+  std::string RawBytes(uint64_t offset, size_t size) {
+    std::string bytes(size, '\0');
+    int code = 0;
+    if (store_.file->Seek(offset) != 0) return {};
+    std::ptrdiff_t got = store_.file->Read(bytes.data(), size, &code);
+    bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    return bytes;
+  }
+
+  void CheckStart() {
+    if (RawBytes(0, kByteOrderMark.size()) == kByteOrderMark) {
+      Report(Severity::kWarning, 1, message::check::ByteOrderMark());
+    }
+  }
+
+  void CheckSections() {
+    const StoreMap& map = store_.map;
+    if (!map.has_header) Report(Severity::kWarning, 0, message::check::NoHeader());
+    if (map.has_header && !map.header_close) {
+      Report(Severity::kError, 0, message::check::HeaderNeverClosed());
+    } else if (!map.has_body) {
+      Report(Severity::kError, 0, message::check::NoBody());
+    }
+  }
+
+  void CheckLines() {
+    const bool lf_store = store_.map.line_ends == LineEnds::kLf;
+    bool in_files = false;
+    int64_t tail_line = 0;
+    // A section after the last separator (plumo1_2 appends [Files] there) is settings,
+    // and so is what follows it: no entry of plumo's.
+    bool settings_in_tail = false;
+    WalkStore(*store_.reader, store_.map, kCheckLineLimit, [&](const StoreLine& line) {
+      last_line_ = line.number;
+      last_line_end_ = line.end;
+      if (line.role == LineRole::kTail && !settings_in_tail) {
+        settings_in_tail =
+            ClassifyProfileLine(line.text, line.whole).kind == ProfileLine::Kind::kSection;
+      }
+      if (line.role == LineRole::kOther || line.role == LineRole::kHeaderSection ||
+          (line.role == LineRole::kTail && settings_in_tail)) {
+        ProfileLine profile = ClassifyProfileLine(line.text, line.whole);
+        if (profile.kind == ProfileLine::Kind::kSection) {
+          in_files = EqualsIgnoringCase(profile.name, kFilesSection);
+        } else if (in_files && profile.kind == ProfileLine::Kind::kKey) {
+          for (size_t key = 0; key < std::size(kKeys); ++key) {
+            if (EqualsIgnoringCase(profile.name, kKeys[key]))
+              key_lines_.try_emplace(key, line.number);
+          }
+        }
+      }
+      const bool in_body = line.role == LineRole::kBeforeEntries || line.role == LineRole::kEntry ||
+                           line.role == LineRole::kTail;
+      if (in_body && BeginsWith(line.text, kHeaderLine)) {
+        Report(Severity::kWarning, line.number, message::check::HeaderAfterBody());
+      }
+      if (!lf_store && line.text.find('\n') != std::string_view::npos) {
+        Report(Severity::kWarning, line.number, message::check::BareLineFeed());
+      } else if (lf_store && line.whole && line.end - line.start == line.text.size() + 2) {
+        Report(Severity::kWarning, line.number, message::check::CarriageReturnInLfStore());
+      }
+      // A line has no more characters than bytes: most are not counted.
+      if ((line.role == LineRole::kHeader || line.role == LineRole::kEntry) &&
+          line.text.size() > kSignatureLineLimit && line.characters() > kSignatureLineLimit) {
+        Report(Severity::kWarning, line.number,
+               message::check::LineCut(line.whole ? line.characters() : 0, kSignatureLineLimit));
+      }
+      if (line.role == LineRole::kTail && !line.text.empty() && tail_line == 0 &&
+          !settings_in_tail) {
+        tail_line = line.number;
+      }
+      return true;
+    });
+    if (tail_line != 0) {
+      // With no closed entry plumo takes this one, up to the end of the store.
+      Report(store_.map.closed_entries() > 0 ? Severity::kError : Severity::kWarning, tail_line,
+             message::check::UnclosedEntry());
+    }
+  }
+
+  void CheckEndOfText() {
+    std::string at_end = RawBytes(store_.map.text_end, 2);
+    if (at_end.size() == 2 && at_end[0] == '\x1A') {
+      int64_t line = store_.map.text_end == last_line_end_ ? last_line_ + 1 : last_line_;
+      Report(Severity::kError, line, message::check::EndOfTextByte());
+    }
+  }
+
+  int64_t KeyLine(Key key) const {
+    auto it = key_lines_.find(key);
+    return it == key_lines_.end() ? 0 : it->second;
+  }
+
+  std::string Resolve(const std::string& name) const {
+    return console_.IsAbsolute(name) ? name : JoinPath(directory_, name, files_.PathSeparator());
+  }
+
+  bool LooksLikeWindowsPath(const std::string& value) const {
+    return files_.PathSeparator() == '/' && value.size() >= 3 && value[1] == ':' &&
+           value[2] == '\\';
+  }
+
+  void CheckSettings() {
+    std::vector<ProfileKey> keys;
+    for (std::string_view key : kKeys) keys.push_back({key, FilesKeyLimit(key)});
+    auto values = ReadProfileKeys(files_, store_.path, kFilesSection, keys);
+    bool any = false;
+    for (const auto& value : values) any = any || value.has_value();
+    if (!any) {
+      Report(Severity::kError, 0, message::check::NoFilesSection());
+      return;
+    }
+    CheckSigs(values[kSigs]);
+    CheckMailClient(values[kMailClient]);
+    CheckSignatureFile(kSigFile, values[kSigFile]);
+    CheckSignatureFile(kSig2File, values[kSig2File]);
+  }
+
+  void CheckSigs(const std::optional<std::string>& value) {
+    const int64_t closed = store_.map.closed_entries();
+    if (store_.map.has_body && closed == 0) {
+      Report(Severity::kWarning, 0, message::check::NoEntries());
+    }
+    if (!value) {
+      Report(Severity::kWarning, 0, message::check::SigsMissing(closed));
+      return;
+    }
+    const int32_t sigs = ParseProfileInteger(*value, -1);
+    if (sigs == closed) return;
+    const int64_t drawn = std::max<int64_t>(sigs, 1);
+    if (sigs >= 0 && drawn < closed) {
+      Report(Severity::kError, KeyLine(kSigs),
+             message::check::SigsTooSmall(sigs, closed, closed - drawn));
+    } else {
+      Report(Severity::kWarning, KeyLine(kSigs), message::check::SigsWrong(*value, closed));
+    }
+  }
+
+  void CheckMailClient(const std::optional<std::string>& value) {
+    const int64_t line = KeyLine(kMailClient);
+    if (!value) {
+      Report(Severity::kError, line, message::check::MailClientUnset(FilesSettings{}.mail_client));
+    } else if (value->empty()) {
+      Report(Severity::kError, line, message::check::MailClientEmpty());
+    } else if (LooksLikeWindowsPath(*value)) {
+      Report(Severity::kError, line, message::check::WindowsPath(kKeys[kMailClient], *value));
+    } else if (!console_.CanStart(*value, directory_)) {
+      Report(Severity::kError, line, message::check::MailClientNotFound(*value));
+    }
+  }
+
+  void CheckSignatureFile(Key key, const std::optional<std::string>& value) {
+    const int64_t line = KeyLine(key);
+    const std::string_view name = kKeys[key];
+    if (!value && key == kSigFile) {
+      Report(Severity::kError, line, message::check::SigFileUnset(FilesSettings{}.sig_file));
+      return;
+    }
+    if (!value || value->empty()) {
+      if (key == kSigFile) Report(Severity::kWarning, line, message::check::SigFileEmpty());
+      return;
+    }
+    if (LooksLikeWindowsPath(*value)) {
+      Report(Severity::kError, line, message::check::WindowsPath(name, *value));
+      return;
+    }
+    const std::string path = Resolve(*value);
+    int code = 0;
+    std::unique_ptr<File> file = files_.OpenForReading(path, &code);
+    if (file) file->Close();
+    if (!file && code == result_code::kPathNotFound) {
+      Report(Severity::kError, line, message::check::DirectoryMissing(name, *value));
+    } else if (NameOneFile(files_, path, store_.path)) {
+      Report(Severity::kError, line, message::check::SignatureFileIsStore(name, *value));
+    } else if (int refused = TryAsPlumoWrites(path)) {
+      Report(Severity::kError, line, message::check::SignatureFileRefused(name, *value, refused));
+    } else {
+      CheckNames(path, *value, line);
+    }
+  }
+
+  // A file is replaced, never rewritten: a file of several names keeps its old content
+  // under the others.
+  void CheckNames(const std::string& path, const std::string& shown, int64_t line = 0) {
+    std::optional<FileIdentity> identity = files_.IdentityOf(path);
+    if (identity && identity->names > 1) {
+      Report(Severity::kWarning, line, message::check::HardLinked(shown, identity->names));
+    }
+  }
+
+  // Starts the new content of `path` as plumo does, and drops it: what plumo would meet
+  // (a directory, a write-protected file, a file that cannot be replaced), with nothing
+  // written. Returns its failure, or 0.
+  int TryAsPlumoWrites(const std::string& path) {
+    ReplacingFile probe(files_, path, Placement::kBesideTargetOrInPlace);
+    const int code = probe.failure();
+    probe.Discard();
+    return code;
+  }
+
+  FileSystem& files_;
+  Console& console_;
+  OpenedStore& store_;
+  const std::string& directory_;
+  const std::function<void(const Problem&)>& report_;
+  std::map<size_t, int64_t> key_lines_;
+  int64_t last_line_ = 0;
+  uint64_t last_line_end_ = 0;
+};
+
+}  // namespace
+
+std::optional<EditFailure> CheckStore(FileSystem& files, Console& console, const std::string& path,
+                                      const std::string& directory,
+                                      const std::function<void(const Problem&)>& report) {
+  OpenedStore store;
+  if (auto failure = OpenStore(files, path, &store)) return failure;
+  Checker(files, console, store, directory, report).Run();
+  if (int code = store.result.Examine()) return message::ReadFailed(path, code);
+  return std::nullopt;
+}
+
+}  // namespace plumo

@@ -1,0 +1,35 @@
+#ifndef PLUMO_EDITOR_STORE_CHECK_H_
+#define PLUMO_EDITOR_STORE_CHECK_H_
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "edits/messages.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+
+namespace plumo {
+
+struct Problem {
+  enum class Severity {
+    kWarning,  // plumo works, but not as the user may think
+    kError,    // plumo fails, or an entry is lost to it
+  };
+  Severity severity = Severity::kError;
+  int64_t line = 0;  // 0 when the problem is the file's, not a line's
+  std::string what;
+  std::string todo;
+};
+
+// Reports every problem of the store at `path` to `report`, in the order of the store;
+// `directory` is where plumo would run, to find relative names from. Returns the
+// message to show when the store cannot be read at all.
+std::optional<EditFailure> CheckStore(FileSystem& files, Console& console, const std::string& path,
+                                      const std::string& directory,
+                                      const std::function<void(const Problem&)>& report);
+
+}  // namespace plumo
+
+#endif  // PLUMO_EDITOR_STORE_CHECK_H_

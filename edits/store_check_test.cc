@@ -1,0 +1,126 @@
+#include "edits/store_check.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/fake_console.h"
+#include "platform/fake_platform.h"
+#include "tests/text_lines.h"
+
+namespace plumo {
+namespace {
+
+const std::string kPath = "/home/user/Plumo.ini";
+
+struct Checked {
+  std::vector<Problem> problems;
+  std::optional<EditFailure> failure;
+  std::string Describe() const {
+    std::string text;
+    for (const Problem& p : problems) text += std::to_string(p.line) + ": " + p.what + "\n";
+    return text;
+  }
+};
+
+Checked Check(const std::string& store) {
+  FakePlatform platform;
+  platform.files[kPath] = store;
+  platform.files["/home/user/.signature"] = "";
+  FakeConsole console;
+  console.startable = {"mutt"};
+  Checked checked;
+  checked.failure = CheckStore(platform, console, kPath, "/home/user",
+                               [&](const Problem& p) { checked.problems.push_back(p); });
+  return checked;
+}
+
+const std::string kFiles = Lines({"[Files]", "MailClient=mutt", "SigFile=/home/user/.signature",
+                                  "Sig2File=", "Sigs=1", "Rev=0", ""});
+const std::string kRest = Lines({"[Header]", ";", "", "[Body]", ";", "entry", ";"});
+
+TEST(StoreCheck, StoreAsInitAndAddMakeThemHasNoProblem) {
+  Checked checked = Check(kFiles + kRest);
+  EXPECT_EQ(checked.failure, std::nullopt);
+  EXPECT_TRUE(checked.problems.empty()) << checked.Describe();
+}
+
+TEST(StoreCheck, SigsTooSmallIsAnErrorThatSaysHowManyEntriesAreNeverDrawn) {
+  Checked checked = Check(kFiles + kRest + Lines({"two", ";", "three", ";"}));
+  ASSERT_EQ(checked.problems.size(), 1u) << checked.Describe();
+  const Problem& problem = checked.problems[0];
+  EXPECT_EQ(problem.severity, Problem::Severity::kError);
+  EXPECT_EQ(problem.line, 5);
+  EXPECT_NE(problem.what.find("2 of them are never drawn"), std::string::npos) << problem.what;
+  EXPECT_NE(problem.todo.find("plumo-edit set Sigs 3"), std::string::npos) << problem.todo;
+}
+
+TEST(StoreCheck, WindowsPathsNameNothingOnThisSystem) {
+  Checked checked = Check(Lines({"[Files]", "MailClient=C:\\Internet\\Eudora.exe",
+                                 "SigFile=C:\\Internet\\Signatur.pce", "Sigs=1"}) +
+                          kRest);
+  ASSERT_EQ(checked.problems.size(), 2u) << checked.Describe();
+  for (const Problem& problem : checked.problems) {
+    EXPECT_EQ(problem.severity, Problem::Severity::kError);
+    EXPECT_NE(problem.what.find("is a Windows path"), std::string::npos) << problem.what;
+  }
+  EXPECT_EQ(checked.problems[0].line, 2);
+  EXPECT_EQ(checked.problems[1].line, 3);
+}
+
+TEST(StoreCheck, SignatureFileThatIsTheStoreByAnyNameIsAnError) {
+  for (const std::string& name :
+       {kPath, std::string("Plumo.ini"), std::string("/home/user/link")}) {
+    FakePlatform platform;
+    platform.files[kPath] =
+        Lines({"[Files]", "MailClient=mutt", "SigFile=" + name, "Sigs=1"}) + kRest;
+    platform.links["/home/user/link"] = kPath;
+    FakeConsole console;
+    console.startable = {"mutt"};
+    std::vector<Problem> problems;
+    CheckStore(platform, console, kPath, "/home/user",
+               [&](const Problem& p) { problems.push_back(p); });
+    ASSERT_EQ(problems.size(), 1u) << name;
+    EXPECT_EQ(problems[0].line, 3) << name;
+    EXPECT_NE(problems[0].what.find("is the store itself"), std::string::npos) << problems[0].what;
+  }
+}
+
+TEST(StoreCheck, MissingStoreIsAFailureNotAProblem) {
+  FakePlatform platform;
+  FakeConsole console;
+  auto failure = CheckStore(platform, console, kPath, "/home/user", [](const Problem&) {});
+  ASSERT_NE(failure, std::nullopt);
+  EXPECT_NE(failure->text.find("Plumo.ini was not found: " + kPath), std::string::npos)
+      << failure->text;
+}
+
+// plumo1_2 appends [Files] after the body when the data file had none: settings, not an
+// entry that no separator closes.
+TEST(StoreCheck, SettingsAfterTheLastSeparatorAreNoUnclosedEntry) {
+  Checked checked = Check(Lines({"[Header]", ";", "", "[Body]", ";", "entry", ";", "[Files]",
+                                 "MailClient=mutt", "SigFile=/home/user/.signature", "Sigs=1"}));
+  for (const Problem& problem : checked.problems) {
+    EXPECT_EQ(problem.what.find("closes"), std::string::npos) << checked.Describe();
+  }
+  EXPECT_TRUE(checked.problems.empty()) << checked.Describe();
+}
+
+TEST(StoreCheck, ASignatureFileThatPlumoCannotWriteIsAnError) {
+  FakePlatform platform;
+  platform.files[kPath] = kFiles + kRest;
+  FakeConsole console;
+  console.startable = {"mutt"};
+  for (int code : {5, 31}) {
+    platform.create_failures["/home/user/.signature"] = code;
+    std::vector<Problem> problems;
+    CheckStore(platform, console, kPath, "/home/user",
+               [&](const Problem& p) { problems.push_back(p); });
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].what.find("SigFile /home/user/.signature cannot be written"),
+              std::string::npos)
+        << problems[0].what;
+    EXPECT_EQ(platform.files.size(), 1u) << "check writes nothing";
+  }
+}
+
+}  // namespace
+}  // namespace plumo

@@ -1,0 +1,153 @@
+#include "edits/store_rewrite.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "edits/messages.h"
+#include "platform/result_codes.h"
+#include "store/files_settings.h"
+#include "store/profile_reader.h"
+
+namespace plumo {
+
+namespace {
+
+constexpr size_t kCopyChunk = 64 * 1024;
+
+// Lends a file to a reader that must not close it.
+class BorrowedFile final : public File {
+ public:
+  explicit BorrowedFile(File* file) : file_(file) {}
+  std::ptrdiff_t Read(char* data, size_t size, int* code) override {
+    return file_->Read(data, size, code);
+  }
+  int Write(std::string_view data) override { return file_->Write(data); }
+  int Seek(uint64_t offset) override { return file_->Seek(offset); }
+  int Close() override { return 0; }
+
+ private:
+  File* file_;
+};
+
+}  // namespace
+
+std::optional<EditFailure> OpenStore(FileSystem& files, const std::string& path,
+                                     OpenedStore* store) {
+  store->path = path;
+  int code = 0;
+  store->file = files.OpenForReading(path, &code);
+  if (!store->file) return StoreOpenFailure(path, code);
+  store->reader = std::make_unique<TextReader>(std::make_unique<BorrowedFile>(store->file.get()),
+                                               &store->result);
+  store->map = MapStore(*store->reader);
+  if (int failure = store->result.Examine()) return message::ReadFailed(path, failure);
+  return std::nullopt;
+}
+
+EditFailure StoreOpenFailure(const std::string& path, int code) {
+  if (code == result_code::kFileNotFound || code == result_code::kPathNotFound) {
+    return message::StoreNotFound(path);
+  }
+  return message::ReadFailed(path, code);
+}
+
+std::optional<EditFailure> RequireBody(const OpenedStore& store) {
+  if (!store.map.has_body) return message::NoBody(store.path);
+  return std::nullopt;
+}
+
+std::optional<EditFailure> FindClosedEntry(OpenedStore& store, int64_t number, EntrySpan* span) {
+  std::optional<EntrySpan> found = FindEntry(*store.reader, store.map, number);
+  if (!found) return message::NoSuchEntry(store.path, number, store.map.closed_entries());
+  *span = *found;
+  return std::nullopt;
+}
+
+int64_t DrawnEntries(int32_t sigs, int64_t closed) {
+  return sigs >= 0 && sigs <= closed ? std::max<int64_t>(sigs, 1) : closed;
+}
+
+StoreRewrite::StoreRewrite(FileSystem& files, OpenedStore& store)
+    : files_(files), store_(store), line_end_(LineEndText(store.map.line_ends)) {}
+
+std::optional<EditFailure> StoreRewrite::Begin(std::optional<int64_t> sigs) {
+  if (sigs) {
+    // Only a section before the body counts: a [Files] line in an entry is its text.
+    const uint64_t settings_end = store_.map.has_body ? store_.map.body_line : UINT64_MAX;
+    int failure = store_.file->Seek(0);
+    const bool has_files =
+        failure == 0 && HasProfileSection(store_.file.get(), kFilesSection, settings_end, &failure);
+    if (failure != 0) return message::ReadFailed(store_.path, failure);
+    if (!has_files) {
+      section_to_add_ = "[" + std::string(kFilesSection) + "]" + line_end_ + std::string(kSigsKey) +
+                        "=" + std::to_string(*sigs) + line_end_;
+    }
+  }
+  out_ = std::make_unique<ReplacingFile>(files_, store_.path, Placement::kBesideTarget);
+  if (int code = out_->failure()) return message::WriteFailed(store_.path, code);
+  if (sigs) {
+    sigs_setter_ = std::make_unique<ProfileKeySetter>(kFilesSection, kSigsKey,
+                                                      std::to_string(*sigs), out_->output());
+  }
+  return std::nullopt;
+}
+
+void StoreRewrite::Write(std::string_view bytes) {
+  if (bytes.empty()) return;
+  ends_line_ = bytes.back() == '\r' || bytes.back() == '\n';
+  if (!sigs_setter_) return out_->Write(bytes);
+  if (!section_to_add_.empty()) {
+    if (bytes.starts_with(kByteOrderMark)) {
+      sigs_setter_->Put(kByteOrderMark);
+      bytes.remove_prefix(kByteOrderMark.size());
+    }
+    sigs_setter_->Put(section_to_add_);
+    section_to_add_.clear();
+  }
+  sigs_setter_->Put(bytes);
+}
+
+void StoreRewrite::Copy(uint64_t from, uint64_t to) {
+  if (from >= to || read_code_ != 0) return;
+  if (int code = store_.file->Seek(from)) {
+    read_code_ = code;
+    return;
+  }
+  std::unique_ptr<char[]> chunk(new char[kCopyChunk]);
+  uint64_t left = to - from;
+  while (left > 0) {
+    int code = 0;
+    std::ptrdiff_t got = store_.file->Read(
+        chunk.get(), static_cast<size_t>(std::min<uint64_t>(left, kCopyChunk)), &code);
+    if (got < 0) read_code_ = code ? code : result_code::kDiskRead;
+    if (got <= 0) break;
+    Write(std::string_view(chunk.get(), static_cast<size_t>(got)));
+    left -= static_cast<uint64_t>(got);
+  }
+  // The map said these bytes are there: a shorter file changed under the edit.
+  if (left > 0 && to != UINT64_MAX && read_code_ == 0) read_code_ = result_code::kDiskRead;
+}
+
+void StoreRewrite::Line(std::string_view line) {
+  Write(line);
+  Write(line_end_);
+}
+
+void StoreRewrite::StartLine() {
+  if (!ends_line_) Write(line_end_);
+}
+
+std::optional<EditFailure> StoreRewrite::Commit() {
+  if (sigs_setter_) {
+    // A store that was empty still gets its section.
+    if (!section_to_add_.empty()) sigs_setter_->Put(std::exchange(section_to_add_, ""));
+    sigs_setter_->Finish();
+  }
+  if (read_code_ != 0) return message::ReadFailed(store_.path, read_code_);
+  if (int code = out_->Close()) return message::WriteFailed(store_.path, code);
+  store_.file->Close();
+  if (int code = out_->Commit()) return message::WriteFailed(store_.path, code);
+  return std::nullopt;
+}
+
+}  // namespace plumo

@@ -1,0 +1,81 @@
+#ifndef PLUMO_EDITOR_STORE_REWRITE_H_
+#define PLUMO_EDITOR_STORE_REWRITE_H_
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "edits/messages.h"
+#include "platform/file_system.h"
+#include "platform/replacing_file.h"
+#include "store/profile_key_setter.h"
+#include "store/pending_result.h"
+#include "store/store_map.h"
+#include "store/text_reader.h"
+
+namespace plumo {
+
+// A store opened once and mapped; the map and every byte copied later come from the
+// same open file.
+struct OpenedStore {
+  std::string path;
+  std::unique_ptr<File> file;
+  PendingResult result;
+  std::unique_ptr<TextReader> reader;
+  StoreMap map;
+};
+
+// Opens and maps the store at `path`; returns the message to show when it cannot.
+std::optional<EditFailure> OpenStore(FileSystem& files, const std::string& path,
+                                     OpenedStore* store);
+// The message for a store whose open failed with `code`: missing, or unreadable.
+EditFailure StoreOpenFailure(const std::string& path, int code);
+// The message for a store without a "[Body]" line, or nullopt.
+std::optional<EditFailure> RequireBody(const OpenedStore& store);
+// Closed entry `number` into *span, or the message that names how many there are.
+std::optional<EditFailure> FindClosedEntry(OpenedStore& store, int64_t number, EntrySpan* span);
+// How many of the first `closed` entries plumo draws from with `sigs`: the first Sigs
+// while Sigs leads to a closed one (at least one), else all of them.
+int64_t DrawnEntries(int32_t sigs, int64_t closed);
+
+// A new store made of byte ranges of the old one and new lines, written beside it and
+// moved into its place only when whole. Dropped before Commit, it leaves nothing behind.
+// Once begun, it reads the old store's file directly: the store's reader is not used
+// again.
+class StoreRewrite {
+ public:
+  StoreRewrite(FileSystem& files, OpenedStore& store);
+
+  // Starts the new store. With `sigs`, its Sigs is set to that while it is written: in
+  // the first [Files] section before the body, or in one that goes first (after a
+  // byte-order mark) when there is none. Returns the message to show when it cannot.
+  std::optional<EditFailure> Begin(std::optional<int64_t> sigs = std::nullopt);
+  // Copies the old store's bytes in [from, to), or from `from` to its end.
+  void Copy(uint64_t from, uint64_t to);
+  void CopyToEnd(uint64_t from) { Copy(from, UINT64_MAX); }
+  // Writes `line` with the store's line end.
+  void Line(std::string_view line);
+  // Ends the last line copied when it has no line end.
+  void StartLine();
+  // Finishes the new store and puts it in the old one's place. Returns the message to
+  // show when any of it failed.
+  std::optional<EditFailure> Commit();
+
+ private:
+  void Write(std::string_view bytes);
+
+  FileSystem& files_;
+  OpenedStore& store_;
+  std::string line_end_;
+  std::unique_ptr<ReplacingFile> out_;
+  std::unique_ptr<ProfileKeySetter> sigs_setter_;  // what is written passes through it
+  std::string section_to_add_;  // a [Files] line that goes first, after a byte-order mark
+  bool ends_line_ = true;
+  int read_code_ = 0;
+};
+
+}  // namespace plumo
+
+#endif  // PLUMO_EDITOR_STORE_REWRITE_H_

@@ -1,0 +1,258 @@
+#include "page/gui_api.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/fake_console.h"
+#include "platform/fake_platform.h"
+
+namespace plumo {
+namespace {
+
+using nlohmann::json;
+
+const std::string kPath = "/home/user/Plumo.ini";
+const std::string kHost = "127.0.0.1:8080";
+const std::string kToken = "the-token";
+
+std::string Store(const std::string& entries, int sigs) {
+  return "[Files]\nMailClient=mutt\nSigFile=sig.txt\nSigs=" + std::to_string(sigs) +
+         "\nRev=0\n[Header]\n-- \n;\n[Body]\n;\n" + entries;
+}
+
+class GuiApiTest : public ::testing::Test {
+ protected:
+  GuiApiTest() : api(platform, console, kPath, 8080, "the-code", kToken) {
+    platform.files[kPath] = Store("one\n;\ntwo a\ntwo b\n;\n", 2);
+  }
+
+  ApiReply Post(const std::string& name, const json& body, const std::string& token = kToken) {
+    return api.Handle({"POST", "/api/" + name, kHost, "http://" + kHost, token, "", body.dump()});
+  }
+  json PostJson(const std::string& name, const json& body = json::object()) {
+    ApiReply reply = Post(name, body);
+    EXPECT_EQ(reply.status, 200) << name << ": " << reply.body;
+    return json::parse(reply.body);
+  }
+  std::string Identity() { return PostJson("store")["identity"]; }
+
+  FakePlatform platform;
+  FakeConsole console;
+  GuiApi api;
+};
+
+TEST_F(GuiApiTest, TheOneTimeCodeGivesTheTokenOnce) {
+  EXPECT_EQ(Post("session", {{"code", "wrong"}}, "").status, 403);
+  ApiReply first = Post("session", {{"code", "the-code"}}, "");
+  ASSERT_EQ(first.status, 200);
+  EXPECT_EQ(json::parse(first.body)["token"], kToken);
+  EXPECT_EQ(Post("session", {{"code", "the-code"}}, "").status, 403);
+  EXPECT_EQ(api.Handle({"POST", "/api/session", kHost, "", "", "", "{"}).status, 400);
+}
+
+TEST_F(GuiApiTest, OnlyItsOwnHostIsAnswered) {
+  for (const std::string host : {"evil.example:8080", "127.0.0.1:8081", "localhost", "",
+                                 "127.0.0.1:8080.evil.example", "[::1]:8080"}) {
+    EXPECT_EQ(api.Handle({"GET", "/", host, "", "", "", ""}).status, 403) << host;
+    EXPECT_EQ(api.Handle({"POST", "/api/store", host, "", kToken, "", ""}).status, 403) << host;
+  }
+  for (const std::string host : {"127.0.0.1:8080", "localhost:8080"}) {
+    EXPECT_EQ(api.Handle({"GET", "/", host, "", "", "", ""}).status, 200) << host;
+    EXPECT_EQ(api.Handle({"POST", "/api/store", host, "", kToken, "", ""}).status, 200) << host;
+  }
+}
+
+TEST_F(GuiApiTest, AForeignOriginIsRefused) {
+  for (const std::string origin : {"http://evil.example", "null", "http://127.0.0.1:9999",
+                                   "https://127.0.0.1:8080"}) {
+    ApiReply reply = api.Handle({"POST", "/api/add", kHost, origin, kToken, "", "{}"});
+    EXPECT_EQ(reply.status, 403) << origin;
+  }
+  EXPECT_EQ(platform.files[kPath], Store("one\n;\ntwo a\ntwo b\n;\n", 2));
+}
+
+TEST_F(GuiApiTest, EveryCallNeedsTheToken) {
+  for (const std::string name : {"store", "entries", "add", "replace", "remove", "header", "set",
+                                 "import", "export", "preview", "check", "init", "judge"}) {
+    EXPECT_EQ(Post(name, json::object(), "").status, 403) << name;
+    EXPECT_EQ(Post(name, json::object(), "the-tokeN").status, 403) << name;
+  }
+  EXPECT_FALSE(api.AdmitsEvents({"GET", "/api/events?token=", kHost, "", "", "", ""}));
+  EXPECT_FALSE(api.AdmitsEvents({"GET", "/api/events?token=" + kToken, "evil:8080", "", "", "", ""}));
+  EXPECT_TRUE(api.AdmitsEvents({"GET", "/api/events?token=" + kToken, kHost, "", "", "", ""}));
+}
+
+TEST_F(GuiApiTest, ThePageHoldsNoStoreData) {
+  ApiReply page = api.Handle({"GET", "/", kHost, "", "", "", ""});
+  EXPECT_EQ(page.content_type, "text/html; charset=utf-8");
+  EXPECT_EQ(page.body.find("two a"), std::string::npos);
+  EXPECT_EQ(page.body.find("mutt"), std::string::npos);
+}
+
+TEST_F(GuiApiTest, TheStoreItsHeaderAndSettings) {
+  json store = PostJson("store");
+  EXPECT_EQ(store["exists"], true);
+  EXPECT_EQ(store["path"], kPath);
+  EXPECT_EQ(store["header"], "-- \n");
+  EXPECT_EQ(store["settings"]["MailClient"], "mutt");
+  EXPECT_EQ(store["settings"]["Sig2File"], "");
+  EXPECT_EQ(store["watcher_running"], false);
+  // Asked through the watcher's own mark, by the store's final target.
+  platform.watchers_running.insert(kPath);
+  EXPECT_EQ(PostJson("store")["watcher_running"], true);
+}
+
+TEST_F(GuiApiTest, EntriesComeInPagesAndBySearch) {
+  platform.files[kPath] = Store("one\n;\ntwo a\ntwo b\n;\nThree\n;\n", 2);
+  json page = PostJson("entries", {{"first", 1}, {"count", 1}});
+  EXPECT_EQ(page["matches"], 3);
+  ASSERT_EQ(page["listed"].size(), 1u);
+  EXPECT_EQ(page["listed"][0]["number"], 2);
+  EXPECT_EQ(page["listed"][0]["text"], "two a\ntwo b\n");
+  EXPECT_EQ(page["listed"][0]["never_drawn"], false);
+  json found = PostJson("entries", {{"first", 0}, {"count", 10}, {"search", "thr"}});
+  EXPECT_EQ(found["matches"], 1);
+  EXPECT_EQ(found["listed"][0]["number"], 3);
+  EXPECT_EQ(found["listed"][0]["never_drawn"], true);
+  EXPECT_EQ(Post("entries", {{"count", 100000}}).status, 400);
+}
+
+TEST_F(GuiApiTest, ALineCutByPlumoIsMarked) {
+  platform.files[kPath] = Store(std::string(82, 'x') + "\n;\n", 1);
+  EXPECT_EQ(PostJson("entries", {{"count", 5}})["listed"][0]["cut"], true);
+}
+
+// Each change, as the command line makes it: the store's bytes after it.
+TEST_F(GuiApiTest, ChangesAreTheCommandLinesOwn) {
+  struct Case {
+    std::string name;
+    json body;
+    std::string store;
+  };
+  const Case cases[] = {
+      {"add", {{"text", "three"}}, Store("one\n;\ntwo a\ntwo b\n;\nthree\n;\n", 3)},
+      {"replace", {{"number", 1}, {"text", "uno\ndos"}}, Store("uno\ndos\n;\ntwo a\ntwo b\n;\n", 2)},
+      {"remove", {{"number", 1}}, Store("two a\ntwo b\n;\n", 1)},
+      {"set", {{"key", "Rev"}, {"value", "1"}},
+       "[Files]\nMailClient=mutt\nSigFile=sig.txt\nSigs=2\nRev=1\n[Header]\n-- \n;\n[Body]\n;\n"
+       "one\n;\ntwo a\ntwo b\n;\n"},
+  };
+  for (const Case& c : cases) {
+    platform.files[kPath] = Store("one\n;\ntwo a\ntwo b\n;\n", 2);
+    json body = c.body;
+    body["identity"] = Identity();
+    ApiReply reply = Post(c.name, body);
+    EXPECT_EQ(reply.status, 200) << c.name << ": " << reply.body;
+    EXPECT_EQ(platform.files[kPath], c.store) << c.name;
+    EXPECT_EQ(json::parse(reply.body)["identity"], Identity()) << c.name;
+  }
+}
+
+// The identity the page carries back is the whole of it: a store with a second name
+// (a hard link) is as changeable as any.
+TEST_F(GuiApiTest, AStoreWithTwoNamesCanBeChanged) {
+  platform.files[kPath] = Store("one\n;\n", 1);
+  platform.identities[kPath] = FileIdentity{1, 7, 40, 0, 2};
+  ApiReply reply = Post("add", {{"text", "two"}, {"identity", Identity()}});
+  EXPECT_EQ(reply.status, 200) << reply.body;
+  EXPECT_EQ(platform.files[kPath], Store("one\n;\ntwo\n;\n", 2));
+}
+
+// The page shows text as UTF-8; a Latin-1 entry or header would come back with U+FFFD
+// in place of its bytes, so the page does not save over it.
+TEST_F(GuiApiTest, TextThePageCannotShowAsStoredIsNotSavedOver) {
+  const std::string store =
+      "[Files]\nMailClient=mutt\nSigFile=sig.txt\nSigs=2\n[Header]\nJos\xE9\n;\n[Body]\n;\n"
+      "caf\xE9\n;\nplain\n;\n";
+  platform.files[kPath] = store;
+  const std::pair<std::string, json> refused[] = {
+      {"replace", {{"number", 1}, {"text", "caf\xEF\xBF\xBD"}}},
+      {"header", {{"text", "Jos\xEF\xBF\xBD"}}}};
+  for (const auto& [name, body] : refused) {
+    json request = body;
+    request["identity"] = Identity();
+    ApiReply reply = Post(name, request);
+    EXPECT_EQ(reply.status, 422) << name;
+    EXPECT_NE(reply.body.find("not UTF-8"), std::string::npos) << reply.body;
+    EXPECT_EQ(platform.files[kPath], store) << name;
+  }
+  json request = {{"number", 2}, {"text", "still plain"}, {"identity", Identity()}};
+  EXPECT_EQ(Post("replace", request).status, 200) << "an entry that is UTF-8 is saved";
+}
+
+TEST_F(GuiApiTest, TheHeaderIsReplacedOrEmptied) {
+  ASSERT_EQ(Post("header", {{"text", "Ada\nLovelace"}, {"identity", Identity()}}).status, 200);
+  EXPECT_EQ(PostJson("store")["header"], "Ada\nLovelace\n");
+  ASSERT_EQ(Post("header", {{"text", ""}, {"identity", Identity()}}).status, 200);
+  EXPECT_EQ(PostJson("store")["header"], "");
+}
+
+TEST_F(GuiApiTest, AFortuneFileIsImportedFromTheBody) {
+  ApiReply reply = api.Handle({"POST", "/api/import", kHost, "", kToken, Identity(),
+                               "three\n%\nfour\n"});
+  ASSERT_EQ(reply.status, 200) << reply.body;
+  EXPECT_EQ(platform.files[kPath], Store("one\n;\ntwo a\ntwo b\n;\nthree\n;\nfour\n;\n", 4));
+  EXPECT_NE(json::parse(reply.body)["notes"].get<std::string>().find("2"), std::string::npos);
+}
+
+TEST_F(GuiApiTest, AChangeToAStoreChangedSinceIsRefused) {
+  const std::string shown = Identity();
+  platform.files[kPath] = Store("one\n;\ntwo a\ntwo b\n;\nfrom a terminal\n;\n", 3);
+  for (const std::string name : {"add", "remove", "header", "set"}) {
+    ApiReply reply = Post(name, {{"identity", shown}, {"text", "x"}, {"number", 1},
+                                 {"key", "Rev"}, {"value", "1"}});
+    EXPECT_EQ(reply.status, 409) << name << ": " << reply.body;
+    EXPECT_EQ(json::parse(reply.body)["stale"], true);
+  }
+  EXPECT_EQ(api.Handle({"POST", "/api/import", kHost, "", kToken, shown, "y\n"}).status, 409);
+  EXPECT_EQ(platform.files[kPath], Store("one\n;\ntwo a\ntwo b\n;\nfrom a terminal\n;\n", 3));
+}
+
+TEST_F(GuiApiTest, TextAddRefusesIsRefusedWithItsReason) {
+  json verdict = PostJson("judge", {{"text", "fine\n;not fine"}});
+  EXPECT_NE(verdict["refusal"].get<std::string>().find("line 2"), std::string::npos);
+  ApiReply reply = Post("add", {{"text", "fine\n;not fine"}, {"identity", Identity()}});
+  EXPECT_EQ(reply.status, 422);
+  EXPECT_NE(json::parse(reply.body)["error"].get<std::string>().find("line 2"), std::string::npos);
+  EXPECT_EQ(PostJson("judge", {{"text", std::string(90, 'x')}})["warnings"].size(), 1u);
+}
+
+TEST_F(GuiApiTest, MalformedRequestsAre400) {
+  const std::string identity = Identity();
+  for (const std::string& body : std::vector<std::string>{"{", "[1]", "\"text\"", "{\"text\": 5, \"identity\": \"" + identity + "\"}",
+                                 "{\"text\": \"no identity\"}", "{\"text\": \"x\", \"identity\": \"1.2\"}"}) {
+    EXPECT_EQ(api.Handle({"POST", "/api/add", kHost, "", kToken, "", body}).status, 400) << body;
+  }
+  EXPECT_EQ(Post("set", {{"key", "Sigs"}, {"value", "9"}, {"identity", identity}}).status, 400);
+  EXPECT_EQ(Post("replace", {{"number", 0}, {"text", "x"}, {"identity", identity}}).status, 400);
+  EXPECT_EQ(Post("nothing", json::object()).status, 404);
+  EXPECT_EQ(api.Handle({"GET", "/api/store", kHost, "", kToken, "", ""}).status, 405);
+  EXPECT_EQ(platform.files[kPath], Store("one\n;\ntwo a\ntwo b\n;\n", 2));
+}
+
+TEST_F(GuiApiTest, ExportPreviewAndCheck) {
+  ApiReply exported = Post("export", json::object());
+  EXPECT_EQ(exported.body, "one\n%\ntwo a\ntwo b\n%\n");
+  EXPECT_EQ(PostJson("preview", {{"number", 2}})["text"], "-- \ntwo a\ntwo b\n");
+  EXPECT_EQ(Post("preview", {{"number", 9}}).status, 422);
+  json check = PostJson("check");
+  EXPECT_NE(check["text"].get<std::string>().find("MailClient"), std::string::npos);
+}
+
+TEST_F(GuiApiTest, AMissingStoreIsCreatedAsInitCreatesIt) {
+  platform.files.clear();
+  console.home_store = "/home/user/.plumo/Plumo.ini";
+  GuiApi home(platform, console, "/home/user/.plumo/Plumo.ini", 8080, "c", kToken);
+  auto post = [&](const std::string& name, const json& body) {
+    return home.Handle({"POST", "/api/" + name, kHost, "", kToken, "", body.dump()});
+  };
+  EXPECT_EQ(json::parse(post("store", json::object()).body)["exists"], false);
+  ASSERT_EQ(post("init", {{"mail_client", "mutt"}, {"sig_file", "s"}}).status, 200);
+  EXPECT_EQ(console.made_directories, std::vector<std::string>{"/home/user/.plumo"});
+  EXPECT_EQ(json::parse(post("store", json::object()).body)["settings"]["MailClient"], "mutt");
+  EXPECT_EQ(post("init", json::object()).status, 422);
+}
+
+}  // namespace
+}  // namespace plumo
