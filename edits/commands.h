@@ -1,5 +1,5 @@
-#ifndef PLUMO_EDITOR_COMMANDS_H_
-#define PLUMO_EDITOR_COMMANDS_H_
+#ifndef PLUMO_EDITS_COMMANDS_H_
+#define PLUMO_EDITS_COMMANDS_H_
 
 #include <memory>
 #include <optional>
@@ -61,4 +61,4 @@ std::optional<EditFailure> Gui(CommandContext& context, const EditRequest& reque
 
 }  // namespace plumo
 
-#endif  // PLUMO_EDITOR_COMMANDS_H_
+#endif  // PLUMO_EDITS_COMMANDS_H_

@@ -1,5 +1,5 @@
-#ifndef PLUMO_EDITOR_EDIT_REQUEST_H_
-#define PLUMO_EDITOR_EDIT_REQUEST_H_
+#ifndef PLUMO_EDITS_EDIT_REQUEST_H_
+#define PLUMO_EDITS_EDIT_REQUEST_H_
 
 #include <cstdint>
 #include <string>
@@ -24,4 +24,4 @@ struct EditRequest {
 
 }  // namespace plumo
 
-#endif  // PLUMO_EDITOR_EDIT_REQUEST_H_
+#endif  // PLUMO_EDITS_EDIT_REQUEST_H_

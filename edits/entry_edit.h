@@ -1,5 +1,5 @@
-#ifndef PLUMO_EDITOR_ENTRY_EDIT_H_
-#define PLUMO_EDITOR_ENTRY_EDIT_H_
+#ifndef PLUMO_EDITS_ENTRY_EDIT_H_
+#define PLUMO_EDITS_ENTRY_EDIT_H_
 
 #include <cstdint>
 #include <functional>
@@ -58,4 +58,4 @@ std::optional<EditFailure> InitStore(FileSystem& files, const std::string& path,
 
 }  // namespace plumo
 
-#endif  // PLUMO_EDITOR_ENTRY_EDIT_H_
+#endif  // PLUMO_EDITS_ENTRY_EDIT_H_

@@ -1,5 +1,5 @@
-#ifndef PLUMO_EDITOR_ENTRY_PAGE_H_
-#define PLUMO_EDITOR_ENTRY_PAGE_H_
+#ifndef PLUMO_EDITS_ENTRY_PAGE_H_
+#define PLUMO_EDITS_ENTRY_PAGE_H_
 
 #include <cstdint>
 #include <optional>
@@ -36,4 +36,4 @@ std::optional<EditFailure> ReadEntryPage(FileSystem& files, const std::string& p
 
 }  // namespace plumo
 
-#endif  // PLUMO_EDITOR_ENTRY_PAGE_H_
+#endif  // PLUMO_EDITS_ENTRY_PAGE_H_

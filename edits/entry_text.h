@@ -1,5 +1,5 @@
-#ifndef PLUMO_EDITOR_ENTRY_TEXT_H_
-#define PLUMO_EDITOR_ENTRY_TEXT_H_
+#ifndef PLUMO_EDITS_ENTRY_TEXT_H_
+#define PLUMO_EDITS_ENTRY_TEXT_H_
 
 #include <cstdint>
 #include <optional>
@@ -24,4 +24,4 @@ TextVerdict JudgeLines(const std::vector<std::string>& lines, int64_t first_numb
 
 }  // namespace plumo
 
-#endif  // PLUMO_EDITOR_ENTRY_TEXT_H_
+#endif  // PLUMO_EDITS_ENTRY_TEXT_H_

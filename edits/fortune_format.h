@@ -1,5 +1,5 @@
-#ifndef PLUMO_EDITOR_FORTUNE_FORMAT_H_
-#define PLUMO_EDITOR_FORTUNE_FORMAT_H_
+#ifndef PLUMO_EDITS_FORTUNE_FORMAT_H_
+#define PLUMO_EDITS_FORTUNE_FORMAT_H_
 
 #include <cstdint>
 #include <string>
@@ -42,4 +42,4 @@ ExportReport ExportFortunes(TextReader& store, const StoreMap& map, TextWriter& 
 
 }  // namespace plumo
 
-#endif  // PLUMO_EDITOR_FORTUNE_FORMAT_H_
+#endif  // PLUMO_EDITS_FORTUNE_FORMAT_H_

@@ -1,5 +1,5 @@
-#ifndef PLUMO_EDITOR_INPUT_LINES_H_
-#define PLUMO_EDITOR_INPUT_LINES_H_
+#ifndef PLUMO_EDITS_INPUT_LINES_H_
+#define PLUMO_EDITS_INPUT_LINES_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -51,4 +51,4 @@ std::vector<std::string> SplitInputLines(std::string_view text);
 
 }  // namespace plumo
 
-#endif  // PLUMO_EDITOR_INPUT_LINES_H_
+#endif  // PLUMO_EDITS_INPUT_LINES_H_

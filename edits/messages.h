@@ -1,5 +1,5 @@
-#ifndef PLUMO_EDITOR_MESSAGES_H_
-#define PLUMO_EDITOR_MESSAGES_H_
+#ifndef PLUMO_EDITS_MESSAGES_H_
+#define PLUMO_EDITS_MESSAGES_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -131,4 +131,4 @@ Advice SignatureFileIsStore(std::string_view key, const std::string& value);
 
 }  // namespace plumo::message
 
-#endif  // PLUMO_EDITOR_MESSAGES_H_
+#endif  // PLUMO_EDITS_MESSAGES_H_

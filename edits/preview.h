@@ -1,5 +1,5 @@
-#ifndef PLUMO_EDITOR_PREVIEW_H_
-#define PLUMO_EDITOR_PREVIEW_H_
+#ifndef PLUMO_EDITS_PREVIEW_H_
+#define PLUMO_EDITS_PREVIEW_H_
 
 #include <cstdint>
 #include <map>
@@ -50,4 +50,4 @@ std::optional<EditFailure> PreviewSignature(FileSystem& files, const std::string
 
 }  // namespace plumo
 
-#endif  // PLUMO_EDITOR_PREVIEW_H_
+#endif  // PLUMO_EDITS_PREVIEW_H_

@@ -1,5 +1,5 @@
-#ifndef PLUMO_EDITOR_STORE_CHECK_H_
-#define PLUMO_EDITOR_STORE_CHECK_H_
+#ifndef PLUMO_EDITS_STORE_CHECK_H_
+#define PLUMO_EDITS_STORE_CHECK_H_
 
 #include <cstdint>
 #include <functional>
@@ -32,4 +32,4 @@ std::optional<EditFailure> CheckStore(FileSystem& files, Console& console, const
 
 }  // namespace plumo
 
-#endif  // PLUMO_EDITOR_STORE_CHECK_H_
+#endif  // PLUMO_EDITS_STORE_CHECK_H_

@@ -1,5 +1,5 @@
-#ifndef PLUMO_EDITOR_STORE_REWRITE_H_
-#define PLUMO_EDITOR_STORE_REWRITE_H_
+#ifndef PLUMO_EDITS_STORE_REWRITE_H_
+#define PLUMO_EDITS_STORE_REWRITE_H_
 
 #include <cstdint>
 #include <memory>
@@ -78,4 +78,4 @@ class StoreRewrite {
 
 }  // namespace plumo
 
-#endif  // PLUMO_EDITOR_STORE_REWRITE_H_
+#endif  // PLUMO_EDITS_STORE_REWRITE_H_

@@ -1,5 +1,5 @@
-#ifndef PLUMO_EDITOR_CAPTURED_COMMAND_H_
-#define PLUMO_EDITOR_CAPTURED_COMMAND_H_
+#ifndef PLUMO_PAGE_CAPTURED_COMMAND_H_
+#define PLUMO_PAGE_CAPTURED_COMMAND_H_
 
 #include <optional>
 #include <string>
@@ -33,4 +33,4 @@ CommandOutcome RunCaptured(Platform& platform, Console& console, const std::stri
 
 }  // namespace plumo
 
-#endif  // PLUMO_EDITOR_CAPTURED_COMMAND_H_
+#endif  // PLUMO_PAGE_CAPTURED_COMMAND_H_

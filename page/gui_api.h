@@ -1,5 +1,5 @@
-#ifndef PLUMO_EDITOR_GUI_API_H_
-#define PLUMO_EDITOR_GUI_API_H_
+#ifndef PLUMO_PAGE_GUI_API_H_
+#define PLUMO_PAGE_GUI_API_H_
 
 #include <optional>
 #include <string>
@@ -65,4 +65,4 @@ std::string RandomHex(size_t bytes);
 
 }  // namespace plumo
 
-#endif  // PLUMO_EDITOR_GUI_API_H_
+#endif  // PLUMO_PAGE_GUI_API_H_

@@ -1,5 +1,5 @@
-#ifndef PLUMO_EDITOR_GUI_PAGE_H_
-#define PLUMO_EDITOR_GUI_PAGE_H_
+#ifndef PLUMO_PAGE_GUI_PAGE_H_
+#define PLUMO_PAGE_GUI_PAGE_H_
 
 #include <string_view>
 
@@ -10,4 +10,4 @@ extern const std::string_view kGuiPage;
 
 }  // namespace plumo
 
-#endif  // PLUMO_EDITOR_GUI_PAGE_H_
+#endif  // PLUMO_PAGE_GUI_PAGE_H_

@@ -1,5 +1,5 @@
-#ifndef PLUMO_EDITOR_GUI_SERVER_H_
-#define PLUMO_EDITOR_GUI_SERVER_H_
+#ifndef PLUMO_PAGE_GUI_SERVER_H_
+#define PLUMO_PAGE_GUI_SERVER_H_
 
 #include <chrono>
 #include <memory>
@@ -33,4 +33,4 @@ class GuiServer {
 
 }  // namespace plumo
 
-#endif  // PLUMO_EDITOR_GUI_SERVER_H_
+#endif  // PLUMO_PAGE_GUI_SERVER_H_
