@@ -14,6 +14,7 @@
 #include "platform/lock_writers.h"
 #include "platform/result_codes.h"
 #include "platform/string_file.h"
+#include "signature/drawn_entries.h"
 #include "store/files_keys.h"
 #include "store/files_settings.h"
 #include "store/line_rules.h"

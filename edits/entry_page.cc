@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include "edits/input_lines.h"
-#include "edits/store_rewrite.h"
+#include "edits/opened_store.h"
+#include "signature/drawn_entries.h"
 #include "store/files_settings.h"
 #include "store/line_rules.h"
 #include "store/store_map.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "edits/messages.h"
-#include "edits/store_rewrite.h"
+#include "edits/opened_store.h"
 #include "platform/result_codes.h"
 #include "platform/string_file.h"
 #include "signature/signature_pass.h"
@@ -80,7 +80,8 @@ std::unique_ptr<File> PreviewFileSystem::Create(const std::string& path, int*) {
 
 std::unique_ptr<File> PreviewFileSystem::CreateBeside(const std::string& path, Placement placement,
                                                       Replacement* replacement, int*) {
-  *replacement = Replacement{path + ".preview" + std::to_string(++beside_counter_), path, placement};
+  *replacement =
+      Replacement{path + ".preview" + std::to_string(++beside_counter_), path, placement};
   return std::make_unique<StringFile>(&written_[replacement->temp_path]);
 }
 

@@ -3,7 +3,7 @@
 #include <map>
 
 #include "edits/messages.h"
-#include "edits/store_rewrite.h"
+#include "edits/opened_store.h"
 #include "platform/replacing_file.h"
 #include "platform/result_codes.h"
 #include "store/files_keys.h"

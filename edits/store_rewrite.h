@@ -8,37 +8,12 @@
 #include <string_view>
 
 #include "edits/messages.h"
+#include "edits/opened_store.h"
 #include "platform/file_system.h"
 #include "platform/replacing_file.h"
 #include "store/profile_key_setter.h"
-#include "store/pending_result.h"
-#include "store/store_map.h"
-#include "store/text_reader.h"
 
 namespace plumo {
-
-// A store opened once and mapped; the map and every byte copied later come from the
-// same open file.
-struct OpenedStore {
-  std::string path;
-  std::unique_ptr<File> file;
-  PendingResult result;
-  std::unique_ptr<TextReader> reader;
-  StoreMap map;
-};
-
-// Opens and maps the store at `path`; returns the message to show when it cannot.
-std::optional<EditFailure> OpenStore(FileSystem& files, const std::string& path,
-                                     OpenedStore* store);
-// The message for a store whose open failed with `code`: missing, or unreadable.
-EditFailure StoreOpenFailure(const std::string& path, int code);
-// The message for a store without a "[Body]" line, or nullopt.
-std::optional<EditFailure> RequireBody(const OpenedStore& store);
-// Closed entry `number` into *span, or the message that names how many there are.
-std::optional<EditFailure> FindClosedEntry(OpenedStore& store, int64_t number, EntrySpan* span);
-// How many of the first `closed` entries plumo draws from with `sigs`: the first Sigs
-// while Sigs leads to a closed one (at least one), else all of them.
-int64_t DrawnEntries(int32_t sigs, int64_t closed);
 
 // A new store made of byte ranges of the old one and new lines, written beside it and
 // moved into its place only when whole. Dropped before Commit, it leaves nothing behind.

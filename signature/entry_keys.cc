@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "signature/drawn_entries.h"
 #include "store/line_rules.h"
 #include "store/section_scan.h"
 
@@ -43,15 +44,9 @@ std::optional<std::vector<uint64_t>> DrawableEntryKeys(TextReader& store, int32_
     if (open) open->AddLine(line);
   }
   store.Close();
-  if (sigs >= 0) {
-    const size_t wanted = sigs == 0 ? 1 : static_cast<size_t>(sigs);
-    if (wanted <= closed.size()) {
-      closed.resize(wanted);
-      return closed;
-    }
-  }
-  if (!closed.empty()) return closed;
-  return std::vector<uint64_t>{open ? open->value() : 0};  // entry 1, up to the end
+  if (closed.empty()) return std::vector<uint64_t>{open ? open->value() : 0};  // entry 1, to the end
+  closed.resize(static_cast<size_t>(DrawnEntries(sigs, static_cast<int64_t>(closed.size()))));
+  return closed;
 }
 
 }  // namespace plumo

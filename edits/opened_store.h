@@ -1,0 +1,39 @@
+#ifndef PLUMO_EDITS_OPENED_STORE_H_
+#define PLUMO_EDITS_OPENED_STORE_H_
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "edits/messages.h"
+#include "platform/file_system.h"
+#include "store/pending_result.h"
+#include "store/store_map.h"
+#include "store/text_reader.h"
+
+namespace plumo {
+
+// A store opened once and mapped; the map and every byte copied later come from the
+// same open file.
+struct OpenedStore {
+  std::string path;
+  std::unique_ptr<File> file;
+  PendingResult result;
+  std::unique_ptr<TextReader> reader;
+  StoreMap map;
+};
+
+// Opens and maps the store at `path`; returns the message to show when it cannot.
+std::optional<EditFailure> OpenStore(FileSystem& files, const std::string& path,
+                                     OpenedStore* store);
+// The message for a store whose open failed with `code`: missing, or unreadable.
+EditFailure StoreOpenFailure(const std::string& path, int code);
+// The message for a store without a "[Body]" line, or nullopt.
+std::optional<EditFailure> RequireBody(const OpenedStore& store);
+// Closed entry `number` into *span, or the message that names how many there are.
+std::optional<EditFailure> FindClosedEntry(OpenedStore& store, int64_t number, EntrySpan* span);
+
+}  // namespace plumo
+
+#endif  // PLUMO_EDITS_OPENED_STORE_H_
