@@ -11,6 +11,7 @@
 #include "edits/preview.h"
 #include "edits/store_check.h"
 #include "edits/store_rewrite.h"
+#include "platform/copy_range.h"
 #include "platform/lock_writers.h"
 #include "platform/result_codes.h"
 #include "platform/string_file.h"
@@ -173,29 +174,15 @@ std::optional<EditFailure> ChangeWithText(CommandContext& context, const std::st
 std::optional<EditFailure> PrintRange(CommandContext& context, OpenedStore& store, uint64_t from,
                                       uint64_t to) {
   if (int code = store.file->Seek(from)) return message::ReadFailed(store.path, code);
-  std::unique_ptr<char[]> chunk(new char[64 * 1024]);
-  for (uint64_t left = to - from; left > 0;) {
-    int code = 0;
-    std::ptrdiff_t got =
-        store.file->Read(chunk.get(), static_cast<size_t>(std::min<uint64_t>(left, 64 * 1024)), &code);
-    if (got < 0) return message::ReadFailed(store.path, code);
-    if (got == 0) break;
-    Print(context, std::string_view(chunk.get(), static_cast<size_t>(got)));
-    left -= static_cast<uint64_t>(got);
-  }
+  CopiedRange copied =
+      CopyRange(*store.file, to - from, [&](std::string_view piece) { Print(context, piece); });
+  if (copied.code) return message::ReadFailed(store.path, copied.code);
   return std::nullopt;
 }
 
 // Appends what is left of `file` to *bytes. Returns 0, or the code of a read that failed.
 int ReadToEnd(File& file, std::string* bytes) {
-  std::unique_ptr<char[]> chunk(new char[64 * 1024]);
-  for (;;) {
-    int code = 0;
-    std::ptrdiff_t got = file.Read(chunk.get(), 64 * 1024, &code);
-    if (got < 0) return code;
-    if (got == 0) return 0;
-    bytes->append(chunk.get(), static_cast<size_t>(got));
-  }
+  return CopyToEnd(file, [bytes](std::string_view piece) { bytes->append(piece); }).code;
 }
 
 // Entry `number`'s bytes as stored.

@@ -4,17 +4,12 @@
 #include <utility>
 
 #include "edits/messages.h"
+#include "platform/copy_range.h"
 #include "platform/result_codes.h"
 #include "store/files_settings.h"
 #include "store/profile_reader.h"
 
 namespace plumo {
-
-namespace {
-
-constexpr size_t kCopyChunk = 64 * 1024;
-
-}  // namespace
 
 StoreRewrite::StoreRewrite(FileSystem& files, OpenedStore& store)
     : files_(files), store_(store), line_end_(LineEndText(store.map.line_ends)) {}
@@ -62,19 +57,13 @@ void StoreRewrite::Copy(uint64_t from, uint64_t to) {
     read_code_ = code;
     return;
   }
-  std::unique_ptr<char[]> chunk(new char[kCopyChunk]);
-  uint64_t left = to - from;
-  while (left > 0) {
-    int code = 0;
-    std::ptrdiff_t got = store_.file->Read(
-        chunk.get(), static_cast<size_t>(std::min<uint64_t>(left, kCopyChunk)), &code);
-    if (got < 0) read_code_ = code ? code : result_code::kDiskRead;
-    if (got <= 0) break;
-    Write(std::string_view(chunk.get(), static_cast<size_t>(got)));
-    left -= static_cast<uint64_t>(got);
-  }
+  CopiedRange copied =
+      CopyRange(*store_.file, to - from, [this](std::string_view piece) { Write(piece); });
+  read_code_ = copied.code;
   // The map said these bytes are there: a shorter file changed under the edit.
-  if (left > 0 && to != UINT64_MAX && read_code_ == 0) read_code_ = result_code::kDiskRead;
+  if (copied.bytes < to - from && to != UINT64_MAX && read_code_ == 0) {
+    read_code_ = result_code::kDiskRead;
+  }
 }
 
 void StoreRewrite::Line(std::string_view line) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/copy_range.h"
 #include "platform/replacing_file.h"
 #include "platform/result_codes.h"
 #include "store/profile_key_setter.h"
@@ -10,17 +11,12 @@ namespace plumo {
 
 namespace {
 
-constexpr size_t kProfileCopyChunk = 64 * 1024;
-
 // Passes the whole of `in` through `setter`; returns the first read failure.
 int CopyThrough(File* in, ProfileKeySetter& setter) {
-  std::unique_ptr<char[]> chunk(new char[kProfileCopyChunk]);
-  while (in) {
-    int code = 0;
-    std::ptrdiff_t got = in->Read(chunk.get(), kProfileCopyChunk, &code);
-    if (got < 0) return code ? code : result_code::kDiskRead;
-    if (got == 0) break;
-    setter.Put(std::string_view(chunk.get(), static_cast<size_t>(got)));
+  if (in) {
+    if (int code = CopyToEnd(*in, [&](std::string_view piece) { setter.Put(piece); }).code) {
+      return code;
+    }
   }
   setter.Finish();
   return 0;
