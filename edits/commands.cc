@@ -19,6 +19,7 @@
 #include "store/files_keys.h"
 #include "store/files_settings.h"
 #include "store/line_rules.h"
+#include "store/path.h"
 #include "store/profile_reader.h"
 #include "product/product.h"
 #include "store/profile_writer.h"
@@ -110,11 +111,9 @@ bool ReadsBackAsGiven(const std::string& value) {
 
 // The directory plumo runs in for this store, where relative names start.
 std::string StoreDirectory(CommandContext& context) {
-  const std::string& store = context.store;
-  size_t separator = store.find_last_of(context.platform.PathSeparator() == '/' ? "/" : "/\\");
-  if (separator == std::string::npos) return context.platform.WorkingDirectory().value_or(".");
-  if (separator == 0) return store.substr(0, 1);
-  return store.substr(0, separator);
+  std::string directory = DirectoryOf(context.store, context.platform.PathSeparator());
+  if (directory.empty()) return context.platform.WorkingDirectory().value_or(".");
+  return directory;
 }
 
 // The lines given in the file `name`, or on standard input.

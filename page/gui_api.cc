@@ -13,6 +13,7 @@
 #include "page/gui_page.h"
 #include "edits/input_lines.h"
 #include "store/files_keys.h"
+#include "store/path.h"
 #include "store/utf8.h"
 
 namespace plumo {
@@ -82,11 +83,6 @@ bool ConstantTimeEqual(const std::string& a, const std::string& b) {
   unsigned char difference = 0;
   for (size_t i = 0; i < a.size(); ++i) difference |= static_cast<unsigned char>(a[i] ^ b[i]);
   return difference == 0;
-}
-
-std::string DirectoryOf(const std::string& path) {
-  size_t separator = path.find_last_of("/\\");
-  return separator == std::string::npos || separator == 0 ? std::string() : path.substr(0, separator);
 }
 
 }  // namespace
@@ -307,7 +303,7 @@ ApiReply GuiApi::Call(const std::string& name, const ApiRequest& request) {
   if (name == "init") {
     // The home store's directory is made for it, as it is this program's own.
     if (std::optional<std::string> home = console_.HomeStore(); home && *home == store_) {
-      if (int code = console_.MakeDirectory(DirectoryOf(store_))) {
+      if (int code = console_.MakeDirectory(DirectoryOf(store_, platform_.PathSeparator()))) {
         return Error(422, message::WriteFailed(store_, code));
       }
     }
