@@ -88,10 +88,26 @@ std::optional<EditFailure> LockStore(CommandContext& context, std::unique_ptr<Wr
   return message::WriteFailed(context.store, code);
 }
 
+// Whether a command can work on a store without a "[Body]" line: a change that writes
+// the store can, by adding one.
+enum class Body { kRequired, kMayBeMissing };
+
 std::optional<EditFailure> OpenMapped(CommandContext& context, OpenedStore* store,
-                                      bool need_body = true) {
+                                      Body body = Body::kRequired) {
   if (auto failure = OpenStore(context.platform, context.store, store)) return failure;
-  return need_body ? RequireBody(*store) : std::nullopt;
+  return body == Body::kRequired ? RequireBody(*store) : std::nullopt;
+}
+
+// The start of a change: the writers' lock, then the store opened and mapped under it,
+// so that what the change copies is what no other writer is changing.
+struct LockedStore {
+  std::unique_ptr<WriterLock> lock;
+  OpenedStore store;
+};
+
+std::optional<EditFailure> LockAndOpen(CommandContext& context, LockedStore* locked) {
+  if (auto failure = LockStore(context, &locked->lock)) return failure;
+  return OpenMapped(context, &locked->store, Body::kMayBeMissing);
 }
 
 bool IsOneLine(const std::string& value) {
@@ -162,10 +178,9 @@ std::optional<EditFailure> ChangeWithText(CommandContext& context, const std::st
   if (auto failure = RequireStore(context)) return failure;
   EntryLines lines;
   if (auto failure = ReadAcceptedLines(context, file, kind, &lines)) return failure;
-  std::unique_ptr<WriterLock> lock;
-  if (auto failure = LockStore(context, &lock)) return failure;
-  OpenedStore store;
-  if (auto failure = OpenMapped(context, &store, false)) return failure;
+  LockedStore locked;
+  if (auto failure = LockAndOpen(context, &locked)) return failure;
+  OpenedStore& store = locked.store;
   return change(store, lines);
 }
 
@@ -322,10 +337,9 @@ std::optional<EditFailure> Replace(CommandContext& context, const EditRequest& r
 }
 
 std::optional<EditFailure> Remove(CommandContext& context, const EditRequest& request) {
-  std::unique_ptr<WriterLock> lock;
-  if (auto failure = LockStore(context, &lock)) return failure;
-  OpenedStore store;
-  if (auto failure = OpenMapped(context, &store, false)) return failure;
+  LockedStore locked;
+  if (auto failure = LockAndOpen(context, &locked)) return failure;
+  OpenedStore& store = locked.store;
   return RemoveEntry(context.platform, store, request.number);
 }
 
@@ -388,10 +402,9 @@ std::optional<EditFailure> Edit(CommandContext& context, const EditRequest& requ
 
 std::optional<EditFailure> Header(CommandContext& context, const EditRequest& request) {
   if (request.empty_header) {
-    std::unique_ptr<WriterLock> lock;
-    if (auto failure = LockStore(context, &lock)) return failure;
-    OpenedStore store;
-    if (auto failure = OpenMapped(context, &store, false)) return failure;
+    LockedStore locked;
+    if (auto failure = LockAndOpen(context, &locked)) return failure;
+    OpenedStore& store = locked.store;
     return ReplaceHeader(context.platform, store, {});
   }
   const bool from_standard_input = request.file.empty() || request.file == kStandardInput;
@@ -406,7 +419,7 @@ std::optional<EditFailure> Header(CommandContext& context, const EditRequest& re
         });
   }
   OpenedStore store;
-  if (auto failure = OpenMapped(context, &store, false)) return failure;
+  if (auto failure = OpenMapped(context, &store, Body::kMayBeMissing)) return failure;
   if (!store.map.has_header) return std::nullopt;
   const StoreMap& map = store.map;
   return PrintRange(context, store, map.header_block, map.header_close.value_or(map.text_end));
@@ -478,10 +491,9 @@ std::optional<EditFailure> Import(CommandContext& context, const EditRequest& re
     }
     return std::nullopt;
   };
-  std::unique_ptr<WriterLock> lock;
-  if (auto failure = LockStore(context, &lock)) return failure;
-  OpenedStore store;
-  if (auto failure = OpenMapped(context, &store, false)) return failure;
+  LockedStore locked;
+  if (auto failure = LockAndOpen(context, &locked)) return failure;
+  OpenedStore& store = locked.store;
   if (auto failure = AppendEntries(context.platform, store, source)) return failure;
   for (const std::string& note : report.notes) context.console.WriteError(note + "\n");
   context.console.WriteError(message::ImportSummary(report.added, report.skipped));
