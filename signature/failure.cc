@@ -4,7 +4,7 @@
 
 namespace plumo {
 
-std::optional<Failure> CheckOutputOpen(PendingResult& result) {
+std::optional<Failure> ExamineResult(PendingResult& result) {
   return FailureOfResult(result.Examine());
 }
 

@@ -23,9 +23,9 @@ struct Failure {
   bool operator==(const Failure&) const = default;
 };
 
-// Examines the pending result after an output is created: 0 and 103 go on, 3 is a
-// write failure, any other code an I/O error.
-std::optional<Failure> CheckOutputOpen(PendingResult& result);
+// Examines the pending result, as the pass does after each output is created and after
+// the copies: 0 and 103 go on, 3 is a write failure, any other code an I/O error.
+std::optional<Failure> ExamineResult(PendingResult& result);
 // The same rule for the code of one operation.
 std::optional<Failure> FailureOfResult(int code);
 

@@ -187,16 +187,16 @@ std::optional<Failure> RunSignaturePass(FileSystem& files, TextReader& store,
   // Dropped without a Commit, an output leaves its file as it was.
   Output first(files, settings.rev ? std::string(kTemporaryName) : target,
                settings.rev ? Placement::kBesideName : Placement::kBesideTargetOrInPlace, result);
-  if (auto failure = CheckOutputOpen(result)) return failure;
+  if (auto failure = ExamineResult(result)) return failure;
   if (!CopyHeaderBlocks(store, first.lines)) {
     // A read that failed ended the text: the failure is what to report.
-    return CheckOutputOpen(result).value_or(Failure{Failure::Kind::kNoBody});
+    return ExamineResult(result).value_or(Failure{Failure::Kind::kNoBody});
   }
   std::optional<Output> second;
   if (settings.rev) {
     Close(first, result);
     second.emplace(files, target, Placement::kBesideTargetOrInPlace, result);
-    if (auto failure = CheckOutputOpen(result)) return failure;
+    if (auto failure = ExamineResult(result)) return failure;
   }
   Output& out = settings.rev ? *second : first;
   BodyMemo learned;
@@ -219,7 +219,7 @@ std::optional<Failure> RunSignaturePass(FileSystem& files, TextReader& store,
     CopyAll(header, out.lines);
   }
   Close(out, result);
-  if (auto failure = CheckOutputOpen(result)) return failure;
+  if (auto failure = ExamineResult(result)) return failure;
   if (settings.rev) {
     if (auto failure = FailureOfResult(first.file->Commit())) return failure;
   }
