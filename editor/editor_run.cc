@@ -127,7 +127,9 @@ void DefineCommands(CLI::App& app, EditRequest& request) {
   UseCommandHelp(app);
   app.set_version_flag("--version", EditorVersion(), "Show the version and exit");
   app.add_option("--store", request.store,
-                 "The store to work on (default: Plumo.ini in the working directory)")
+                 "The store to work on (default: Plumo.ini in the working directory; for gui, "
+                 "without one there, " +
+                     std::string(kHomeStore) + ")")
       ->type_name("FILE");
   app.require_subcommand(1);
   app.fallthrough();

@@ -24,6 +24,8 @@ cp "$examples/Plumo.dat" "$examples/mail-client.sh" "$work/convert/"
 chmod +x "$work/rotate/mail-client.sh" "$work/convert/mail-client.sh"
 
 cd "$work/rotate"
+printf '\n=== Three plain runs of plumo: each draws its entry at random, so two runs may\n'
+printf '=== draw the same one (plumo --watch draws each entry once before any again).\n'
 for run in 1 2 3; do
   printf '\n=== plumo, start %s\n' "$run"
   "$PLUMO"
@@ -35,7 +37,9 @@ printf '\n=== plumo1_2 converts Plumo.dat; its message:\n'
 "$PLUMO1_2"
 printf '\n--- the new Plumo.ini:\n'
 tr -d '\r' < Plumo.ini
-printf '\n=== plumo on the converted store\n'
+printf '\n=== plumo on the converted store. It has no Sig2File, so plumo writes its\n'
+printf '=== second signature to standard output: the entry shows first here, then again\n'
+printf '=== in the signature file that the mail client reads.\n'
 "$PLUMO"
 wait_for_mail_client
 

@@ -93,6 +93,33 @@ TEST(HelpTexts, ProgramUsageIsTheManualsAndEndsWithTheManual) {
   }
 }
 
+// --store's default differs for gui, which desktop launchers start anywhere: the help
+// and the manual name both defaults, and gui's is the store it falls back to.
+TEST(HelpTexts, StoreDefaultsNameTheWorkingDirectoryAndGuisHomeStore) {
+  const std::string help = Help({"--help"});
+  const std::string store_line = help.substr(help.find("\n  --store FILE "));
+  const std::string defaults = store_line.substr(0, store_line.find("\n  ", 1));
+  std::string manual;
+  bool in_store = false;
+  for (const std::string& line : ManualLines()) {
+    if (line.starts_with("*--store*")) {
+      in_store = true;
+    } else if (in_store && !line.starts_with("\t")) {
+      break;
+    } else if (in_store) {
+      manual += Unmarked(line.substr(1)) + " ";
+    }
+  }
+  // scdoc's \\ is one backslash.
+  manual = std::regex_replace(manual, std::regex(R"(\\\\)"), "\\");
+  for (const std::string_view expected :
+       {std::string_view("Plumo.ini in the working directory"),
+        std::string_view("for gui, without one there, "), kHomeStore}) {
+    EXPECT_NE(defaults.find(expected), std::string::npos) << expected << " in " << defaults;
+    EXPECT_NE(manual.find(expected), std::string::npos) << expected << " in " << manual;
+  }
+}
+
 // The README quotes commands with their arguments, as `replace N [FILE]`.
 TEST(HelpTexts, TheReadmeQuotesEachCommandAsItsHelpShowsIt) {
   const std::map<std::string, std::string> synopses = HelpSynopses();
