@@ -5,6 +5,7 @@ Usage: gui_e2e_test.py PLUMO-EDIT
 
 import http.client
 import os
+import resource
 import shutil
 import socket
 import stat
@@ -223,6 +224,23 @@ class GuiEndToEnd(unittest.TestCase):
                                cwd=self.directory, capture_output=True, text=True, timeout=10)
         self.assertEqual(taken.returncode, 1)
         self.assertIn("cannot serve the page on 127.0.0.1:%d" % self.server.port, taken.stderr)
+
+
+class OutOfDescriptors(unittest.TestCase):
+    def test_the_acceptor_rests_rather_than_spins(self):
+        directory = scratch_store(PROGRAM, ["one\n"])
+        self.addCleanup(shutil.rmtree, directory, True)
+        few = lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (16, 16))
+        server = GuiServer(PROGRAM, directory, preexec_fn=few)
+        self.addCleanup(server.stop)
+        held = [socket.create_connection(("127.0.0.1", server.port), timeout=5) for _ in range(24)]
+        time.sleep(0.5)  # the server has used its descriptors up by now
+        before = server.cpu_seconds()
+        time.sleep(1)
+        self.assertLess(server.cpu_seconds() - before, 0.3, "the acceptor spins")
+        for connection in held:
+            connection.close()
+        self.assertTrue(wait_until(lambda: server.request("GET", "/", timeout=2)[0] == 200))
 
 
 class TheBrowsersPage(unittest.TestCase):

@@ -10,12 +10,13 @@ import tempfile
 
 
 class GuiServer:
-    def __init__(self, program, directory, *arguments, env=None, browser=False):
+    def __init__(self, program, directory, *arguments, env=None, browser=False, preexec_fn=None):
         self.program = program
         self.directory = directory
         self.process = subprocess.Popen(
             [program, *arguments, "gui", *([] if browser else ["--no-browser"])], cwd=directory,
-            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env,
+            preexec_fn=preexec_fn)
         line = self.process.stdout.readline()
         found = re.search(r"for (.*): (http://127\.0\.0\.1:(\d+)/#([0-9a-f]+))$", line.strip())
         if not found:
@@ -62,6 +63,11 @@ class GuiServer:
                 if line.startswith(key + ":"):
                     return int(line.split()[1])
         raise AssertionError("no %s for the server" % key)
+
+    def cpu_seconds(self):
+        with open("/proc/%d/stat" % self.process.pid) as stat:
+            fields = stat.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
     def edit(self, *arguments, input=None):
         return subprocess.run([self.program, *arguments], cwd=self.directory, input=input,
