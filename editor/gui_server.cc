@@ -101,7 +101,10 @@ class Server : public GuiServer {
     EndAfter(times.before_first_page);
     Tick();
     io_.run();
-    // A job in hand is finished: a change is never cut off in the middle.
+    // A job in hand is finished: a change is never cut off in the middle. Should one
+    // never end, a second Ctrl+C or SIGTERM ends the program as it would any other.
+    error_code ignored;
+    signals_.clear(ignored);
     readers_.Stop();
     changers_.Stop();
     for (const auto& stream : streams_) stream->Close();
