@@ -79,6 +79,12 @@ class BenchPlatform final : public Platform {
   }
   bool HasStandardOutput() override { return true; }
   bool StartMailClient(const std::string&) override { return true; }
+  bool OpenInBrowser(const std::string&, std::string*) override { return true; }
+  std::unique_ptr<plumo::PrivateFile> CreatePrivateFile(std::string_view, std::string_view,
+                                                        int* code) override {
+    *code = 5;
+    return nullptr;
+  }
   std::unique_ptr<plumo::WriterLock> TryLockWriters(const std::string& p, int* code) override {
     return system_->TryLockWriters(p, code);
   }

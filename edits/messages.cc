@@ -123,8 +123,10 @@ std::string GuiAddress(const std::string& path, const std::string& address) {
   return "Plumo Editor for " + path + ": " + address + "\n";
 }
 
-std::string BrowserNotOpened() {
-  return Prefix() + "the browser could not be opened; open the address above in it.\n";
+std::string BrowserNotOpened(const std::string& reason, const std::string& page) {
+  const std::string open = page.empty() ? "the address above" : page + ", or the address above,";
+  return Prefix() + "the browser could not be opened: " + reason + ".\nOpen " + open +
+         " in a browser.\n";
 }
 
 std::string GuiNotBuilt() {
@@ -215,8 +217,7 @@ std::string KeyNotSet(std::string_view key, const std::string& path) {
 }
 
 std::string TypeText(std::string_view what, std::string_view keys) {
-  return Prefix() + "type the " + std::string(what) + "; end it with " + std::string(keys) +
-         ".\n";
+  return Prefix() + "type the " + std::string(what) + "; end it with " + std::string(keys) + ".\n";
 }
 
 std::string Skipped(const std::string& file, int64_t line, const std::string& reason) {

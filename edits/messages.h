@@ -43,7 +43,8 @@ std::string StoreChanged(const std::string& path);
 // The page server.
 std::string PortTaken(int port, const std::string& reason);
 std::string GuiAddress(const std::string& path, const std::string& address);
-std::string BrowserNotOpened();
+// `page`: the file that opens the page, or empty when none could be written.
+std::string BrowserNotOpened(const std::string& reason, const std::string& page);
 std::string GuiNotBuilt();
 std::string OutputFailed(int code);
 std::string NotAStore(const std::string& path);

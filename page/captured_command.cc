@@ -40,6 +40,13 @@ class CapturingPlatform : public Platform {
   bool StartMailClient(const std::string& mail_client) override {
     return real_.StartMailClient(mail_client);
   }
+  bool OpenInBrowser(const std::string& path, std::string* reason) override {
+    return real_.OpenInBrowser(path, reason);
+  }
+  std::unique_ptr<PrivateFile> CreatePrivateFile(std::string_view suffix, std::string_view content,
+                                                 int* code) override {
+    return real_.CreatePrivateFile(suffix, content, code);
+  }
   std::unique_ptr<WriterLock> TryLockWriters(const std::string& path, int* code) override {
     return real_.TryLockWriters(path, code);
   }

@@ -33,7 +33,9 @@ std::string Dump(const json& value) {
   return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-ApiReply Json(int status, const json& value) { return ApiReply{status, "application/json", Dump(value), {}}; }
+ApiReply Json(int status, const json& value) {
+  return ApiReply{status, "application/json", Dump(value), {}};
+}
 
 ApiReply Error(int status, const std::string& text) { return Json(status, {{"error", text}}); }
 
@@ -111,17 +113,71 @@ bool GuiApi::HoldsToken(const std::string& token) const {
 
 std::string GuiApi::StoreIdentity() { return IdentityText(platform_.IdentityOf(store_)); }
 
-bool GuiApi::AdmitsEvents(const ApiRequest& request) const {
-  const std::string prefix = "/api/events?token=";
-  return request.method == "GET" && ServedHost(request.host) &&
-         request.target.starts_with(prefix) && HoldsToken(request.target.substr(prefix.size()));
+namespace {
+
+// Bodies the page sends: a fortune file to import, the largest; JSON of a few fields,
+// an entry's text at most; the session's code.
+constexpr uint64_t kLargestUpload = 64ull << 20;
+constexpr uint64_t kLargestJson = 1 << 20;
+constexpr uint64_t kLargestSessionBody = 4 << 10;
+constexpr std::chrono::seconds kTicketLife{30};
+constexpr size_t kMostTickets = 64;
+const std::string kEventsPath = "/api/events";
+
+std::string PathOf(const std::string& target) { return target.substr(0, target.find('?')); }
+
+}  // namespace
+
+uint64_t GuiApi::BodyLimit(const std::string& target) {
+  const std::string path = PathOf(target);
+  if (path == "/api/import") return kLargestUpload;
+  if (path == "/api/session") return kLargestSessionBody;
+  return path.starts_with("/api/") && path != kEventsPath ? kLargestJson : 0;
 }
 
-ApiReply GuiApi::Handle(const ApiRequest& request) {
+ApiWork GuiApi::WorkOf(const ApiRequest& request) {
+  const std::string path = PathOf(request.target);
+  if (request.method != "POST" || !path.starts_with("/api/")) return ApiWork::kAtOnce;
+  const std::string name = path.substr(5);
+  if (name == "session" || name == "ticket" || name == "judge") return ApiWork::kAtOnce;
+  for (const char* read : {"store", "entries", "export", "check", "preview"}) {
+    if (name == read) return ApiWork::kRead;
+  }
+  return ApiWork::kChange;
+}
+
+std::optional<ApiReply> GuiApi::Screen(const ApiRequest& request) const {
   // A page of another site that a name of its own leads here (DNS rebinding) names
   // that name as the host.
   if (!ServedHost(request.host)) return Error(403, "This server answers only its own address.");
-  const std::string path = request.target.substr(0, request.target.find('?'));
+  const std::string path = PathOf(request.target);
+  if (!path.starts_with("/api/")) return std::nullopt;
+  if (path == kEventsPath) {
+    if (request.method != "GET") return Error(405, "Use GET.");
+    return std::nullopt;
+  }
+  if (request.method != "POST") return Error(405, "Use POST.");
+  if (!ServedOrigin(request.origin))
+    return Error(403, "Changes come only from this server's page.");
+  if (path != "/api/session" && !HoldsToken(request.token)) {
+    return Error(403, "This page has no session. Open it with the address plumo-edit gui printed.");
+  }
+  return std::nullopt;
+}
+
+bool GuiApi::AdmitsEvents(const ApiRequest& request) {
+  const std::string prefix = kEventsPath + "?ticket=";
+  if (Screen(request) || !request.target.starts_with(prefix)) return false;
+  auto ticket = tickets_.find(request.target.substr(prefix.size()));
+  if (ticket == tickets_.end()) return false;
+  const bool fresh = std::chrono::steady_clock::now() < ticket->second;
+  tickets_.erase(ticket);
+  return fresh;
+}
+
+ApiReply GuiApi::Handle(const ApiRequest& request) {
+  if (std::optional<ApiReply> refusal = Screen(request)) return *refusal;
+  const std::string path = PathOf(request.target);
   if (request.method == "GET" && (path == "/" || path == "/index.html")) {
     ApiReply page{200, "text/html; charset=utf-8", std::string(kGuiPage), {}};
     page.headers = {{"Content-Security-Policy",
@@ -133,8 +189,6 @@ ApiReply GuiApi::Handle(const ApiRequest& request) {
     return page;
   }
   if (!path.starts_with("/api/")) return Error(404, "There is nothing at " + path + ".");
-  if (request.method != "POST") return Error(405, "Use POST.");
-  if (!ServedOrigin(request.origin)) return Error(403, "Changes come only from this server's page.");
   const std::string name = path.substr(5);
   if (name == "session") {
     try {
@@ -146,10 +200,21 @@ ApiReply GuiApi::Handle(const ApiRequest& request) {
       return Error(400, "The request needs the address's code.");
     }
     one_time_code_.clear();
+    if (code_traded_) code_traded_();
     return Json(200, {{"token", token_}});
   }
-  if (!HoldsToken(request.token)) {
-    return Error(403, "This page has no session. Open it with the address plumo-edit gui printed.");
+  if (name == "ticket") {
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(tickets_, [now](const auto& ticket) { return ticket.second <= now; });
+    if (tickets_.size() >= kMostTickets) return Error(503, "Too many pages are opening at once.");
+    const std::string ticket = RandomHex(16);
+    tickets_[ticket] = now + kTicketLife;
+    return Json(200, {{"ticket", ticket}});
+  }
+  // The files and the lock are the system's: a FIFO or a device at the store's name
+  // could hold a read for ever. The command line refuses them too.
+  if (platform_.KindOf(store_) == FileSystem::Kind::kOther) {
+    return Error(422, message::NotAStore(store_));
   }
   try {
     return Call(name, request);
@@ -233,8 +298,8 @@ ApiReply GuiApi::Call(const std::string& name, const ApiRequest& request) {
   }
   if (name == "judge") {
     std::vector<std::string> lines = SplitInputLines(AsInput(body.at("text").get<std::string>()));
-    const TextKind kind = body.value("kind", std::string("entry")) == "header" ? TextKind::kHeader
-                                                                                 : TextKind::kEntry;
+    const TextKind kind =
+        body.value("kind", std::string("entry")) == "header" ? TextKind::kHeader : TextKind::kEntry;
     TextVerdict verdict = JudgeLines(lines, 1, kind);
     return Json(200, {{"refusal", verdict.refusal.value_or("")}, {"warnings", verdict.warnings}});
   }
@@ -286,7 +351,7 @@ ApiReply GuiApi::Call(const std::string& name, const ApiRequest& request) {
   }
   if (name == "export" || name == "check" || name == "preview") {
     EditRequest edit;
-    Command command = name == "export" ? command::Export
+    Command command = name == "export"  ? command::Export
                       : name == "check" ? command::Check
                                         : command::Preview;
     if (name == "preview") {

@@ -64,8 +64,8 @@ TEST_F(GuiApiTest, OnlyItsOwnHostIsAnswered) {
 }
 
 TEST_F(GuiApiTest, AForeignOriginIsRefused) {
-  for (const std::string origin : {"http://evil.example", "null", "http://127.0.0.1:9999",
-                                   "https://127.0.0.1:8080"}) {
+  for (const std::string origin :
+       {"http://evil.example", "null", "http://127.0.0.1:9999", "https://127.0.0.1:8080"}) {
     ApiReply reply = api.Handle({"POST", "/api/add", kHost, origin, kToken, "", "{}"});
     EXPECT_EQ(reply.status, 403) << origin;
   }
@@ -78,9 +78,86 @@ TEST_F(GuiApiTest, EveryCallNeedsTheToken) {
     EXPECT_EQ(Post(name, json::object(), "").status, 403) << name;
     EXPECT_EQ(Post(name, json::object(), "the-tokeN").status, 403) << name;
   }
-  EXPECT_FALSE(api.AdmitsEvents({"GET", "/api/events?token=", kHost, "", "", "", ""}));
-  EXPECT_FALSE(api.AdmitsEvents({"GET", "/api/events?token=" + kToken, "evil:8080", "", "", "", ""}));
-  EXPECT_TRUE(api.AdmitsEvents({"GET", "/api/events?token=" + kToken, kHost, "", "", "", ""}));
+  EXPECT_EQ(Post("ticket", json::object(), "").status, 403);
+  for (const std::string name : {"store", "add", "import", "ticket", "session"}) {
+    // Refused from the header alone: no body is read for it.
+    EXPECT_TRUE(api.Screen({"POST", "/api/" + name, kHost, "http://evil", kToken, "", ""})) << name;
+    EXPECT_TRUE(api.Screen({"GET", "/api/" + name, kHost, "", kToken, "", ""})) << name;
+  }
+  EXPECT_TRUE(api.Screen({"POST", "/api/import", kHost, "", "", "", ""}));
+  EXPECT_FALSE(api.Screen({"POST", "/api/import", kHost, "", kToken, "", ""}));
+  EXPECT_FALSE(api.Screen({"POST", "/api/session", kHost, "", "", "", ""}));
+}
+
+// The token never is in an address: a stream of events needs a ticket, good once and
+// only from the page's own host.
+TEST_F(GuiApiTest, TheEventStreamTakesATicketOnce) {
+  EXPECT_FALSE(api.AdmitsEvents({"GET", "/api/events?token=" + kToken, kHost, "", "", "", ""}));
+  EXPECT_FALSE(api.AdmitsEvents({"GET", "/api/events?ticket=", kHost, "", "", "", ""}));
+  const std::string ticket = PostJson("ticket")["ticket"];
+  const std::string other = PostJson("ticket")["ticket"];
+  EXPECT_NE(ticket, other);
+  EXPECT_FALSE(
+      api.AdmitsEvents({"GET", "/api/events?ticket=" + ticket, "evil:8080", "", "", "", ""}));
+  EXPECT_FALSE(api.AdmitsEvents({"POST", "/api/events?ticket=" + ticket, kHost, "", "", "", ""}));
+  EXPECT_TRUE(api.AdmitsEvents({"GET", "/api/events?ticket=" + ticket, kHost, "", "", "", ""}));
+  EXPECT_FALSE(api.AdmitsEvents({"GET", "/api/events?ticket=" + ticket, kHost, "", "", "", ""}));
+  EXPECT_TRUE(api.AdmitsEvents({"GET", "/api/events?ticket=" + other, kHost, "", "", "", ""}));
+}
+
+TEST_F(GuiApiTest, BodiesAreCappedByWhatEachCallNeeds) {
+  const struct {
+    std::string target;
+    uint64_t limit;
+  } kLimits[] = {{"/api/import", 64ull << 20},
+                 {"/api/add", 1 << 20},
+                 {"/api/entries?x", 1 << 20},
+                 {"/api/session", 4 << 10},
+                 {"/", 0},
+                 {"/api/events?ticket=t", 0}};
+  for (const auto& [target, limit] : kLimits) EXPECT_EQ(GuiApi::BodyLimit(target), limit) << target;
+}
+
+TEST_F(GuiApiTest, StoreWorkIsToldFromWhatNeedsNoStore) {
+  const struct {
+    std::string method, target;
+    ApiWork work;
+  } kWork[] = {{"GET", "/", ApiWork::kAtOnce},
+               {"POST", "/api/session", ApiWork::kAtOnce},
+               {"POST", "/api/ticket", ApiWork::kAtOnce},
+               {"POST", "/api/judge", ApiWork::kAtOnce},
+               {"POST", "/api/store", ApiWork::kRead},
+               {"POST", "/api/check", ApiWork::kRead},
+               {"POST", "/api/entries", ApiWork::kRead},
+               {"POST", "/api/add", ApiWork::kChange},
+               {"POST", "/api/import", ApiWork::kChange},
+               {"POST", "/api/init", ApiWork::kChange}};
+  for (const auto& [method, target, work] : kWork) {
+    EXPECT_EQ(GuiApi::WorkOf({method, target, kHost, "", kToken, "", ""}), work) << target;
+  }
+}
+
+TEST_F(GuiApiTest, TheCodeTradedIsSaidOnce) {
+  int traded = 0;
+  api.OnCodeTraded([&traded] { ++traded; });
+  Post("session", {{"code", "wrong"}}, "");
+  EXPECT_EQ(traded, 0);
+  Post("session", {{"code", "the-code"}}, "");
+  Post("session", {{"code", "the-code"}}, "");
+  EXPECT_EQ(traded, 1);
+}
+
+// A FIFO at the store's name would hold a read until a writer writes.
+TEST_F(GuiApiTest, AStoreThatIsNoOrdinaryFileIsNotOpened) {
+  platform.files.erase(kPath);
+  platform.devices.insert(kPath);
+  platform.files[kPath] = "";
+  for (const std::string name : {"store", "entries", "add", "check", "export"}) {
+    ApiReply reply = Post(name, {{"text", "x"}, {"identity", "none"}});
+    EXPECT_EQ(reply.status, 422) << name;
+    EXPECT_NE(reply.body.find("is no ordinary file"), std::string::npos) << reply.body;
+  }
+  EXPECT_TRUE(platform.opened.empty());
 }
 
 TEST_F(GuiApiTest, ThePageHoldsNoStoreData) {
@@ -132,9 +209,12 @@ TEST_F(GuiApiTest, ChangesAreTheCommandLinesOwn) {
   };
   const Case cases[] = {
       {"add", {{"text", "three"}}, Store("one\n;\ntwo a\ntwo b\n;\nthree\n;\n", 3)},
-      {"replace", {{"number", 1}, {"text", "uno\ndos"}}, Store("uno\ndos\n;\ntwo a\ntwo b\n;\n", 2)},
+      {"replace",
+       {{"number", 1}, {"text", "uno\ndos"}},
+       Store("uno\ndos\n;\ntwo a\ntwo b\n;\n", 2)},
       {"remove", {{"number", 1}}, Store("two a\ntwo b\n;\n", 1)},
-      {"set", {{"key", "Rev"}, {"value", "1"}},
+      {"set",
+       {{"key", "Rev"}, {"value", "1"}},
        "[Files]\nMailClient=mutt\nSigFile=sig.txt\nSigs=2\nRev=1\n[Header]\n-- \n;\n[Body]\n;\n"
        "one\n;\ntwo a\ntwo b\n;\n"},
   };
@@ -189,8 +269,8 @@ TEST_F(GuiApiTest, TheHeaderIsReplacedOrEmptied) {
 }
 
 TEST_F(GuiApiTest, AFortuneFileIsImportedFromTheBody) {
-  ApiReply reply = api.Handle({"POST", "/api/import", kHost, "", kToken, Identity(),
-                               "three\n%\nfour\n"});
+  ApiReply reply =
+      api.Handle({"POST", "/api/import", kHost, "", kToken, Identity(), "three\n%\nfour\n"});
   ASSERT_EQ(reply.status, 200) << reply.body;
   EXPECT_EQ(platform.files[kPath], Store("one\n;\ntwo a\ntwo b\n;\nthree\n;\nfour\n;\n", 4));
   EXPECT_NE(json::parse(reply.body)["notes"].get<std::string>().find("2"), std::string::npos);
@@ -200,8 +280,8 @@ TEST_F(GuiApiTest, AChangeToAStoreChangedSinceIsRefused) {
   const std::string shown = Identity();
   platform.files[kPath] = Store("one\n;\ntwo a\ntwo b\n;\nfrom a terminal\n;\n", 3);
   for (const std::string name : {"add", "remove", "header", "set"}) {
-    ApiReply reply = Post(name, {{"identity", shown}, {"text", "x"}, {"number", 1},
-                                 {"key", "Rev"}, {"value", "1"}});
+    ApiReply reply = Post(
+        name, {{"identity", shown}, {"text", "x"}, {"number", 1}, {"key", "Rev"}, {"value", "1"}});
     EXPECT_EQ(reply.status, 409) << name << ": " << reply.body;
     EXPECT_EQ(json::parse(reply.body)["stale"], true);
   }
@@ -220,8 +300,9 @@ TEST_F(GuiApiTest, TextAddRefusesIsRefusedWithItsReason) {
 
 TEST_F(GuiApiTest, MalformedRequestsAre400) {
   const std::string identity = Identity();
-  for (const std::string& body : std::vector<std::string>{"{", "[1]", "\"text\"", "{\"text\": 5, \"identity\": \"" + identity + "\"}",
-                                 "{\"text\": \"no identity\"}", "{\"text\": \"x\", \"identity\": \"1.2\"}"}) {
+  for (const std::string& body : std::vector<std::string>{
+           "{", "[1]", "\"text\"", "{\"text\": 5, \"identity\": \"" + identity + "\"}",
+           "{\"text\": \"no identity\"}", "{\"text\": \"x\", \"identity\": \"1.2\"}"}) {
     EXPECT_EQ(api.Handle({"POST", "/api/add", kHost, "", kToken, "", body}).status, 400) << body;
   }
   EXPECT_EQ(Post("set", {{"key", "Sigs"}, {"value", "9"}, {"identity", identity}}).status, 400);

@@ -99,6 +99,40 @@ bool FakePlatform::StartMailClient(const std::string& mail_client) {
   return start_succeeds;
 }
 
+bool FakePlatform::OpenInBrowser(const std::string& path, std::string* reason) {
+  opened_in_browser.push_back(path);
+  *reason = browser_failure;
+  return browser_failure.empty();
+}
+
+namespace {
+
+class FakePrivateFile : public PrivateFile {
+ public:
+  FakePrivateFile(FakePlatform& platform, std::string path)
+      : platform_(platform), path_(std::move(path)) {}
+  ~FakePrivateFile() override { platform_.files.erase(path_); }
+  const std::string& path() const override { return path_; }
+
+ private:
+  FakePlatform& platform_;
+  std::string path_;
+};
+
+}  // namespace
+
+std::unique_ptr<PrivateFile> FakePlatform::CreatePrivateFile(std::string_view suffix,
+                                                             std::string_view content, int* code) {
+  if (private_file_failure != 0) {
+    *code = private_file_failure;
+    return nullptr;
+  }
+  std::string path =
+      private_folder + "/plumo-edit-" + std::to_string(++temp_counter_) + std::string(suffix);
+  files[path] = std::string(content);
+  return std::make_unique<FakePrivateFile>(*this, path);
+}
+
 std::string FakePlatform::FinalTarget(const std::string& path) const {
   std::string target = path;
   for (int hop = 0; hop < 40; ++hop) {

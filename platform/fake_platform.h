@@ -55,6 +55,13 @@ class FakePlatform : public Platform {
   bool standard_output_attached = true;
   int standard_output_failure = 0;  // code of every write to standard output
 
+  // What OpenInBrowser reports: empty for a browser that opened the page.
+  std::string browser_failure;
+  std::vector<std::string> opened_in_browser;
+  // Private files live in `files` under this folder, while they are held.
+  std::string private_folder = "/run/user/1000";
+  int private_file_failure = 0;  // code of every CreatePrivateFile
+
   std::vector<Message> messages;
   std::vector<std::string> started;
   std::string standard_output;
@@ -98,6 +105,9 @@ class FakePlatform : public Platform {
   void ShowMessage(std::string_view caption, std::string_view text, MessageStyle style) override;
   bool HasStandardOutput() override { return standard_output_attached; }
   bool StartMailClient(const std::string& mail_client) override;
+  bool OpenInBrowser(const std::string& path, std::string* reason) override;
+  std::unique_ptr<PrivateFile> CreatePrivateFile(std::string_view suffix, std::string_view content,
+                                                 int* code) override;
   std::unique_ptr<File> OpenForReading(const std::string& path, int* code) override;
   std::unique_ptr<File> Create(const std::string& path, int* code) override;
   std::unique_ptr<File> StandardOutput() override;

@@ -176,6 +176,35 @@ bool StartDetached(const std::string& name) {
   return launch && StartProgram(launch->program, launch->arguments, {.own_session = true}) > 0;
 }
 
+bool OpenWithDesktop(const std::string& path, int patience_ms, std::string* reason) {
+  std::optional<std::string> opener = FindOpener();
+  if (!opener) {
+    *reason = std::string(kOpener) + " is not installed";
+    return false;
+  }
+  const pid_t pid = StartProgram(*opener, {kOpener, path}, {.own_session = true});
+  if (pid < 0) {
+    *reason = std::string(kOpener) + " could not be started";
+    return false;
+  }
+  int status = 0;
+  for (int waited = 0;; waited += 50) {
+    const pid_t ended = waitpid(pid, &status, WNOHANG);
+    if (ended == pid) break;
+    if (ended < 0 && errno != EINTR) return true;
+    if (waited >= patience_ms) return true;
+    usleep(50 * 1000);
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+  // xdg-open's own statuses.
+  const int exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  *reason = exit_status == 3 ? std::string(kOpener) + " found no program to open it with"
+            : exit_status == 4
+                ? "the browser could not be started"
+                : std::string(kOpener) + " ended with exit status " + std::to_string(exit_status);
+  return false;
+}
+
 void ShowDialog(std::string_view caption, const std::string& text, MessageStyle style) {
   if (!HasGraphicalSession()) return;
   std::string zenity_kind = "--warning";

@@ -42,6 +42,11 @@ bool StartDetached(const std::string& name);
 // or a URL counts whether or not the desktop's opener is installed.
 bool CouldStartDetached(const std::string& name, const std::string& directory);
 
+// Opens the document `path` with the desktop's opener (xdg-open), in a session of its
+// own, and waits up to `patience_ms` for its exit status: an opener still running then
+// has started a browser that keeps it. False, with *reason, when it could not.
+bool OpenWithDesktop(const std::string& path, int patience_ms, std::string* reason);
+
 // Shows `text` (lines separated by LF) in a desktop dialog, with zenity, kdialog or
 // xmessage, whichever is installed first, and waits until it is closed. Does nothing
 // outside a graphical session or when none of them is installed.

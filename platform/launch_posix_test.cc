@@ -1,3 +1,5 @@
+#include "platform/launch_posix.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -6,7 +8,6 @@
 #include <filesystem>
 #include <sstream>
 
-#include "platform/launch_posix.h"
 #include "platform/platform.h"
 #include "tests/program_runner.h"
 #include "tests/scratch_directory.h"
@@ -83,6 +84,34 @@ TEST_F(PosixLaunchTest, DocumentsAndUrlsGoToTheOpener) {
   }
 }
 
+// The opener's exit status says whether a browser has the page; one still running after
+// the wait has started a browser that keeps it.
+TEST_F(PosixLaunchTest, TheBrowsersOpenerIsJudgedByItsExitStatus) {
+  dir.Write("page.html", "<p>page</p>");
+  const struct {
+    std::string script;  // empty: no opener at all
+    bool opened;
+    std::string reason;
+  } kCases[] = {
+      {Recorder(dir / "log") + "exit 0\n", true, ""},
+      {"exit 3\n", false, "xdg-open found no program to open it with"},
+      {"exit 4\n", false, "the browser could not be started"},
+      {"exit 1\n", false, "xdg-open ended with exit status 1"},
+      {"exec sleep 5\n", true, ""},
+      {"", false, "xdg-open is not installed"},
+  };
+  for (const auto& [script, opened, expected] : kCases) {
+    fs::remove(dir / "xdg-open");
+    if (!script.empty()) WriteScript(dir, "xdg-open", script);
+    // Without the system's folders, where an opener may be installed, when there is none.
+    ScopedEnvironment path("PATH", dir.path().string() + (script.empty() ? "" : ":/usr/bin:/bin"));
+    std::string reason;
+    EXPECT_EQ(OpenWithDesktop(dir / "page.html", 300, &reason), opened) << script;
+    EXPECT_EQ(reason, expected) << script;
+  }
+  EXPECT_EQ(dir.Read("log"), (dir / "xdg-open") + "\n" + (dir / "page.html") + "\n");
+}
+
 TEST_F(PosixLaunchTest, NothingToStartIsAFailure) {
   dir.Write("letter.txt", "a document");
   ScopedEnvironment path("PATH", dir.path().string());  // no opener here
@@ -106,12 +135,8 @@ TEST_F(PosixLaunchTest, CouldStartFollowsThePlanFromTheGivenDirectory) {
     bool could;
   } cases[] = {
       {"mailer", true},  // not on PATH, but a program in the directory
-      {"./mailer", true},
-      {dir / "mailer", true},
-      {"on-path", true},
-      {"letter.txt", true},
-      {"mailto:ada@example.org", true},
-      {"missing.txt", false},
+      {"./mailer", true},   {dir / "mailer", true},           {"on-path", true},
+      {"letter.txt", true}, {"mailto:ada@example.org", true}, {"missing.txt", false},
       {"", false},
   };
   for (const Case& c : cases) {

@@ -30,6 +30,13 @@ class WriterLock {
   virtual ~WriterLock() = default;
 };
 
+// A file only this user may read, made by CreatePrivateFile; dropping it removes it.
+class PrivateFile {
+ public:
+  virtual ~PrivateFile() = default;
+  virtual const std::string& path() const = 0;
+};
+
 // The files, and what else the programs need from the operating system: the clock,
 // messages to the user and starting the mail client. Tests replace it.
 class Platform : public FileSystem {
@@ -49,6 +56,16 @@ class Platform : public FileSystem {
   // would, without a shell and without waiting for it. Returns false when nothing
   // could be started.
   virtual bool StartMailClient(const std::string& mail_client) = 0;
+  // Opens the document `path` in the desktop's web browser, without a shell, and waits
+  // a few seconds at most for the opener to say whether it could. False, with
+  // *reason in the system's words, when it could not.
+  virtual bool OpenInBrowser(const std::string& path, std::string* reason) = 0;
+  // Writes `content` into a new file that only this user can read or reach, in a folder
+  // of the user's own (POSIX: $XDG_RUNTIME_DIR when it is the user's and private, else a
+  // new 0700 folder; Windows: the user's temporary folder), created exclusively, never
+  // through a link, its name ending in `suffix`. Returns null and sets *code when it cannot.
+  virtual std::unique_ptr<PrivateFile> CreatePrivateFile(std::string_view suffix,
+                                                         std::string_view content, int* code) = 0;
 
   // Takes, without waiting, the writers' lock of the file `path` leads to (its links
   // followed, so that two links to one store share it). The lock outlives the file's

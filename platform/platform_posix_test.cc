@@ -6,6 +6,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/platform.h"
@@ -274,6 +275,51 @@ TEST_F(PosixPlatformTest, TerminatingSignalRemovesNewFilesBeside) {
     EXPECT_EQ(dir.Read("sig"), "old");
     EXPECT_TRUE(dir.Exists("done"));
     fs::remove(dir / "done");
+  }
+}
+
+// The page's file holds the one-time code: nobody but this user may read it or reach it.
+TEST_F(PosixPlatformTest, APrivateFileIsTheUsersAloneInAPrivateFolder) {
+  const char* saved = std::getenv("XDG_RUNTIME_DIR");
+  const std::string kept = saved ? saved : "";
+  fs::create_directory(dir / "runtime");
+  fs::create_directory(dir / "open");
+  fs::create_directory(dir / "foreign");
+  fs::create_directory_symlink(dir / "runtime", dir / "link");
+  chmod((dir / "runtime").c_str(), 0700);
+  chmod((dir / "open").c_str(), 0755);
+  chmod((dir / "foreign").c_str(), 0700);
+  const bool foreign_owned = chown((dir / "foreign").c_str(), 65534, 65534) == 0;
+  const struct {
+    std::string runtime;
+    bool used;
+  } kCases[] = {{dir / "runtime", true},           {dir / "open", false}, {dir / "link", false},
+                {dir / "foreign", !foreign_owned}, {"relative", false},   {"", false}};
+  for (const auto& [runtime, used] : kCases) {
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    int code = 0;
+    std::unique_ptr<PrivateFile> file = platform->CreatePrivateFile(".html", "code", &code);
+    ASSERT_NE(file, nullptr) << runtime << ": " << code;
+    const fs::path path = file->path();
+    struct stat info;
+    ASSERT_EQ(lstat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0600u) << path;
+    EXPECT_EQ(info.st_uid, geteuid());
+    EXPECT_EQ(path.parent_path() == fs::path(runtime), used) << runtime << ": " << path;
+    struct stat folder;
+    ASSERT_EQ(lstat(path.parent_path().c_str(), &folder), 0);
+    EXPECT_TRUE(S_ISDIR(folder.st_mode));
+    EXPECT_EQ(folder.st_mode & 077, 0u) << path;
+    EXPECT_EQ(folder.st_uid, geteuid());
+    file.reset();
+    EXPECT_FALSE(fs::exists(path));
+    if (!used) EXPECT_FALSE(fs::exists(path.parent_path())) << "the folder made for it stays";
+  }
+  if (saved) {
+    setenv("XDG_RUNTIME_DIR", kept.c_str(), 1);
+  } else {
+    unsetenv("XDG_RUNTIME_DIR");
   }
 }
 

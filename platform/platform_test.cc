@@ -35,7 +35,8 @@ TEST_F(PlatformTest, OpenAndCreateFailuresHaveTheirDosCodes) {
   };
   for (const Case& c : cases) {
     int code = 0;
-    auto file = c.create ? platform->Create(c.path, &code) : platform->OpenForReading(c.path, &code);
+    auto file =
+        c.create ? platform->Create(c.path, &code) : platform->OpenForReading(c.path, &code);
     EXPECT_EQ(file, nullptr) << c.path;
     EXPECT_EQ(code, c.code) << c.path;
   }
@@ -191,6 +192,26 @@ TEST_F(PlatformTest, WorkingDirectoryAndClock) {
   ClockReading now = platform->TimeOfDay();
   EXPECT_TRUE(now.hours >= 0 && now.hours < 24 && now.minutes >= 0 && now.minutes < 60 &&
               now.seconds >= 0 && now.seconds < 61 && now.hundredths >= 0 && now.hundredths < 100);
+}
+
+TEST_F(PlatformTest, APrivateFileHoldsItsContentUntilDropped) {
+  int code = 0;
+  std::unique_ptr<PrivateFile> file = platform->CreatePrivateFile(".html", "<p>page</p>\n", &code);
+  ASSERT_NE(file, nullptr) << code;
+  const std::string path = file->path();
+  EXPECT_TRUE(path.ends_with(".html")) << path;
+  std::unique_ptr<PrivateFile> other = platform->CreatePrivateFile(".html", "", &code);
+  ASSERT_NE(other, nullptr) << code;
+  EXPECT_NE(other->path(), path);
+  std::unique_ptr<File> read = platform->OpenForReading(path, &code);
+  ASSERT_NE(read, nullptr) << code;
+  char text[64];
+  EXPECT_EQ(read->Read(text, sizeof text, &code), 12);
+  EXPECT_EQ(std::string(text, 12), "<p>page</p>\n");
+  read->Close();
+  file.reset();
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_TRUE(fs::exists(other->path()));
 }
 
 }  // namespace

@@ -422,6 +422,16 @@ class Win32Watcher final : public Watcher {
   std::vector<Change> changes_;
 };
 
+class Win32PrivateFile : public PrivateFile {
+ public:
+  explicit Win32PrivateFile(std::string path) : path_(std::move(path)) {}
+  ~Win32PrivateFile() override { DeleteFileA(path_.c_str()); }
+  const std::string& path() const override { return path_; }
+
+ private:
+  std::string path_;
+};
+
 class Win32Platform : public Platform {
  public:
   std::optional<std::string> WorkingDirectory() override {
@@ -469,6 +479,43 @@ class Win32Platform : public Platform {
   bool StartMailClient(const std::string& mail_client) override {
     HINSTANCE result = ShellExecuteA(nullptr, nullptr, mail_client.c_str(), "", "", SW_SHOWNORMAL);
     return reinterpret_cast<INT_PTR>(result) > 32;
+  }
+
+  bool OpenInBrowser(const std::string& path, std::string* reason) override {
+    // ShellExecute returns once the program the file type is associated with has it.
+    const INT_PTR result = reinterpret_cast<INT_PTR>(
+        ShellExecuteA(nullptr, "open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    if (result > 32) return true;
+    *reason = result == SE_ERR_NOASSOC || result == SE_ERR_ASSOCINCOMPLETE
+                  ? "no program opens .html files"
+                  : "Windows could not open it (error " + std::to_string(result) + ")";
+    return false;
+  }
+
+  std::unique_ptr<PrivateFile> CreatePrivateFile(std::string_view suffix, std::string_view content,
+                                                 int* code) override {
+    // The temporary folder of the user's profile, which other users may not enter.
+    char folder[MAX_PATH + 1];
+    const DWORD length = GetTempPathA(sizeof folder, folder);
+    if (length == 0 || length > MAX_PATH) {
+      *code = LastCode();
+      return nullptr;
+    }
+    for (unsigned attempt = 0;; ++attempt) {
+      std::string name = std::string(folder, length) + "plumo-edit-" +
+                         std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt) +
+                         std::string(suffix);
+      auto file = OpenHandle(name, GENERIC_WRITE, CREATE_NEW, Win32File::Ownership::kOwned, code);
+      if (!file) {
+        if (*code != ERROR_FILE_EXISTS || attempt > 100) return nullptr;
+        continue;
+      }
+      auto made = std::make_unique<Win32PrivateFile>(name);
+      *code = file->Write(content);
+      if (int closed = file->Close(); *code == 0) *code = closed;
+      if (*code != 0) return nullptr;
+      return made;
+    }
   }
 
   std::unique_ptr<File> OpenForReading(const std::string& path, int* code) override {

@@ -147,6 +147,31 @@ class GuiInBrowser(unittest.TestCase):
             (By.CSS_SELECTOR, '#entries li[data-number="5"]')))
 
 
+    def test_the_page_opens_from_its_private_file_which_then_goes(self):
+        self.server.stop()
+        record = tempfile.mkdtemp(prefix="plumo-opener-")
+        self.addCleanup(shutil.rmtree, record, True)
+        with open(os.path.join(record, "xdg-open"), "w") as opener:
+            opener.write('#!/bin/sh\nprintf %s "$1" > "$0.page"\n')
+        os.chmod(os.path.join(record, "xdg-open"), 0o755)
+        env = dict(os.environ, PATH=record + ":" + os.environ["PATH"])
+        env.pop("XDG_RUNTIME_DIR", None)
+        self.server = GuiServer(PROGRAM, self.directory, env=env, browser=True)
+        self.addCleanup(self.server.stop)
+        noted = os.path.join(record, "xdg-open.page")
+        deadline = time.monotonic() + 10
+        while not os.path.exists(noted):
+            self.assertLess(time.monotonic(), deadline)
+            time.sleep(0.05)
+        with open(noted) as page:
+            page_file = page.read()
+        self.browser.get("file://" + page_file)
+        self.wait.until(expected_conditions.presence_of_element_located(
+            (By.CSS_SELECTOR, '#entries li[data-number="2"]')))
+        self.assertEqual(self.browser.current_url, "http://127.0.0.1:%d/" % self.server.port)
+        self.assertFalse(os.path.exists(page_file))
+
+
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv.pop(1))
     if len(sys.argv) > 1:

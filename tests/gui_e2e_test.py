@@ -3,17 +3,41 @@
 Usage: gui_e2e_test.py PLUMO-EDIT
 """
 
+import http.client
 import os
+import resource
 import shutil
 import socket
+import stat
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 import unittest
 
 from gui_server import GuiServer, scratch_store
 
 PROGRAM = None
+HOLD_LOCK = None
+
+# Stands in for the desktop's opener: records what it was given, and what the file it
+# was given held, then ends with $OPENER_STATUS.
+FAKE_OPENER = """#!/bin/sh
+cat /proc/$$/cmdline > "$RECORD/argv"
+stat -c '%a %u' "$1" > "$RECORD/mode"
+cp "$1" "$RECORD/page"
+exit ${OPENER_STATUS:-0}
+"""
+
+
+def wait_until(condition, seconds=10):
+    deadline = time.monotonic() + seconds
+    while not condition():
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.02)
+    return True
 
 
 class GuiEndToEnd(unittest.TestCase):
@@ -89,6 +113,108 @@ class GuiEndToEnd(unittest.TestCase):
         status, _ = self.server.call("store")
         self.assertEqual(status, 200)
 
+    def test_two_host_headers_are_a_bad_request(self):
+        request = ("GET / HTTP/1.1\r\nHost: %s\r\nHost: evil.example\r\n\r\n" % self.server.host)
+        with socket.create_connection(("127.0.0.1", self.server.port), timeout=10) as raw:
+            raw.sendall(request.encode())
+            self.assertIn(b" 400 ", raw.recv(1000))
+
+    def test_the_event_stream_takes_a_ticket_once_never_the_token(self):
+        self.server.open_session()
+        status, _ = self.server.request("GET", "/api/events?token=" + self.server.token)
+        self.assertEqual(status, 403)
+        status, reply = self.server.call("ticket")
+        self.assertEqual(status, 200, reply)
+        stream = http.client.HTTPConnection("127.0.0.1", self.server.port, timeout=10)
+        stream.request("GET", "/api/events?ticket=" + reply["ticket"], headers={"Host": self.server.host})
+        answer = stream.getresponse()
+        self.assertEqual(answer.status, 200)
+        self.assertTrue(answer.readline().startswith(b"event: store"))
+        stream.close()
+        status, _ = self.server.request("GET", "/api/events?ticket=" + reply["ticket"])
+        self.assertEqual(status, 403)
+
+    # Bodies without a token are never read: many connections sending large bodies keep
+    # the server's memory as it was.
+    def test_unauthenticated_large_bodies_leave_memory_flat(self):
+        self.server.open_session()
+        before = self.server.memory_kb("VmHWM")
+        body = b"x" * (8 << 20)
+
+        def send(path, token):
+            header = ("POST %s HTTP/1.1\r\nHost: %s\r\nX-Plumo-Token: %s\r\n"
+                      "Content-Type: application/octet-stream\r\nContent-Length: %d\r\n\r\n"
+                      % (path, self.server.host, token, len(body))).encode()
+            try:
+                with socket.create_connection(("127.0.0.1", self.server.port), timeout=10) as raw:
+                    raw.sendall(header + body)
+                    raw.recv(100)
+            except OSError:
+                pass  # refused and closed while it sent: what is wanted
+
+        senders = [threading.Thread(target=send, args=("/api/import", "")) for _ in range(40)]
+        # With the token, a JSON call's body is still capped near 1 MB.
+        senders += [threading.Thread(target=send, args=("/api/add", self.server.token))
+                    for _ in range(8)]
+        for sender in senders:
+            sender.start()
+        for sender in senders:
+            sender.join(30)
+        grown_mb = (self.server.memory_kb("VmHWM") - before) / 1024
+        self.assertLess(grown_mb, 48, "the server grew by %d MB" % grown_mb)
+        status, _ = self.server.call("store")
+        self.assertEqual(status, 200)
+
+    def test_connections_beyond_the_cap_are_closed_at_once(self):
+        held = [socket.create_connection(("127.0.0.1", self.server.port), timeout=5)
+                for _ in range(48)]
+        closed = 0
+        for connection in held:
+            connection.settimeout(0.5)
+            try:
+                closed += connection.recv(1) == b""
+            except (socket.timeout, ConnectionResetError):
+                pass
+        self.assertGreaterEqual(closed, 16)
+        for connection in held:
+            connection.close()
+        self.assertTrue(wait_until(lambda: self.server.request("GET", "/")[0] == 200))
+
+    def test_a_held_writers_lock_holds_neither_the_page_nor_another_tab(self):
+        self.server.open_session()
+        _, store = self.server.call("store")
+        holder = subprocess.Popen([HOLD_LOCK, os.path.join(self.directory, "Plumo.ini")],
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.addCleanup(holder.wait, 10)
+        self.addCleanup(holder.stdin.close)
+        self.assertEqual(holder.stdout.readline(), "held\n")
+        added = {}
+        adding = threading.Thread(target=lambda: added.update(reply=self.server.call(
+            "add", {"text": "after the lock", "identity": store["identity"]}, timeout=30)))
+        adding.start()
+        time.sleep(0.3)  # the add now waits for the lock
+        # Each would take the lock's 10 s if it waited behind the add.
+        self.assertEqual(self.server.request("GET", "/", timeout=3)[0], 200)
+        self.assertEqual(self.server.call("store", timeout=3)[0], 200)
+        self.assertEqual(self.server.call("entries", {"first": 0, "count": 5}, timeout=3)[0], 200)
+        holder.stdin.close()
+        adding.join(30)
+        self.assertEqual(added["reply"][0], 200, added)
+        self.assertIn("after the lock", self.server.edit("list").stdout)
+
+    def test_a_fifo_at_the_stores_name_does_not_hang_the_server(self):
+        self.server.open_session()
+        store = os.path.join(self.directory, "Plumo.ini")
+        os.remove(store)
+        os.mkfifo(store)
+        writer = os.open(store, os.O_RDWR)  # a writer that never writes: reads would wait
+        self.addCleanup(os.close, writer)
+        for name in ["store", "entries", "check", "export"]:
+            status, reply = self.server.call(name, timeout=3)
+            self.assertEqual(status, 422, name)
+            self.assertIn("is no ordinary file", reply["error"])
+        self.assertEqual(self.server.request("GET", "/", timeout=3)[0], 200)
+
     def test_sigterm_ends_it(self):
         self.server.process.terminate()
         self.assertEqual(self.server.process.wait(timeout=10), 0)
@@ -98,6 +224,121 @@ class GuiEndToEnd(unittest.TestCase):
                                cwd=self.directory, capture_output=True, text=True, timeout=10)
         self.assertEqual(taken.returncode, 1)
         self.assertIn("cannot serve the page on 127.0.0.1:%d" % self.server.port, taken.stderr)
+
+
+class OutOfDescriptors(unittest.TestCase):
+    def test_the_acceptor_rests_rather_than_spins(self):
+        directory = scratch_store(PROGRAM, ["one\n"])
+        self.addCleanup(shutil.rmtree, directory, True)
+        few = lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (16, 16))
+        server = GuiServer(PROGRAM, directory, preexec_fn=few)
+        self.addCleanup(server.stop)
+        held = [socket.create_connection(("127.0.0.1", server.port), timeout=5) for _ in range(24)]
+        time.sleep(0.5)  # the server has used its descriptors up by now
+        before = server.cpu_seconds()
+        time.sleep(1)
+        self.assertLess(server.cpu_seconds() - before, 0.3, "the acceptor spins")
+        for connection in held:
+            connection.close()
+        self.assertTrue(wait_until(lambda: server.request("GET", "/", timeout=2)[0] == 200))
+
+
+class TheBrowsersPage(unittest.TestCase):
+    """The code reaches the browser through a file only the user can read."""
+
+    def setUp(self):
+        self.directory = scratch_store(PROGRAM, ["one\n"])
+        self.addCleanup(shutil.rmtree, self.directory, True)
+        self.record = tempfile.mkdtemp(prefix="plumo-opener-")
+        self.addCleanup(shutil.rmtree, self.record, True)
+        os.chmod(self.record, 0o755)
+        self.bin = os.path.join(self.record, "bin")
+        os.mkdir(self.bin)
+        opener = os.path.join(self.bin, "xdg-open")
+        with open(opener, "w") as script:
+            script.write(FAKE_OPENER)
+        os.chmod(opener, 0o755)
+        self.runtime = tempfile.mkdtemp(prefix="plumo-runtime-")  # 0700, as a real one
+        self.addCleanup(shutil.rmtree, self.runtime, True)
+
+    def start(self, **environment):
+        env = dict(os.environ, PATH=self.bin + ":" + os.environ["PATH"], RECORD=self.record,
+                   XDG_RUNTIME_DIR=self.runtime)
+        env.update(environment)
+        env = {name: value for name, value in env.items() if value is not None}
+        server = GuiServer(PROGRAM, self.directory, env=env, browser=True)
+        self.addCleanup(server.stop)
+        self.assertTrue(wait_until(lambda: os.path.exists(os.path.join(self.record, "page"))))
+        with open(os.path.join(self.record, "argv"), "rb") as argv:
+            arguments = argv.read().rstrip(b"\0").split(b"\0")
+        # As every user sees it: the shell, the script, then what plumo-edit gave.
+        return server, [argument.decode() for argument in arguments][1:]
+
+    def test_the_code_is_in_a_private_file_never_on_the_openers_command_line(self):
+        for runtime in [self.runtime, None]:  # $XDG_RUNTIME_DIR, or a folder of its own
+            with self.subTest(XDG_RUNTIME_DIR=runtime):
+                for name in ["argv", "mode", "page"]:
+                    if os.path.exists(os.path.join(self.record, name)):
+                        os.remove(os.path.join(self.record, name))
+                server, arguments = self.start(XDG_RUNTIME_DIR=runtime)
+                self.assertEqual(len(arguments), 2, arguments)
+                page = arguments[1]
+                self.assertNotIn(server.code, " ".join(arguments))
+                with open(os.path.join(self.record, "mode")) as mode:
+                    self.assertEqual(mode.read().split(), ["600", str(os.getuid())])
+                with open(os.path.join(self.record, "page")) as held:
+                    self.assertIn(server.address, held.read())
+                folder = os.path.dirname(page)
+                if runtime:
+                    self.assertEqual(folder, runtime)
+                else:
+                    self.assertEqual(stat.S_IMODE(os.lstat(folder).st_mode), 0o700)
+                self.assertTrue(os.path.exists(page))
+                server.open_session()
+                self.assertFalse(os.path.exists(page), "the page is kept after the trade")
+                self.assertFalse(os.path.exists(folder) and not runtime)
+                server.stop()
+
+    def test_the_file_goes_when_the_server_ends_untraded(self):
+        for ending in [lambda server: server.process.terminate(),
+                       lambda server: server.process.send_signal(2)]:
+            server, arguments = self.start()
+            self.assertTrue(os.path.exists(arguments[1]))
+            ending(server)
+            self.assertEqual(server.process.wait(10), 0)
+            self.assertFalse(os.path.exists(arguments[1]))
+            os.remove(os.path.join(self.record, "page"))
+
+    def test_a_runtime_folder_others_may_enter_is_not_used(self):
+        os.chmod(self.runtime, 0o755)
+        _, arguments = self.start()
+        self.assertNotEqual(os.path.dirname(arguments[1]), self.runtime)
+
+    def test_another_user_cannot_read_the_file(self):
+        if os.getuid() != 0 or not shutil.which("useradd") or not shutil.which("runuser"):
+            self.skipTest("needs root, useradd and runuser to make another user")
+        name = "plumogui%d" % os.getpid()
+        made = subprocess.run(["useradd", "--no-create-home", name], capture_output=True)
+        if made.returncode != 0:
+            self.skipTest("useradd failed: %s" % made.stderr.decode().strip())
+        self.addCleanup(subprocess.run, ["userdel", name], capture_output=True)
+        os.chmod(self.runtime, 0o711)  # even a folder others may pass through
+        for runtime in [None, self.runtime]:
+            _, arguments = self.start(XDG_RUNTIME_DIR=runtime)
+            read = subprocess.run(["runuser", "-u", name, "--", "cat", arguments[1]],
+                                  capture_output=True, timeout=10)
+            self.assertNotEqual(read.returncode, 0)
+            self.assertEqual(read.stdout, b"")
+            os.remove(os.path.join(self.record, "page"))
+
+    def test_a_browser_that_cannot_be_opened_is_said_on_standard_output(self):
+        server, arguments = self.start(OPENER_STATUS="3")
+        line = server.next_line()
+        self.assertIsNotNone(line)
+        self.assertIn("the browser could not be opened: xdg-open found no program", line)
+        # The message is written at once: its second line is there too.
+        self.assertEqual(server.process.stdout.readline(),
+                         "Open %s, or the address above, in a browser.\n" % arguments[1])
 
 
 class HomeStore(unittest.TestCase):
@@ -119,4 +360,5 @@ class HomeStore(unittest.TestCase):
 
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv.pop(1))
+    HOLD_LOCK = os.path.abspath(sys.argv.pop(1))
     unittest.main()

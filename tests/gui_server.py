@@ -4,17 +4,19 @@ import http.client
 import json
 import os
 import re
+import select
 import subprocess
 import tempfile
 
 
 class GuiServer:
-    def __init__(self, program, directory, *arguments, env=None):
+    def __init__(self, program, directory, *arguments, env=None, browser=False, preexec_fn=None):
         self.program = program
         self.directory = directory
         self.process = subprocess.Popen(
-            [program, *arguments, "gui", "--no-browser"], cwd=directory,
-            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
+            [program, *arguments, "gui", *([] if browser else ["--no-browser"])], cwd=directory,
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env,
+            preexec_fn=preexec_fn)
         line = self.process.stdout.readline()
         found = re.search(r"for (.*): (http://127\.0\.0\.1:(\d+)/#([0-9a-f]+))$", line.strip())
         if not found:
@@ -25,8 +27,8 @@ class GuiServer:
         self.host = "127.0.0.1:%d" % self.port
         self.token = None
 
-    def request(self, method, path, body=b"", headers=None):
-        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=10)
+    def request(self, method, path, body=b"", headers=None, timeout=10):
+        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=timeout)
         sent = {"Host": self.host}
         sent.update(headers or {})
         connection.request(method, path, body=body, headers=sent)
@@ -35,11 +37,11 @@ class GuiServer:
         connection.close()
         return response.status, data
 
-    def call(self, name, body=None, token=None, headers=None):
+    def call(self, name, body=None, token=None, headers=None, timeout=10):
         sent = {"X-Plumo-Token": token if token is not None else (self.token or "")}
         sent.update(headers or {})
         raw = body if isinstance(body, bytes) else json.dumps(body or {}).encode()
-        status, data = self.request("POST", "/api/" + name, raw, sent)
+        status, data = self.request("POST", "/api/" + name, raw, sent, timeout)
         try:
             return status, json.loads(data)
         except ValueError:
@@ -49,6 +51,23 @@ class GuiServer:
         status, reply = self.call("session", {"code": self.code}, token="")
         assert status == 200, reply
         self.token = reply["token"]
+
+    def next_line(self, timeout=10):
+        """The next line the server prints on standard output, or None after `timeout`."""
+        ready, _, _ = select.select([self.process.stdout], [], [], timeout)
+        return self.process.stdout.readline() if ready else None
+
+    def memory_kb(self, key="VmHWM"):
+        with open("/proc/%d/status" % self.process.pid) as status:
+            for line in status:
+                if line.startswith(key + ":"):
+                    return int(line.split()[1])
+        raise AssertionError("no %s for the server" % key)
+
+    def cpu_seconds(self):
+        with open("/proc/%d/stat" % self.process.pid) as stat:
+            fields = stat.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
     def edit(self, *arguments, input=None):
         return subprocess.run([self.program, *arguments], cwd=self.directory, input=input,
