@@ -42,10 +42,14 @@ bool StartDetached(const std::string& name);
 // or a URL counts whether or not the desktop's opener is installed.
 bool CouldStartDetached(const std::string& name, const std::string& directory);
 
+enum class DialogWait { kUntilClosed, kNo };
+
 // Shows `text` (lines separated by LF) in a desktop dialog, with zenity, kdialog or
-// xmessage, whichever is installed first, and waits until it is closed. Does nothing
-// outside a graphical session or when none of them is installed.
-void ShowDialog(std::string_view caption, const std::string& text, MessageStyle style);
+// xmessage, whichever is installed first, and with kUntilClosed waits until it is
+// closed; dialogs not waited for are reaped at the next call. Does nothing outside a
+// graphical session or when none of them is installed.
+void ShowDialog(std::string_view caption, const std::string& text, MessageStyle style,
+                DialogWait wait);
 
 }  // namespace plumo
 
