@@ -1,14 +1,20 @@
 // plumo --watch, run for real: readers are other processes, and stops are signals and
 // --stop.
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <thread>
 
 #include "platform/platform.h"
+#include "platform/watcher_socket_posix.h"
 #include "tests/rotator_e2e_fixture.h"
 #include "tests/sanitizers.h"
 
@@ -239,6 +245,170 @@ TEST_F(WatchEndToEnd, AskingWhetherAWatcherRunsLeavesItRunning) {
 TEST_F(WatchEndToEnd, AStoreThatCannotBeUsedAtStartEndsItWithTheRunsMessage) {
   std::filesystem::remove(dir / "Plumo.ini");
   ExpectFailure(RunWith({"--watch"}), kStoreMissing);
+}
+
+// A FIFO as a signature file: one without a reader is refused at once, by a run and by
+// the watcher; one whose reader never reads holds the write, and SIGTERM still ends it.
+TEST_F(WatchEndToEnd, AFifoAsSignatureFileNeverMakesItDeaf) {
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  WriteStore(Lines({"SigFile=fifo", "Sig2File=sig2.txt"}), kSixEntries);
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{}, std::vector<std::string>{"--watch"}}) {
+    RunOptions options = UserRunIn(dir.path().string());
+    options.arguments = arguments;
+    options.time_limit_seconds = 10;
+    const ProgramRun run = RunProgram(PLUMO_EXE, options);
+    EXPECT_EQ(run.exit_code, 1) << arguments.size() << ": " << run.standard_error;
+    EXPECT_TRUE(run.standard_error.ends_with(kWriteFailure)) << run.standard_error;
+  }
+
+  // A reader that never reads, and a signature longer than the pipe holds.
+  std::string long_entry;
+  for (int i = 0; i < 4000; ++i) long_entry += std::string(70, 'x') + "\r\n";
+  WriteStore(Lines({"SigFile=fifo", "Sig2File=sig2.txt"}),
+             Lines({"[Header]", ";", "[Body]", ";"}) + long_entry + Lines({";"}));
+  const int reader = open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  RunOptions options = UserRunIn(dir.path().string());
+  options.arguments = {"--watch"};
+  options.time_limit_seconds = 10;
+  steady_clock::time_point signalled;
+  options.while_running = [&](long pid) {
+    std::this_thread::sleep_for(milliseconds(500));
+    signalled = steady_clock::now();
+    kill(static_cast<pid_t>(pid), SIGTERM);
+  };
+  const ProgramRun held = RunProgram(PLUMO_EXE, options);
+  const auto took = steady_clock::now() - signalled;
+  close(reader);
+  EXPECT_EQ(held.exit_code, 128 + SIGTERM) << held.standard_error;
+  EXPECT_LT(took, std::chrono::seconds(5)) << "SIGTERM waited for the FIFO's reader";
+  EXPECT_TRUE(LeftBehind(dir.path()).empty());
+}
+
+TEST_F(WatchEndToEnd, AFifoWithAReaderIsWrittenAtStartAndStopStillWorks) {
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  WriteStore(Lines({"SigFile=fifo", "Sig2File=sig2.txt"}), kSixEntries);
+  const int reader = open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ProgramRun stop;
+  ProgramRun run = Watch([&](long) { stop = RunWith({"--watch", "--stop"}); });
+  char got[256];
+  EXPECT_GT(read(reader, got, sizeof got), 0) << "the start's signature";
+  close(reader);
+  EXPECT_EQ(stop.exit_code, 0) << stop.standard_error;
+  EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+}
+
+// A desktop whose dialog program never returns: a watcher shows it without waiting,
+// once per failure, and under systemd not at all.
+TEST_F(WatchEndToEnd, ADialogThatNeverClosesHoldsNothingUp) {
+  ScratchDirectory bin;
+  const std::string shown = bin / "shown";
+  bin.Write("zenity",
+            "#!/bin/sh\necho $$ >>'" + shown + "'\nexec sleep 300 </dev/null >/dev/null 2>&1\n");
+  chmod((bin / "zenity").c_str(), 0755);
+  auto on_desktop = [&](RunOptions options) {
+    options.environment["DISPLAY"] = ":97";
+    options.environment["PATH"] = bin.path().string() + ":/usr/bin:/bin";
+    options.environment["INVOCATION_ID"] = std::nullopt;
+    options.environment["JOURNAL_STREAM"] = std::nullopt;
+    return options;
+  };
+  auto end_dialogs = [&] {
+    std::ifstream pids(shown);
+    for (long pid; pids >> pid;) kill(static_cast<pid_t>(pid), SIGKILL);
+  };
+  auto dialogs = [&] {
+    std::ifstream pids(shown);
+    int count = 0;
+    for (long pid; pids >> pid;) ++count;
+    return count;
+  };
+
+  RunOptions options = on_desktop(UserRunIn(dir.path().string()));
+  options.arguments = {"--watch"};
+  options.time_limit_seconds = 60;
+  std::string after_restore;
+  int shown_while_failing = 0;
+  steady_clock::time_point signalled;
+  options.while_running = [&](long pid) {
+    ASSERT_TRUE(WaitForFile(dir / "sig2.txt", 10));
+    const std::string store = dir.Read("Plumo.ini");
+    std::filesystem::remove(dir / "Plumo.ini");
+    for (int i = 0; i < 3; ++i) {  // three rotations fail, one failure
+      Cat();
+      std::this_thread::sleep_for(milliseconds(1200));
+    }
+    shown_while_failing = dialogs();
+    dir.Write("Plumo.ini.new", store);
+    std::filesystem::rename(dir / "Plumo.ini.new", dir / "Plumo.ini");
+    const std::string kept = dir.Read("sig.txt");
+    Cat();
+    after_restore = Changed(kept);
+    EXPECT_NE(after_restore, kept) << "rotation goes on with the dialog still open";
+    signalled = steady_clock::now();
+    kill(static_cast<pid_t>(pid), SIGTERM);
+  };
+  const ProgramRun run = RunProgram(PLUMO_EXE, options);
+  const auto took = steady_clock::now() - signalled;
+  end_dialogs();
+  EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+  EXPECT_EQ(shown_while_failing, 1);
+  EXPECT_LT(took, std::chrono::seconds(5));
+
+  // Started by systemd, whose journal gets standard error: no dialog at all.
+  std::filesystem::remove(shown);
+  WriteStore(Lines({"SigFile=sig.txt"}), Lines({"[Header]", ";"}));
+  RunOptions service = on_desktop(UserRunIn(dir.path().string()));
+  service.environment["INVOCATION_ID"] = "0123456789abcdef0123456789abcdef";
+  service.time_limit_seconds = 10;
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{}, std::vector<std::string>{"--watch"}}) {
+    service.arguments = arguments;
+    ExpectFailure(RunProgram(PLUMO_EXE, service), kNoBody);
+  }
+  end_dialogs();
+  EXPECT_EQ(dialogs(), 0);
+}
+
+// Two paths to one store, a moved folder and a bind mount, meet one watcher, and
+// --stop by the other path stops it.
+TEST_F(WatchEndToEnd, EveryPathToTheStoreMeetsOneWatcher) {
+  ScratchDirectory outer;
+  const std::filesystem::path home = outer.path() / "store";
+  std::filesystem::create_directory(home);
+  std::filesystem::rename(dir / "Plumo.ini", home / "Plumo.ini");
+  const std::filesystem::path mount_point = outer.path() / "mounted";
+  std::filesystem::create_directory(mount_point);
+  const bool mounted = mount(home.c_str(), mount_point.c_str(), nullptr, MS_BIND, nullptr) == 0;
+  auto run_in = [](const std::filesystem::path& where, std::vector<std::string> arguments) {
+    RunOptions options = UserRunIn(where.string());
+    options.arguments = std::move(arguments);
+    options.time_limit_seconds = 30;
+    return RunProgram(PLUMO_EXE, options);
+  };
+  RunOptions options = UserRunIn(home.string());
+  options.arguments = {"--watch"};
+  options.time_limit_seconds = 60;
+  ProgramRun second_by_mount, stop_by_moved_path;
+  options.while_running = [&](long pid) {
+    ASSERT_TRUE(WaitForFile((home / "sig2.txt").string(), 10));
+    if (mounted) second_by_mount = run_in(mount_point, {"--watch"});
+    const std::filesystem::path moved = outer.path() / "moved";
+    std::filesystem::rename(home, moved);
+    stop_by_moved_path = run_in(moved, {"--watch", "--stop"});
+    std::filesystem::rename(moved, home);
+    if (stop_by_moved_path.exit_code != 0) kill(static_cast<pid_t>(pid), SIGTERM);
+  };
+  const ProgramRun run = RunProgram(PLUMO_EXE, options);
+  if (mounted) umount(mount_point.c_str());
+  EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+  EXPECT_EQ(stop_by_moved_path.exit_code, 0) << stop_by_moved_path.standard_error;
+  if (!mounted) GTEST_SKIP() << "mount --bind is not allowed here: the moved folder alone";
+  EXPECT_EQ(second_by_mount.exit_code, 1);
+  EXPECT_NE(second_by_mount.standard_error.find("A watcher already keeps"), std::string::npos)
+      << second_by_mount.standard_error;
 }
 
 }  // namespace
