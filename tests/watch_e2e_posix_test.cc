@@ -2,6 +2,7 @@
 // --stop.
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -409,6 +410,181 @@ TEST_F(WatchEndToEnd, EveryPathToTheStoreMeetsOneWatcher) {
   EXPECT_EQ(second_by_mount.exit_code, 1);
   EXPECT_NE(second_by_mount.standard_error.find("A watcher already keeps"), std::string::npos)
       << second_by_mount.standard_error;
+}
+
+TEST_F(WatchEndToEnd, AKilledWatchersSocketIsReplacedAndASuspendedOneIsNamed) {
+  ProgramRun killed = Watch([&](long pid) { kill(static_cast<pid_t>(pid), SIGKILL); });
+  EXPECT_EQ(killed.exit_code, 128 + SIGKILL);
+  std::filesystem::remove(dir / "sig2.txt");  // so that Watch waits for the new watcher
+
+  ProgramRun stop;
+  std::string pid_text;
+  ProgramRun run = Watch([&](long pid) {
+    pid_text = std::to_string(pid);
+    kill(static_cast<pid_t>(pid), SIGSTOP);
+    stop = RunWith({"--watch", "--stop"});
+    kill(static_cast<pid_t>(pid), SIGCONT);
+  });
+  EXPECT_EQ(run.exit_code, 0) << "the watcher started beside the killed one's socket: "
+                              << run.standard_error;
+  EXPECT_EQ(stop.exit_code, 1);
+  EXPECT_NE(stop.standard_error.find("(pid " + pid_text + ") does not answer"), std::string::npos)
+      << stop.standard_error;
+}
+
+// Another local user, made for the test and removed after it.
+class OtherUser {
+ public:
+  OtherUser() : name_("plumosq" + std::to_string(getpid())) {
+    if (geteuid() != 0 || access("/usr/sbin/useradd", X_OK) != 0) return;
+    RunOptions options;
+    options.arguments = {"-M", "-N", "-s", "/bin/sh", name_};
+    if (RunProgram("/usr/sbin/useradd", options).exit_code != 0) return;
+    if (const passwd* entry = getpwnam(name_.c_str())) uid_ = entry->pw_uid;
+  }
+  ~OtherUser() {
+    if (uid_ < 0) return;
+    RunOptions options;
+    options.arguments = {name_};
+    RunProgram("/usr/sbin/userdel", options);
+  }
+  bool made() const { return uid_ >= 0; }
+  uid_t uid() const { return static_cast<uid_t>(uid_); }
+  // `program` with `arguments`, run as this user.
+  ProgramRun Run(const std::string& program, std::vector<std::string> arguments,
+                 RunOptions options) const {
+    options.arguments = {"-u", name_, "--", program};
+    options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+    return RunProgram("/usr/sbin/runuser", options);
+  }
+
+ private:
+  std::string name_;
+  long uid_ = -1;
+};
+
+// Listens on each socket address given, the abstract ones written "@name" and the others
+// open to all, accepts
+// every connection and appends what it receives to the log; it never answers.
+const char kSquatter[] = R"(
+import os, select, socket, sys
+log, listeners, clients = sys.argv[1], [], []
+for address in sys.argv[2:]:
+    s = socket.socket(socket.AF_UNIX)
+    if address.startswith('@'):
+        s.bind('\0' + address[1:])
+    else:
+        os.makedirs(os.path.dirname(address), exist_ok=True)
+        s.bind(address)
+        os.chmod(address, 0o777)
+    s.listen(64)
+    listeners.append(s)
+open(log + '.ready', 'w').close()
+while True:
+    ready, _, _ = select.select(listeners + clients, [], [])
+    for s in ready:
+        if s in listeners:
+            clients.append(s.accept()[0])
+        else:
+            data = s.recv(100)
+            if data:
+                with open(log, 'ab') as f: f.write(data)
+            else:
+                clients.remove(s)
+)";
+
+// Another user binds the watcher's old name, and the name it would have in a runtime
+// folder that user gave it: the watcher starts anyway, --stop stops only the real one
+// and never claims a stop it did not make, and asking whether it runs does not wait.
+TEST_F(WatchEndToEnd, ASquatterNeitherBlocksNorReceivesTheWatchersStop) {
+  OtherUser squatter;
+  if (!squatter.made()) GTEST_SKIP() << "needs root and useradd to make a second user";
+  ScratchDirectory lair;
+  chown(lair.path().c_str(), squatter.uid(), static_cast<gid_t>(-1));
+  chmod(lair.path().c_str(), 0755);
+  const std::string log = lair / "received";
+  const std::string store = std::filesystem::canonical(dir / "Plumo.ini").string();
+  const std::string old_name = "@plumo-watch/" + std::to_string(geteuid()) + store;
+  const std::string runtime_name = lair / ("plumo/" + *WatcherSocketNameOf(store));
+
+  RunOptions victim = UserRunIn(dir.path().string());
+  victim.environment["XDG_RUNTIME_DIR"] = lair.path().string();
+  victim.time_limit_seconds = 30;
+  auto plumo = [&](std::vector<std::string> arguments) {
+    RunOptions options = victim;
+    options.arguments = std::move(arguments);
+    return RunProgram(PLUMO_EXE, options);
+  };
+  ProgramRun watcher, stop, stop_again;
+  bool seen_running = false, seen_after = true;
+  steady_clock::duration asking{};
+  RunOptions squatting;
+  squatting.time_limit_seconds = 90;
+  squatting.while_running = [&](long squatter_pid) {
+    ASSERT_TRUE(WaitForFile(log + ".ready", 10));
+    RunOptions options = victim;
+    options.arguments = {"--watch"};
+    options.while_running = [&](long) {
+      if (!WaitForFile(dir / "sig2.txt", 10)) return;
+      setenv("XDG_RUNTIME_DIR", lair.path().c_str(), 1);
+      std::unique_ptr<Platform> platform = MakeSystemPlatform();
+      const auto before = steady_clock::now();
+      seen_running = platform->WatcherRuns(store);
+      asking = steady_clock::now() - before;
+      stop = plumo({"--watch", "--stop"});
+      seen_after = platform->WatcherRuns(store);
+      unsetenv("XDG_RUNTIME_DIR");
+    };
+    watcher = RunProgram(PLUMO_EXE, options);
+    stop_again = plumo({"--watch", "--stop"});
+    kill(static_cast<pid_t>(squatter_pid), SIGTERM);
+  };
+  squatter.Run("/usr/bin/python3", {"-c", kSquatter, log, old_name, runtime_name}, squatting);
+
+  EXPECT_EQ(watcher.exit_code, 0) << "the watcher started and was stopped: "
+                                  << watcher.standard_error;
+  EXPECT_EQ(stop.exit_code, 0) << stop.standard_error;
+  EXPECT_TRUE(seen_running);
+  EXPECT_LT(asking, std::chrono::seconds(2)) << "asking waited on the squatter";
+  EXPECT_FALSE(seen_after);
+  EXPECT_EQ(stop_again.exit_code, 1);
+  EXPECT_NE(stop_again.standard_error.find("No watcher runs for this store."), std::string::npos)
+      << stop_again.standard_error;
+  EXPECT_FALSE(std::filesystem::exists(log)) << "the squatter received " << lair.Read("received");
+}
+
+// The user's own socket folder with another user's socket in it (only root can put one
+// there): --stop sends it nothing, says so and fails, and the page's check says no.
+TEST_F(WatchEndToEnd, StopBelievesOnlyAWatcherOfTheUsersOwn) {
+  OtherUser user;
+  if (!user.made()) GTEST_SKIP() << "needs root and useradd to make a second user";
+  ScratchDirectory runtime;
+  std::filesystem::create_directory(runtime.path() / "plumo");
+  for (const auto& folder : {runtime.path(), runtime.path() / "plumo"}) {
+    chown(folder.c_str(), user.uid(), static_cast<gid_t>(-1));
+    chmod(folder.c_str(), 0700);
+  }
+  chmod(dir.path().c_str(), 0755);
+  const std::string store = std::filesystem::canonical(dir / "Plumo.ini").string();
+  const std::string log = runtime / "received";
+  ProgramRun stop;
+  RunOptions squatting;  // as root
+  squatting.arguments = {"-c", kSquatter, log, runtime / ("plumo/" + *WatcherSocketNameOf(store))};
+  squatting.time_limit_seconds = 60;
+  squatting.while_running = [&](long squatter_pid) {
+    ASSERT_TRUE(WaitForFile(log + ".ready", 10));
+    RunOptions options = UserRunIn(dir.path().string());
+    options.environment["XDG_RUNTIME_DIR"] = runtime.path().string();
+    options.time_limit_seconds = 30;
+    stop = user.Run(PLUMO_EXE, {"--watch", "--stop"}, options);
+    kill(static_cast<pid_t>(squatter_pid), SIGTERM);
+  };
+  RunProgram("/usr/bin/python3", squatting);
+  EXPECT_EQ(stop.exit_code, 1);
+  EXPECT_NE(stop.standard_error.find("another user's program"), std::string::npos)
+      << stop.standard_error;
+  EXPECT_FALSE(std::filesystem::exists(log))
+      << "the squatter received " << runtime.Read("received");
 }
 
 }  // namespace
