@@ -41,9 +41,16 @@ std::optional<std::string> RuntimeFolder() {
   return std::nullopt;
 }
 
+// From the user database rather than $HOME, so that every program of the user's finds
+// the same folder; getpwuid_r, since the page asks from a thread of its own.
 std::optional<std::string> HomeFolder() {
-  const passwd* user = getpwuid(geteuid());
-  if (!user || !user->pw_dir || user->pw_dir[0] != '/') return std::nullopt;
+  passwd entry;
+  passwd* user = nullptr;
+  std::vector<char> buffer(16384);
+  if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &user) != 0 || !user ||
+      !user->pw_dir || user->pw_dir[0] != '/') {
+    return std::nullopt;
+  }
   return std::string(user->pw_dir);
 }
 
