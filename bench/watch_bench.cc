@@ -92,7 +92,7 @@ class BenchPlatform final : public Platform {
   std::unique_ptr<plumo::Watcher> StartWatcher(const std::string&, int*) override {
     return std::make_unique<ScriptedWatcher>(reads_);
   }
-  int StopWatcher(const std::string&) override { return 2; }
+  int StopWatcher(const std::string&, int64_t*) override { return 2; }
   bool WatcherRuns(const std::string&) override { return false; }
 
  private:

@@ -54,7 +54,9 @@ class CapturingPlatform : public Platform {
   std::unique_ptr<Watcher> StartWatcher(const std::string& store_path, int* code) override {
     return real_.StartWatcher(store_path, code);
   }
-  int StopWatcher(const std::string& store_path) override { return real_.StopWatcher(store_path); }
+  int StopWatcher(const std::string& store_path, int64_t* watcher_pid) override {
+    return real_.StopWatcher(store_path, watcher_pid);
+  }
   bool WatcherRuns(const std::string& store_path) override { return real_.WatcherRuns(store_path); }
 
  private:

@@ -311,15 +311,20 @@ class FakeWatcher final : public Watcher {
 
 std::unique_ptr<Watcher> FakePlatform::StartWatcher(const std::string& store_path, int* code) {
   const std::string store = FinalTarget(store_path);
-  if (watchers_running.count(store)) {
-    *code = result_code::kLockViolation;
+  if (watchers_running.count(store) || start_watcher_failure) {
+    *code = start_watcher_failure ? start_watcher_failure : result_code::kLockViolation;
     return nullptr;
   }
   return std::make_unique<FakeWatcher>(*this, store);
 }
 
-int FakePlatform::StopWatcher(const std::string& store_path) {
-  return watchers_running.erase(FinalTarget(store_path)) ? 0 : result_code::kFileNotFound;
+int FakePlatform::StopWatcher(const std::string& store_path, int64_t* watcher_pid) {
+  const std::string store = FinalTarget(store_path);
+  if (auto unreached = watchers_unreached.find(store); unreached != watchers_unreached.end()) {
+    *watcher_pid = unreached->second.second;
+    return unreached->second.first;
+  }
+  return watchers_running.erase(store) ? 0 : result_code::kFileNotFound;
 }
 
 }  // namespace plumo

@@ -86,6 +86,10 @@ class FakePlatform : public Platform {
   };
   std::vector<WatchStep> watch_script;
   std::set<std::string> watchers_running;    // by the store's final target, in other processes too
+  // Watchers of watchers_running that no stop request reaches: StopWatcher's code and the
+  // process id it names.
+  std::map<std::string, std::pair<int, int64_t>> watchers_unreached;
+  int start_watcher_failure = 0;             // code of every StartWatcher
   int watch_reads_failure = 0;               // code of every WatchReads
   int64_t watch_clock = 0;                   // the watcher's Now
   std::vector<std::string> watched_reads;    // every path given to WatchReads
@@ -118,7 +122,7 @@ class FakePlatform : public Platform {
   std::unique_ptr<WriterLock> TryLockWriters(const std::string& path, int* code) override;
   void Pause(int milliseconds) override { pauses += milliseconds; }
   std::unique_ptr<Watcher> StartWatcher(const std::string& store_path, int* code) override;
-  int StopWatcher(const std::string& store_path) override;
+  int StopWatcher(const std::string& store_path, int64_t* watcher_pid) override;
   bool WatcherRuns(const std::string& store_path) override {
     return watchers_running.count(FinalTarget(store_path)) > 0;
   }

@@ -150,9 +150,25 @@ int WaitForExit(pid_t pid) {
 
 namespace {
 
-// Runs a program to its end.
-void RunAndWait(const std::string& program, std::vector<std::string> arguments) {
-  WaitForExit(StartProgram(program, std::move(arguments), {}));
+// The dialogs started and not waited for, until they are reaped.
+std::vector<pid_t> unwaited_dialogs;
+
+void ReapEndedDialogs() {
+  std::erase_if(unwaited_dialogs, [](pid_t pid) {
+    int status;
+    const pid_t reaped = waitpid(pid, &status, WNOHANG);
+    return reaped == pid || (reaped < 0 && errno == ECHILD);
+  });
+}
+
+// Runs a program to its end, or only starts it.
+void Run(const std::string& program, std::vector<std::string> arguments, DialogWait wait) {
+  const pid_t pid = StartProgram(program, std::move(arguments), {});
+  if (wait == DialogWait::kUntilClosed) {
+    WaitForExit(pid);
+  } else if (pid > 0) {
+    unwaited_dialogs.push_back(pid);
+  }
 }
 
 bool HasGraphicalSession() {
@@ -205,7 +221,9 @@ bool OpenWithDesktop(const std::string& path, int patience_ms, std::string* reas
   return false;
 }
 
-void ShowDialog(std::string_view caption, const std::string& text, MessageStyle style) {
+void ShowDialog(std::string_view caption, const std::string& text, MessageStyle style,
+                DialogWait wait) {
+  ReapEndedDialogs();
   if (!HasGraphicalSession()) return;
   std::string zenity_kind = "--warning";
   std::string kdialog_kind = "--sorry";
@@ -217,12 +235,12 @@ void ShowDialog(std::string_view caption, const std::string& text, MessageStyle 
   }
   std::string title(caption);
   if (auto zenity = FindProgram("zenity")) {
-    RunAndWait(*zenity,
-               {"zenity", zenity_kind, "--no-markup", "--title=" + title, "--text=" + text});
+    Run(*zenity, {"zenity", zenity_kind, "--no-markup", "--title=" + title, "--text=" + text},
+        wait);
   } else if (auto kdialog = FindProgram("kdialog")) {
-    RunAndWait(*kdialog, {"kdialog", "--title", title, kdialog_kind, text});
+    Run(*kdialog, {"kdialog", "--title", title, kdialog_kind, text}, wait);
   } else if (auto xmessage = FindProgram("xmessage")) {
-    RunAndWait(*xmessage, {"xmessage", "-center", "-title", title, "-buttons", "OK", text});
+    Run(*xmessage, {"xmessage", "-center", "-title", title, "-buttons", "OK", text}, wait);
   }
 }
 

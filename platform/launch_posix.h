@@ -47,10 +47,14 @@ bool CouldStartDetached(const std::string& name, const std::string& directory);
 // has started a browser that keeps it. False, with *reason, when it could not.
 bool OpenWithDesktop(const std::string& path, int patience_ms, std::string* reason);
 
+enum class DialogWait { kUntilClosed, kNo };
+
 // Shows `text` (lines separated by LF) in a desktop dialog, with zenity, kdialog or
-// xmessage, whichever is installed first, and waits until it is closed. Does nothing
-// outside a graphical session or when none of them is installed.
-void ShowDialog(std::string_view caption, const std::string& text, MessageStyle style);
+// xmessage, whichever is installed first, and with kUntilClosed waits until it is
+// closed; dialogs not waited for are reaped at the next call. Does nothing outside a
+// graphical session or when none of them is installed.
+void ShowDialog(std::string_view caption, const std::string& text, MessageStyle style,
+                DialogWait wait);
 
 }  // namespace plumo
 

@@ -284,6 +284,9 @@ TEST_F(PosixLaunchTest, MessageGoesToStandardErrorAndToADialog) {
   WriteScript(dir, "zenity", Recorder(dir / "log"));
   ScopedEnvironment display("DISPLAY", ":99");
   ScopedEnvironment path("PATH", dir.path().string() + ":/usr/bin:/bin");
+  // Not as a service, which shows no dialog.
+  ScopedEnvironment invocation("INVOCATION_ID", std::nullopt);
+  ScopedEnvironment journal("JOURNAL_STREAM", std::nullopt);
   testing::internal::CaptureStderr();
   platform->ShowMessage("Plumo 2.1 (c)", "first\rsecond", MessageStyle::kWarning);
   std::string error = testing::internal::GetCapturedStderr();

@@ -1,6 +1,7 @@
 #ifndef PLUMO_PLATFORM_PLATFORM_H_
 #define PLUMO_PLATFORM_PLATFORM_H_
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -46,7 +47,9 @@ class Platform : public FileSystem {
 
   // Shows `text` to the user, whose lines are separated by a single CR, and returns
   // once the user has seen it (a modal box, or a line on standard error where no
-  // desktop is there to show one). Never fails.
+  // desktop is there to show one). Once the process is a watcher (StartWatcher), the
+  // box is shown without waiting for it to be closed. Under a service manager, whose
+  // journal receives standard error, the line alone. Never fails.
   virtual void ShowMessage(std::string_view caption, std::string_view text, MessageStyle style) = 0;
   // True when something receives what the process writes to standard output: false
   // when it is closed, and for a Windows program started without a redirection (these
@@ -75,14 +78,20 @@ class Platform : public FileSystem {
   // Waits about `milliseconds`.
   virtual void Pause(int milliseconds) = 0;
 
-  // Becomes the one watcher of the store `store_path` leads to (its links followed),
-  // by a mark of the system's that leaves no file and is not the writers' lock.
-  // Returns null and sets *code when it cannot: 33 while another watcher runs.
+  // Becomes the one watcher of the store `store_path` leads to: known by its folder's
+  // identity and its file name, so that every path to it, through links or mounts,
+  // finds one watcher. The mark is not the writers' lock, and no other user can take
+  // or answer in its place (on Linux a socket in a folder only this user may enter,
+  // removed at the end). Returns null and sets *code when it cannot: 33 while another
+  // watcher runs, 1001 or 1002 when the system's watches are used up.
   virtual std::unique_ptr<Watcher> StartWatcher(const std::string& store_path, int* code) = 0;
   // Asks the watcher of that store to stop and waits, about ten seconds at most, for
-  // its end. Returns 0 once it ended, 2 when none runs, or another result code.
-  virtual int StopWatcher(const std::string& store_path) = 0;
+  // its end. Returns 0 once it ended, 2 when none runs, 5 when what answers is not this
+  // user's (it was sent nothing), 121 when the watcher does not answer (its process id
+  // in *watcher_pid where known, else 0), or another result code.
+  virtual int StopWatcher(const std::string& store_path, int64_t* watcher_pid) = 0;
   // Whether a watcher of that store runs, asked by the same mark; it is not disturbed.
+  // Never waits for the watcher.
   virtual bool WatcherRuns(const std::string& store_path) = 0;
 };
 

@@ -34,6 +34,7 @@
 #include "platform/monotonic_clock_posix.h"
 #include "platform/platform.h"
 #include "platform/result_codes.h"
+#include "platform/watcher_socket_posix.h"
 
 namespace plumo {
 
@@ -59,6 +60,7 @@ int CodeForOpenError(int error, const std::string& path, bool creating) {
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
+    case ENXIO:  // a FIFO that no program reads, a device that is not there
       return kPathNotFound;
     case EMFILE:
     case ENFILE:
@@ -111,6 +113,17 @@ FileIdentity IdentityFrom(const struct stat& info) {
                       static_cast<uint64_t>(info.st_nlink)};
 }
 
+// Waits for room in a FIFO or device opened without blocking. Meanwhile the terminating
+// signals, which a watcher blocks, can end the process: a reader that never reads must
+// not make it deaf to them.
+void WaitUntilWritable(int fd) {
+  sigset_t mask;
+  sigprocmask(SIG_SETMASK, nullptr, &mask);
+  for (int signal_number : {SIGTERM, SIGHUP, SIGINT}) sigdelset(&mask, signal_number);
+  pollfd wait{fd, POLLOUT, 0};
+  ppoll(&wait, 1, nullptr, &mask);
+}
+
 class PosixFile final : public File {
  public:
   enum class Ownership { kOwned, kOwnedSynced, kBorrowed };
@@ -131,6 +144,10 @@ class PosixFile final : public File {
     while (!data.empty()) {
       ssize_t put = write(fd_, data.data(), data.size());
       if (put < 0 && errno == EINTR) continue;
+      if (put < 0 && errno == EAGAIN) {
+        WaitUntilWritable(fd_);
+        continue;
+      }
       if (put < 0) return CodeForWriteError(errno);
       data.remove_prefix(static_cast<size_t>(put));
     }
@@ -366,66 +383,47 @@ class DirectoryLock final : public WriterLock {
   int fd_;
 };
 
-// The abstract socket address of the watcher of the store `store_path` leads to: this
-// user's, and the store's full path after links, so that every name of one store meets
-// one watcher. A store that is missing has its directory's full path. Too long a path
-// is hashed (FNV-1a) to fit.
-std::string WatcherAddressOf(const std::string& store_path) {
-  const std::string target = FollowLinks(store_path).path;
-  std::string full = target;
-  if (char* real = realpath(target.c_str(), nullptr)) {
-    full = real;
-    free(real);
-  } else if (char* directory = realpath(ParentOf(target).c_str(), nullptr)) {
-    full = std::string(directory) + "/" + FileNameOf(target);
-    free(directory);
-  }
-  std::string name = "plumo-watch/" + std::to_string(geteuid()) + full;
-  constexpr size_t kLongest = sizeof(sockaddr_un::sun_path) - 1;
-  if (name.size() > kLongest) {
-    uint64_t hash = 14695981039346656037ull;
-    for (unsigned char c : full) hash = (hash ^ c) * 1099511628211ull;
-    char hashed[64];
-    snprintf(hashed, sizeof hashed, "plumo-watch/%u/%016llx", static_cast<unsigned>(geteuid()),
-             static_cast<unsigned long long>(hash));
-    name = hashed;
-  }
-  return name;
-}
-
-socklen_t AbstractAddress(const std::string& name, sockaddr_un* address) {
-  *address = {};
-  address->sun_family = AF_UNIX;
-  memcpy(address->sun_path + 1, name.data(), name.size());  // sun_path[0] stays 0: abstract
-  return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-}
-
 constexpr std::string_view kStopRequest = "stop\n";
 
-// A connection to the watcher of `store_path`, or -1 with errno set.
-int ConnectToWatcher(const std::string& store_path) {
-  sockaddr_un address;
-  const socklen_t length = AbstractAddress(WatcherAddressOf(store_path), &address);
-  const int watcher = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (watcher < 0) return -1;
-  if (connect(watcher, reinterpret_cast<sockaddr*>(&address), length) != 0) {
-    const int error = errno;
-    close(watcher);
-    errno = error;
-    return -1;
+// Waits up to `milliseconds` for the peer of the non-blocking `connection` to close it.
+bool WaitForEnd(int connection, int milliseconds) {
+  const int64_t deadline = MonotonicMilliseconds() + milliseconds;
+  for (;;) {
+    char ignored;
+    const ssize_t got = recv(connection, &ignored, 1, 0);
+    if (got == 0) return true;
+    if (got < 0 && errno != EAGAIN && errno != EINTR) return false;
+    const int64_t left = deadline - MonotonicMilliseconds();
+    if (left <= 0) return false;
+    pollfd wait{connection, POLLIN, 0};
+    poll(&wait, 1, static_cast<int>(left));
   }
-  return watcher;
+}
+
+// Started by systemd (a service's INVOCATION_ID), or with standard error in the journal.
+bool UnderServiceManager() {
+  const char* invocation = std::getenv("INVOCATION_ID");
+  if (invocation && *invocation) return true;
+  const char* stream = std::getenv("JOURNAL_STREAM");
+  unsigned long long device = 0, inode = 0;
+  struct stat error_output;
+  return stream && sscanf(stream, "%llu:%llu", &device, &inode) == 2 &&
+         fstat(2, &error_output) == 0 && error_output.st_dev == device &&
+         error_output.st_ino == inode;
 }
 
 // inotify on the directories of the files watched, the terminating signals through a
 // signalfd, and the watcher's socket for stop requests, all waited for by one poll.
 class PosixWatcher final : public Watcher {
  public:
-  PosixWatcher(int listener, int signals, int notifications)
-      : listener_(listener), signals_(signals), notifications_(notifications) {}
+  PosixWatcher(WatcherSocket socket, int signals, int notifications)
+      : socket_(socket),
+        listener_(socket.listener),
+        signals_(signals),
+        notifications_(notifications) {}
   ~PosixWatcher() override {
     // The name is free again before a --stop that waits learns of the end.
-    close(listener_);
+    CloseWatcherSocket(socket_);
     close(notifications_);
     close(signals_);
     for (int client : stop_clients_) close(client);
@@ -484,7 +482,10 @@ class PosixWatcher final : public Watcher {
     const std::string target = FollowLinks(path).path;
     const std::string directory = ParentOf(target);
     const int wd = inotify_add_watch(notifications_, directory.c_str(), mask | IN_MASK_ADD);
-    if (wd < 0) return CodeForOpenError(errno, directory, false);
+    if (wd < 0) {
+      return errno == ENOSPC ? result_code::kNoMoreWatches
+                             : CodeForOpenError(errno, directory, false);
+    }
     names_[wd].push_back({FileNameOf(target), mask, kind, path});
     return 0;
   }
@@ -494,7 +495,7 @@ class PosixWatcher final : public Watcher {
   bool AcceptStopRequest() {
     const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) return false;
-    // An abstract socket has no permissions of its own: only this user may stop it.
+    // Only this user may stop it, whatever the folder's permissions say.
     ucred peer{};
     socklen_t peer_size = sizeof peer;
     if (getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &peer_size) != 0 ||
@@ -550,6 +551,7 @@ class PosixWatcher final : public Watcher {
     }
   }
 
+  WatcherSocket socket_;
   int listener_;
   int signals_;
   int notifications_;
@@ -639,17 +641,9 @@ class PosixPlatform : public Platform {
   }
 
   std::unique_ptr<Watcher> StartWatcher(const std::string& store_path, int* code) override {
-    sockaddr_un address;
-    const socklen_t length = AbstractAddress(WatcherAddressOf(store_path), &address);
-    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listener < 0) {
-      *code = result_code::kGeneralFailure;
-      return nullptr;
-    }
-    if (bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        listen(listener, 8) != 0) {
-      *code = errno == EADDRINUSE ? result_code::kLockViolation : result_code::kGeneralFailure;
-      close(listener);
+    WatcherSocket socket;
+    if (int failed = ListenAsWatcher(FollowLinks(store_path).path, &socket)) {
+      *code = failed;
       return nullptr;
     }
     // From now on a terminating signal waits for the watcher to take it, between two
@@ -662,43 +656,48 @@ class PosixPlatform : public Platform {
     const int signals = signalfd(-1, &terminating, SFD_CLOEXEC | SFD_NONBLOCK);
     const int notifications = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     if (signals < 0 || notifications < 0) {
-      *code = errno == EMFILE || errno == ENFILE ? result_code::kTooManyOpenFiles
-                                                 : result_code::kGeneralFailure;
+      // inotify_init1 says EMFILE when this user's inotify instances are used up.
+      *code = notifications < 0 && errno == EMFILE ? result_code::kNoMoreWatchInstances
+              : errno == EMFILE || errno == ENFILE ? result_code::kTooManyOpenFiles
+                                                   : result_code::kGeneralFailure;
       if (signals >= 0) close(signals);
       if (notifications >= 0) close(notifications);
-      close(listener);
+      CloseWatcherSocket(socket);
       return nullptr;
     }
-    return std::make_unique<PosixWatcher>(listener, signals, notifications);
+    // A watcher must never wait for someone to close a dialog.
+    dialogs_wait_ = false;
+    return std::make_unique<PosixWatcher>(socket, signals, notifications);
   }
 
   bool WatcherRuns(const std::string& store_path) override {
     // A connection closed without a request is a look, which the watcher passes over.
-    const int watcher = ConnectToWatcher(store_path);
-    if (watcher < 0) return false;
-    close(watcher);
-    return true;
+    const WatcherConnection watcher = ConnectToWatcher(FollowLinks(store_path).path);
+    if (watcher.fd >= 0) close(watcher.fd);
+    return watcher.reach == WatcherConnection::Reach::kOurs ||
+           watcher.reach == WatcherConnection::Reach::kBusy;
   }
 
-  int StopWatcher(const std::string& store_path) override {
-    const int watcher = ConnectToWatcher(store_path);
-    if (watcher < 0) {
-      return errno == ECONNREFUSED || errno == ENOENT ? result_code::kFileNotFound
-                                                      : result_code::kGeneralFailure;
+  int StopWatcher(const std::string& store_path, int64_t* watcher_pid) override {
+    const WatcherConnection watcher = ConnectToWatcher(FollowLinks(store_path).path);
+    switch (watcher.reach) {
+      case WatcherConnection::Reach::kNone:
+        return result_code::kFileNotFound;
+      case WatcherConnection::Reach::kForeign:
+        return result_code::kAccessDenied;
+      case WatcherConnection::Reach::kBusy:
+        return result_code::kNoAnswer;
+      case WatcherConnection::Reach::kOurs:
+        break;
     }
-    // The watcher closes the connection when it ends.
-    timeval patience{10, 0};
-    setsockopt(watcher, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
-    int code = result_code::kGeneralFailure;
-    if (send(watcher, kStopRequest.data(), kStopRequest.size(), MSG_NOSIGNAL) ==
-        static_cast<ssize_t>(kStopRequest.size())) {
-      char ignored;
-      ssize_t got;
-      while ((got = recv(watcher, &ignored, 1, 0)) < 0 && errno == EINTR) {
-      }
-      if (got == 0) code = 0;
+    *watcher_pid = watcher.pid;
+    int code = result_code::kNoAnswer;
+    if (send(watcher.fd, kStopRequest.data(), kStopRequest.size(), MSG_NOSIGNAL) ==
+            static_cast<ssize_t>(kStopRequest.size()) &&
+        WaitForEnd(watcher.fd, 10000)) {
+      code = 0;
     }
-    close(watcher);
+    close(watcher.fd);
     return code;
   }
 
@@ -723,7 +722,9 @@ class PosixPlatform : public Platform {
     }
     std::string report = std::string(caption) + "\n" + lines + "\n";
     PosixFile(2, PosixFile::Ownership::kBorrowed).Write(report);
-    ShowDialog(caption, lines, style);
+    // Under a service manager standard error is the journal, and nobody sits at a dialog.
+    if (UnderServiceManager()) return;
+    ShowDialog(caption, lines, style, dialogs_wait_ ? DialogWait::kUntilClosed : DialogWait::kNo);
   }
 
   bool HasStandardOutput() override { return has_standard_output_; }
@@ -786,7 +787,9 @@ class PosixPlatform : public Platform {
   }
 
   std::unique_ptr<File> Create(const std::string& path, int* code) override {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Without O_NONBLOCK, opening a FIFO waits for a reader, possibly for ever; with it,
+    // one without a reader is refused (ENXIO). Writes wait for room in PosixFile::Write.
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) {
       *code = CodeForOpenError(errno, path, true);
       return nullptr;
@@ -877,6 +880,7 @@ class PosixPlatform : public Platform {
 
  private:
   bool has_standard_output_;
+  bool dialogs_wait_ = true;
 };
 
 // A closed standard stream would let the next open file take its number, and what

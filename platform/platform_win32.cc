@@ -288,12 +288,6 @@ std::string ObjectNameOf(const char* prefix, const std::string& target) {
 // The name of the writers' lock of `target`.
 std::string LockNameOf(const std::string& target) { return ObjectNameOf("plumo-writer", target); }
 
-// The watcher of a store holds a mutex of this name, and waits on an event of this name
-// followed by "-stop".
-std::string WatcherNameOf(const std::string& store_path) {
-  return ObjectNameOf("plumo-watch", FinalTargetOf(store_path));
-}
-
 // The named mutex `name`, taken without waiting, or null with *code set: 33 when another
 // process holds it.
 HANDLE TryTakeMutex(const std::string& name, int* code) {
@@ -320,6 +314,35 @@ std::string DirectoryOf(const std::string& path) {
   size_t separator = full.find_last_of("\\/");
   if (separator == std::string::npos) return ".";
   return full.substr(0, separator == 2 && full[1] == ':' ? 3 : separator);
+}
+
+// The watcher of a store holds a mutex of this name, and waits on an event of this name
+// followed by "-stop". The store is known by its folder (volume and file index) and its
+// file name, so that two paths to one folder meet one watcher.
+std::string WatcherNameOf(const std::string& store_path) {
+  const std::string target = FinalTargetOf(store_path);
+  const std::string folder = DirectoryOf(target);
+  HANDLE handle = OpenForQuery(folder);
+  std::optional<FileIdentity> identity;
+  if (handle != INVALID_HANDLE_VALUE) {
+    identity = IdentityOfHandle(handle);
+    CloseHandle(handle);
+  }
+  if (!identity) return ObjectNameOf("plumo-watch", target);
+  const size_t separator = target.find_last_of("\\/");
+  const std::string file_name =
+      separator == std::string::npos ? target : target.substr(separator + 1);
+  uint64_t hash = 14695981039346656037ull;
+  for (char c : file_name) {
+    hash = (hash ^ static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(c)))) *
+           1099511628211ull;
+  }
+  char name[96];
+  std::snprintf(name, sizeof name, "Local\\plumo-watch-%llx-%llx-%016llx",
+                static_cast<unsigned long long>(identity->device),
+                static_cast<unsigned long long>(identity->index),
+                static_cast<unsigned long long>(hash));
+  return name;
 }
 
 // Set by the hidden window when the session ends: the user logs out or the system
@@ -432,6 +455,18 @@ class Win32PrivateFile : public PrivateFile {
   std::string path_;
 };
 
+struct MessageBoxArguments {
+  std::string text;
+  std::string caption;
+  UINT type;
+};
+
+DWORD WINAPI ShowMessageBox(void* arguments) {
+  std::unique_ptr<MessageBoxArguments> box(static_cast<MessageBoxArguments*>(arguments));
+  MessageBoxA(nullptr, box->text.c_str(), box->caption.c_str(), box->type);
+  return 0;
+}
+
 class Win32Platform : public Platform {
  public:
   std::optional<std::string> WorkingDirectory() override {
@@ -471,7 +506,16 @@ class Win32Platform : public Platform {
     UINT type = MB_OK | MB_ICONEXCLAMATION;
     if (style == MessageStyle::kSystemError) type = MB_OK | MB_ICONHAND | MB_SYSTEMMODAL;
     if (style == MessageStyle::kInformation) type = MB_OK | MB_ICONINFORMATION;
-    MessageBoxA(nullptr, std::string(text).c_str(), std::string(caption).c_str(), type);
+    auto* box = new MessageBoxArguments{std::string(text), std::string(caption), type};
+    if (!dialogs_wait_) {
+      // A watcher must never wait for someone to close a box: a thread of its own shows it.
+      HANDLE thread = CreateThread(nullptr, 0, ShowMessageBox, box, 0, nullptr);
+      if (thread) {
+        CloseHandle(thread);
+        return;
+      }
+    }
+    ShowMessageBox(box);
   }
 
   bool HasStandardOutput() override { return IsAttached(GetStdHandle(STD_OUTPUT_HANDLE)); }
@@ -627,6 +671,7 @@ class Win32Platform : public Platform {
       return nullptr;
     }
     ResetEvent(stop);  // a request meant for a watcher that has gone
+    dialogs_wait_ = false;
     return std::make_unique<Win32Watcher>(mutex, stop);
   }
 
@@ -637,7 +682,8 @@ class Win32Platform : public Platform {
     return true;
   }
 
-  int StopWatcher(const std::string& store_path) override {
+  int StopWatcher(const std::string& store_path, int64_t* watcher_pid) override {
+    *watcher_pid = 0;  // a mutex does not tell its holder
     const std::string name = WatcherNameOf(store_path);
     HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, name.c_str());
     HANDLE stop = OpenEventA(EVENT_MODIFY_STATE, FALSE, (name + "-stop").c_str());
@@ -652,7 +698,7 @@ class Win32Platform : public Platform {
     const DWORD waited = WaitForSingleObject(mutex, 10000);
     if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) ReleaseMutex(mutex);
     CloseHandle(mutex);
-    return waited == WAIT_TIMEOUT ? result_code::kGeneralFailure : 0;
+    return waited == WAIT_TIMEOUT ? result_code::kNoAnswer : 0;
   }
 
   void Pause(int milliseconds) override { Sleep(static_cast<DWORD>(milliseconds)); }
@@ -666,6 +712,9 @@ class Win32Platform : public Platform {
   }
 
   void Remove(const std::string& path) override { DeleteFileA(path.c_str()); }
+
+ private:
+  bool dialogs_wait_ = true;
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "rotator/messages.h"
 
+#include "platform/result_codes.h"
 #include "product/messages.h"
 #include "product/product.h"
 
@@ -27,10 +28,36 @@ std::string MessageText(const Failure& failure) {
 }
 
 std::string WatcherRunningText() {
-  return "A watcher already keeps this store's signatures fresh.\rStop it with plumo --watch --stop.";
+  return "A watcher already keeps this store's signatures fresh.\rStop it with plumo --watch "
+         "--stop.";
 }
 
 std::string NoWatcherText() { return "No watcher runs for this store."; }
+
+std::string WatcherNotAnsweringText(int64_t pid) {
+  if (pid <= 0) return "The watcher of this store does not answer.\rNothing was stopped.";
+  const std::string number = std::to_string(pid);
+  return "The watcher of this store (pid " + number +
+         ") does not answer.\rNothing was stopped; if it was suspended, kill -CONT " + number +
+         " lets it go on.";
+}
+
+std::string ForeignWatcherText() {
+  return "What answers as this store's watcher is another user's program.\rNothing was "
+         "stopped.";
+}
+
+std::string WatchSetupText(int code) {
+  if (code == result_code::kNoMoreWatches) {
+    return "The system's limit of inotify watches is reached.\rRaise the sysctl "
+           "fs.inotify.max_user_watches, or end other programs that watch files.";
+  }
+  if (code == result_code::kNoMoreWatchInstances) {
+    return "The system's limit of inotify instances is reached.\rRaise the sysctl "
+           "fs.inotify.max_user_instances, or end other programs that watch files.";
+  }
+  return MessageText(Failure{Failure::Kind::kIoError, code});
+}
 
 std::string NothingToWatchText() {
   return "SigFile and Sig2File name no file to keep fresh!\rSee Plumo Help!";

@@ -1,6 +1,7 @@
 #ifndef PLUMO_ROTATOR_MESSAGES_H_
 #define PLUMO_ROTATOR_MESSAGES_H_
 
+#include <cstdint>
 #include <string>
 
 #include "signature/failure.h"
@@ -15,6 +16,13 @@ std::string MessageText(const Failure& failure);
 // plumo --watch's own messages.
 std::string WatcherRunningText();
 std::string NoWatcherText();
+// --stop reached a watcher that did not end; `pid` is its process id, 0 where unknown.
+std::string WatcherNotAnsweringText(int64_t pid);
+// --stop found something of another user's in the watcher's place, and sent it nothing.
+std::string ForeignWatcherText();
+// Why the watcher could not start watching, for a result code of StartWatcher or of
+// its watches: the system's limits by name, or the I/O error.
+std::string WatchSetupText(int code);
 std::string NothingToWatchText();
 std::string BadIntervalText();
 // The note for a signature file that is a device or FIFO, which the watcher leaves out.

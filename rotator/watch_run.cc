@@ -31,9 +31,7 @@ class WatchSession {
     const std::vector<std::string> targets = TargetsToKeepFresh(setup.settings);
     if (targets.empty()) return Refuse(NothingToWatchText());
     if (auto failure = Rotate(setup)) return Refuse(MessageText(*failure));
-    if (int code = WatchFiles(setup.store_path, targets)) {
-      return Refuse(MessageText(Failure{Failure::Kind::kIoError, code}));
-    }
+    if (int code = WatchFiles(setup.store_path, targets)) return Refuse(WatchSetupText(code));
     Loop();
     return 0;
   }
@@ -189,16 +187,19 @@ int RunWatcher(Platform& platform, const WatchOptions& options, const WatchPace&
   };
   if (!store_path) return show(MessageText(Failure{Failure::Kind::kStoreMissing}));
   if (options.stop) {
-    const int code = platform.StopWatcher(*store_path);
+    int64_t watcher_pid = 0;
+    const int code = platform.StopWatcher(*store_path, &watcher_pid);
     if (code == 0) return 0;
     if (code == result_code::kFileNotFound) return show(NoWatcherText());
+    if (code == result_code::kNoAnswer) return show(WatcherNotAnsweringText(watcher_pid));
+    if (code == result_code::kAccessDenied) return show(ForeignWatcherText());
     return show(MessageText(Failure{Failure::Kind::kIoError, code}));
   }
   int code = 0;
   std::unique_ptr<Watcher> watcher = platform.StartWatcher(*store_path, &code);
   if (!watcher) {
     if (code == result_code::kLockViolation) return show(WatcherRunningText());
-    return show(MessageText(Failure{Failure::Kind::kIoError, code}));
+    return show(WatchSetupText(code));
   }
   return WatchSession(platform, *watcher, options, pace).Run();
 }

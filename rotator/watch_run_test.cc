@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/fake_platform.h"
+#include "platform/result_codes.h"
 #include "rotator/messages.h"
 #include "tests/text_lines.h"
 
@@ -228,6 +229,9 @@ TEST(WatchRun, RefusesToStartWithTheRunsMessage) {
       {"only standard output",
        [](FakePlatform& p) { p.files[kStorePath] = Store(kSix, "SigFile=\r\n"); },
        NothingToWatchText()},
+      {"no inotify instance left",
+       [](FakePlatform& p) { p.start_watcher_failure = result_code::kNoMoreWatchInstances; },
+       WatchSetupText(result_code::kNoMoreWatchInstances)},
   };
   for (const Case& c : cases) {
     Fixture f;
@@ -287,6 +291,38 @@ TEST(WatchRun, StopEndsTheWatcherOfThisStoreOrSaysThereIsNone) {
   ASSERT_EQ(none.platform.messages.size(), 1u);
   EXPECT_EQ(none.platform.messages[0].text, NoWatcherText());
   EXPECT_FALSE(none.platform.files.count("/w/sig1")) << "--stop writes nothing";
+}
+
+TEST(WatchRun, UsedUpInotifyWatchesAreNamedNotReportedAsADiskFault) {
+  Fixture f;
+  f.platform.watch_reads_failure = result_code::kNoMoreWatches;
+  EXPECT_EQ(f.Run(), 1);
+  ASSERT_EQ(f.platform.messages.size(), 1u);
+  EXPECT_EQ(f.platform.messages[0].text, WatchSetupText(result_code::kNoMoreWatches));
+  EXPECT_NE(f.platform.messages[0].text.find("fs.inotify.max_user_watches"), std::string::npos);
+}
+
+TEST(WatchRun, StopNeverClaimsAStopItDidNotMake) {
+  const struct {
+    int code;
+    int64_t pid;
+    std::string message;
+  } cases[] = {
+      {result_code::kNoAnswer, 4242, WatcherNotAnsweringText(4242)},
+      {result_code::kNoAnswer, 0, WatcherNotAnsweringText(0)},
+      {result_code::kAccessDenied, 0, ForeignWatcherText()},
+  };
+  WatchOptions stop;
+  stop.stop = true;
+  for (const auto& c : cases) {
+    Fixture f;
+    f.platform.watchers_running.insert(kStorePath);
+    f.platform.watchers_unreached[kStorePath] = {c.code, c.pid};
+    EXPECT_EQ(f.Run(stop), 1) << c.message;
+    ASSERT_EQ(f.platform.messages.size(), 1u);
+    EXPECT_EQ(f.platform.messages[0].text, c.message);
+  }
+  EXPECT_NE(WatcherNotAnsweringText(4242).find("(pid 4242)"), std::string::npos);
 }
 
 }  // namespace

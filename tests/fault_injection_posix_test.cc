@@ -1,10 +1,13 @@
 // Faults injected into runs of the built programs: a store that disappears mid-run,
 // kills at any moment, and inputs built to exhaust time or memory.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -144,20 +147,48 @@ class FaultInjection : public RotatorEndToEnd {
   }
 };
 
+// Waits up to `seconds` for process `pid` to have `path` open.
+bool WaitForOpenFile(long pid, const std::string& path, int seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  const fs::path descriptors = "/proc/" + std::to_string(pid) + "/fd";
+  for (;;) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(descriptors, error)) {
+      if (fs::read_symlink(entry.path(), error) == path) return true;
+    }
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 TEST_F(FaultInjection, StoreRemovedBetweenThePassesIsReportedAtTheSecond) {
-  // The first pass blocks on a FIFO as its target; the store goes away meanwhile.
+  // The first pass blocks on a FIFO as its target, whose pipe is full until the store
+  // has gone away.
   ASSERT_EQ(mkfifo((dir / "sig.fifo").c_str(), 0600), 0);
   WriteStore(Lines({"SigFile=sig.fifo", "Sig2File=sig2.txt", "Rev=1"}));
+  const int reader = open((dir / "sig.fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const int filler = open((dir / "sig.fifo").c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(filler, 0);
+  const std::string block(4096, 'f');
+  size_t filled = 0;
+  for (ssize_t put; (put = write(filler, block.data(), block.size())) > 0;) filled += put;
+  close(filler);
   std::string first_signature;
   RunOptions options = UserRunIn(dir.path().string());
-  options.while_running = [&](long) {
+  options.while_running = [&](long pid) {
     // Plumo.tmp's new file is created after the store is open for the first pass.
     ASSERT_TRUE(WaitForFileNamed(dir.path(), "Plumo.tmp.plumo-", 10));
+    ASSERT_TRUE(WaitForOpenFile(pid, dir / "sig.fifo", 10)) << "a reader alone would see an end";
     fs::remove(dir / "Plumo.ini");
-    std::ifstream fifo(dir / "sig.fifo", std::ios::binary);
-    first_signature.assign(std::istreambuf_iterator<char>(fifo), {});
+    fcntl(reader, F_SETFL, fcntl(reader, F_GETFL) & ~O_NONBLOCK);
+    std::string drained;
+    char buffer[4096];
+    for (ssize_t got; (got = read(reader, buffer, sizeof buffer)) > 0;) drained.append(buffer, got);
+    first_signature = drained.substr(std::min(filled, drained.size()));
   };
   ProgramRun run = RunProgram(PLUMO_EXE, options);
+  close(reader);
   EXPECT_TRUE(first_signature.ends_with(kHeader)) << first_signature;
   ExpectFailure(run, IoError(2));
   EXPECT_FALSE(dir.Exists("sig2.txt"));

@@ -94,8 +94,11 @@ TEST(ReadmeMessagesTest, RotatorFailures) {
 }
 
 TEST(ReadmeMessagesTest, WatcherMessages) {
-  ExpectRows({WatcherRunningText(), NoWatcherText(), NothingToWatchText(), BadIntervalText(),
-              LeftOutNote(kPath)});
+  ExpectRows({WatcherRunningText(), NoWatcherText(), WatcherNotAnsweringText(kN),
+              WatcherNotAnsweringText(0), ForeignWatcherText(),
+              WatchSetupText(result_code::kNoMoreWatches),
+              WatchSetupText(result_code::kNoMoreWatchInstances), NothingToWatchText(),
+              BadIntervalText(), LeftOutNote(kPath)});
 }
 
 TEST(ReadmeMessagesTest, ConverterMessages) {

@@ -1,14 +1,21 @@
 // plumo --watch, run for real: readers are other processes, and stops are signals and
 // --stop.
 
+#include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <thread>
 
 #include "platform/platform.h"
+#include "platform/watcher_socket_posix.h"
 #include "tests/rotator_e2e_fixture.h"
 #include "tests/sanitizers.h"
 
@@ -239,6 +246,345 @@ TEST_F(WatchEndToEnd, AskingWhetherAWatcherRunsLeavesItRunning) {
 TEST_F(WatchEndToEnd, AStoreThatCannotBeUsedAtStartEndsItWithTheRunsMessage) {
   std::filesystem::remove(dir / "Plumo.ini");
   ExpectFailure(RunWith({"--watch"}), kStoreMissing);
+}
+
+// A FIFO as a signature file: one without a reader is refused at once, by a run and by
+// the watcher; one whose reader never reads holds the write, and SIGTERM still ends it.
+TEST_F(WatchEndToEnd, AFifoAsSignatureFileNeverMakesItDeaf) {
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  WriteStore(Lines({"SigFile=fifo", "Sig2File=sig2.txt"}), kSixEntries);
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{}, std::vector<std::string>{"--watch"}}) {
+    RunOptions options = UserRunIn(dir.path().string());
+    options.arguments = arguments;
+    options.time_limit_seconds = 10;
+    const ProgramRun run = RunProgram(PLUMO_EXE, options);
+    EXPECT_EQ(run.exit_code, 1) << arguments.size() << ": " << run.standard_error;
+    EXPECT_TRUE(run.standard_error.ends_with(kWriteFailure)) << run.standard_error;
+  }
+
+  // A reader that never reads, and a signature longer than the pipe holds.
+  std::string long_entry;
+  for (int i = 0; i < 4000; ++i) long_entry += std::string(70, 'x') + "\r\n";
+  WriteStore(Lines({"SigFile=fifo", "Sig2File=sig2.txt"}),
+             Lines({"[Header]", ";", "[Body]", ";"}) + long_entry + Lines({";"}));
+  const int reader = open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  RunOptions options = UserRunIn(dir.path().string());
+  options.arguments = {"--watch"};
+  options.time_limit_seconds = 10;
+  steady_clock::time_point signalled;
+  options.while_running = [&](long pid) {
+    std::this_thread::sleep_for(milliseconds(500));
+    signalled = steady_clock::now();
+    kill(static_cast<pid_t>(pid), SIGTERM);
+  };
+  const ProgramRun held = RunProgram(PLUMO_EXE, options);
+  const auto took = steady_clock::now() - signalled;
+  close(reader);
+  EXPECT_EQ(held.exit_code, 128 + SIGTERM) << held.standard_error;
+  EXPECT_LT(took, std::chrono::seconds(5)) << "SIGTERM waited for the FIFO's reader";
+  EXPECT_TRUE(LeftBehind(dir.path()).empty());
+}
+
+TEST_F(WatchEndToEnd, AFifoWithAReaderIsWrittenAtStartAndStopStillWorks) {
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  WriteStore(Lines({"SigFile=fifo", "Sig2File=sig2.txt"}), kSixEntries);
+  const int reader = open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ProgramRun stop;
+  ProgramRun run = Watch([&](long) { stop = RunWith({"--watch", "--stop"}); });
+  char got[256];
+  EXPECT_GT(read(reader, got, sizeof got), 0) << "the start's signature";
+  close(reader);
+  EXPECT_EQ(stop.exit_code, 0) << stop.standard_error;
+  EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+}
+
+// A desktop whose dialog program never returns: a watcher shows it without waiting,
+// once per failure, and under systemd not at all.
+TEST_F(WatchEndToEnd, ADialogThatNeverClosesHoldsNothingUp) {
+  ScratchDirectory bin;
+  const std::string shown = bin / "shown";
+  bin.Write("zenity",
+            "#!/bin/sh\necho $$ >>'" + shown + "'\nexec sleep 300 </dev/null >/dev/null 2>&1\n");
+  chmod((bin / "zenity").c_str(), 0755);
+  auto on_desktop = [&](RunOptions options) {
+    options.environment["DISPLAY"] = ":97";
+    options.environment["PATH"] = bin.path().string() + ":/usr/bin:/bin";
+    options.environment["INVOCATION_ID"] = std::nullopt;
+    options.environment["JOURNAL_STREAM"] = std::nullopt;
+    return options;
+  };
+  auto end_dialogs = [&] {
+    std::ifstream pids(shown);
+    for (long pid; pids >> pid;) kill(static_cast<pid_t>(pid), SIGKILL);
+  };
+  auto dialogs = [&] {
+    std::ifstream pids(shown);
+    int count = 0;
+    for (long pid; pids >> pid;) ++count;
+    return count;
+  };
+
+  RunOptions options = on_desktop(UserRunIn(dir.path().string()));
+  options.arguments = {"--watch"};
+  options.time_limit_seconds = 60;
+  std::string after_restore;
+  int shown_while_failing = 0;
+  steady_clock::time_point signalled;
+  options.while_running = [&](long pid) {
+    ASSERT_TRUE(WaitForFile(dir / "sig2.txt", 10));
+    const std::string store = dir.Read("Plumo.ini");
+    std::filesystem::remove(dir / "Plumo.ini");
+    for (int i = 0; i < 3; ++i) {  // three rotations fail, one failure
+      Cat();
+      std::this_thread::sleep_for(milliseconds(1200));
+    }
+    shown_while_failing = dialogs();
+    dir.Write("Plumo.ini.new", store);
+    std::filesystem::rename(dir / "Plumo.ini.new", dir / "Plumo.ini");
+    const std::string kept = dir.Read("sig.txt");
+    Cat();
+    after_restore = Changed(kept);
+    EXPECT_NE(after_restore, kept) << "rotation goes on with the dialog still open";
+    signalled = steady_clock::now();
+    kill(static_cast<pid_t>(pid), SIGTERM);
+  };
+  const ProgramRun run = RunProgram(PLUMO_EXE, options);
+  const auto took = steady_clock::now() - signalled;
+  end_dialogs();
+  EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+  EXPECT_EQ(shown_while_failing, 1);
+  EXPECT_LT(took, std::chrono::seconds(5));
+
+  // Started by systemd, whose journal gets standard error: no dialog at all.
+  std::filesystem::remove(shown);
+  WriteStore(Lines({"SigFile=sig.txt"}), Lines({"[Header]", ";"}));
+  RunOptions service = on_desktop(UserRunIn(dir.path().string()));
+  service.environment["INVOCATION_ID"] = "0123456789abcdef0123456789abcdef";
+  service.time_limit_seconds = 10;
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{}, std::vector<std::string>{"--watch"}}) {
+    service.arguments = arguments;
+    ExpectFailure(RunProgram(PLUMO_EXE, service), kNoBody);
+  }
+  end_dialogs();
+  EXPECT_EQ(dialogs(), 0);
+}
+
+// Two paths to one store, a moved folder and a bind mount, meet one watcher, and
+// --stop by the other path stops it.
+TEST_F(WatchEndToEnd, EveryPathToTheStoreMeetsOneWatcher) {
+  ScratchDirectory outer;
+  const std::filesystem::path home = outer.path() / "store";
+  std::filesystem::create_directory(home);
+  std::filesystem::rename(dir / "Plumo.ini", home / "Plumo.ini");
+  const std::filesystem::path mount_point = outer.path() / "mounted";
+  std::filesystem::create_directory(mount_point);
+  const bool mounted = mount(home.c_str(), mount_point.c_str(), nullptr, MS_BIND, nullptr) == 0;
+  auto run_in = [](const std::filesystem::path& where, std::vector<std::string> arguments) {
+    RunOptions options = UserRunIn(where.string());
+    options.arguments = std::move(arguments);
+    options.time_limit_seconds = 30;
+    return RunProgram(PLUMO_EXE, options);
+  };
+  RunOptions options = UserRunIn(home.string());
+  options.arguments = {"--watch"};
+  options.time_limit_seconds = 60;
+  ProgramRun second_by_mount, stop_by_moved_path;
+  options.while_running = [&](long pid) {
+    ASSERT_TRUE(WaitForFile((home / "sig2.txt").string(), 10));
+    if (mounted) second_by_mount = run_in(mount_point, {"--watch"});
+    const std::filesystem::path moved = outer.path() / "moved";
+    std::filesystem::rename(home, moved);
+    stop_by_moved_path = run_in(moved, {"--watch", "--stop"});
+    std::filesystem::rename(moved, home);
+    if (stop_by_moved_path.exit_code != 0) kill(static_cast<pid_t>(pid), SIGTERM);
+  };
+  const ProgramRun run = RunProgram(PLUMO_EXE, options);
+  if (mounted) umount(mount_point.c_str());
+  EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+  EXPECT_EQ(stop_by_moved_path.exit_code, 0) << stop_by_moved_path.standard_error;
+  if (!mounted) GTEST_SKIP() << "mount --bind is not allowed here: the moved folder alone";
+  EXPECT_EQ(second_by_mount.exit_code, 1);
+  EXPECT_NE(second_by_mount.standard_error.find("A watcher already keeps"), std::string::npos)
+      << second_by_mount.standard_error;
+}
+
+TEST_F(WatchEndToEnd, AKilledWatchersSocketIsReplacedAndASuspendedOneIsNamed) {
+  ProgramRun killed = Watch([&](long pid) { kill(static_cast<pid_t>(pid), SIGKILL); });
+  EXPECT_EQ(killed.exit_code, 128 + SIGKILL);
+  std::filesystem::remove(dir / "sig2.txt");  // so that Watch waits for the new watcher
+
+  ProgramRun stop;
+  std::string pid_text;
+  ProgramRun run = Watch([&](long pid) {
+    pid_text = std::to_string(pid);
+    kill(static_cast<pid_t>(pid), SIGSTOP);
+    stop = RunWith({"--watch", "--stop"});
+    kill(static_cast<pid_t>(pid), SIGCONT);
+  });
+  EXPECT_EQ(run.exit_code, 0) << "the watcher started beside the killed one's socket: "
+                              << run.standard_error;
+  EXPECT_EQ(stop.exit_code, 1);
+  EXPECT_NE(stop.standard_error.find("(pid " + pid_text + ") does not answer"), std::string::npos)
+      << stop.standard_error;
+}
+
+// Another local user, made for the test and removed after it.
+class OtherUser {
+ public:
+  OtherUser() : name_("plumosq" + std::to_string(getpid())) {
+    if (geteuid() != 0 || access("/usr/sbin/useradd", X_OK) != 0) return;
+    RunOptions options;
+    options.arguments = {"-M", "-N", "-s", "/bin/sh", name_};
+    if (RunProgram("/usr/sbin/useradd", options).exit_code != 0) return;
+    if (const passwd* entry = getpwnam(name_.c_str())) uid_ = entry->pw_uid;
+  }
+  ~OtherUser() {
+    if (uid_ < 0) return;
+    RunOptions options;
+    options.arguments = {name_};
+    RunProgram("/usr/sbin/userdel", options);
+  }
+  bool made() const { return uid_ >= 0; }
+  uid_t uid() const { return static_cast<uid_t>(uid_); }
+  // `program` with `arguments`, run as this user.
+  ProgramRun Run(const std::string& program, std::vector<std::string> arguments,
+                 RunOptions options) const {
+    options.arguments = {"-u", name_, "--", program};
+    options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+    return RunProgram("/usr/sbin/runuser", options);
+  }
+
+ private:
+  std::string name_;
+  long uid_ = -1;
+};
+
+// Listens on each socket address given, the abstract ones written "@name" and the others
+// open to all, accepts
+// every connection and appends what it receives to the log; it never answers.
+const char kSquatter[] = R"(
+import os, select, socket, sys
+log, listeners, clients = sys.argv[1], [], []
+for address in sys.argv[2:]:
+    s = socket.socket(socket.AF_UNIX)
+    if address.startswith('@'):
+        s.bind('\0' + address[1:])
+    else:
+        os.makedirs(os.path.dirname(address), exist_ok=True)
+        s.bind(address)
+        os.chmod(address, 0o777)
+    s.listen(64)
+    listeners.append(s)
+open(log + '.ready', 'w').close()
+while True:
+    ready, _, _ = select.select(listeners + clients, [], [])
+    for s in ready:
+        if s in listeners:
+            clients.append(s.accept()[0])
+        else:
+            data = s.recv(100)
+            if data:
+                with open(log, 'ab') as f: f.write(data)
+            else:
+                clients.remove(s)
+)";
+
+// Another user binds the watcher's old name, and the name it would have in a runtime
+// folder that user gave it: the watcher starts anyway, --stop stops only the real one
+// and never claims a stop it did not make, and asking whether it runs does not wait.
+TEST_F(WatchEndToEnd, ASquatterNeitherBlocksNorReceivesTheWatchersStop) {
+  OtherUser squatter;
+  if (!squatter.made()) GTEST_SKIP() << "needs root and useradd to make a second user";
+  ScratchDirectory lair;
+  chown(lair.path().c_str(), squatter.uid(), static_cast<gid_t>(-1));
+  chmod(lair.path().c_str(), 0755);
+  const std::string log = lair / "received";
+  const std::string store = std::filesystem::canonical(dir / "Plumo.ini").string();
+  const std::string old_name = "@plumo-watch/" + std::to_string(geteuid()) + store;
+  const std::string runtime_name = lair / ("plumo/" + *WatcherSocketNameOf(store));
+
+  RunOptions victim = UserRunIn(dir.path().string());
+  victim.environment["XDG_RUNTIME_DIR"] = lair.path().string();
+  victim.time_limit_seconds = 30;
+  auto plumo = [&](std::vector<std::string> arguments) {
+    RunOptions options = victim;
+    options.arguments = std::move(arguments);
+    return RunProgram(PLUMO_EXE, options);
+  };
+  ProgramRun watcher, stop, stop_again;
+  bool seen_running = false, seen_after = true;
+  steady_clock::duration asking{};
+  RunOptions squatting;
+  squatting.time_limit_seconds = 90;
+  squatting.while_running = [&](long squatter_pid) {
+    ASSERT_TRUE(WaitForFile(log + ".ready", 10));
+    RunOptions options = victim;
+    options.arguments = {"--watch"};
+    options.while_running = [&](long) {
+      if (!WaitForFile(dir / "sig2.txt", 10)) return;
+      setenv("XDG_RUNTIME_DIR", lair.path().c_str(), 1);
+      std::unique_ptr<Platform> platform = MakeSystemPlatform();
+      const auto before = steady_clock::now();
+      seen_running = platform->WatcherRuns(store);
+      asking = steady_clock::now() - before;
+      stop = plumo({"--watch", "--stop"});
+      seen_after = platform->WatcherRuns(store);
+      unsetenv("XDG_RUNTIME_DIR");
+    };
+    watcher = RunProgram(PLUMO_EXE, options);
+    stop_again = plumo({"--watch", "--stop"});
+    kill(static_cast<pid_t>(squatter_pid), SIGTERM);
+  };
+  squatter.Run("/usr/bin/python3", {"-c", kSquatter, log, old_name, runtime_name}, squatting);
+
+  EXPECT_EQ(watcher.exit_code, 0) << "the watcher started and was stopped: "
+                                  << watcher.standard_error;
+  EXPECT_EQ(stop.exit_code, 0) << stop.standard_error;
+  EXPECT_TRUE(seen_running);
+  EXPECT_LT(asking, std::chrono::seconds(2)) << "asking waited on the squatter";
+  EXPECT_FALSE(seen_after);
+  EXPECT_EQ(stop_again.exit_code, 1);
+  EXPECT_NE(stop_again.standard_error.find("No watcher runs for this store."), std::string::npos)
+      << stop_again.standard_error;
+  EXPECT_FALSE(std::filesystem::exists(log)) << "the squatter received " << lair.Read("received");
+}
+
+// The user's own socket folder with another user's socket in it (only root can put one
+// there): --stop sends it nothing, says so and fails, and the page's check says no.
+TEST_F(WatchEndToEnd, StopBelievesOnlyAWatcherOfTheUsersOwn) {
+  OtherUser user;
+  if (!user.made()) GTEST_SKIP() << "needs root and useradd to make a second user";
+  ScratchDirectory runtime;
+  std::filesystem::create_directory(runtime.path() / "plumo");
+  for (const auto& folder : {runtime.path(), runtime.path() / "plumo"}) {
+    chown(folder.c_str(), user.uid(), static_cast<gid_t>(-1));
+    chmod(folder.c_str(), 0700);
+  }
+  chmod(dir.path().c_str(), 0755);
+  const std::string store = std::filesystem::canonical(dir / "Plumo.ini").string();
+  const std::string log = runtime / "received";
+  ProgramRun stop;
+  RunOptions squatting;  // as root
+  squatting.arguments = {"-c", kSquatter, log, runtime / ("plumo/" + *WatcherSocketNameOf(store))};
+  squatting.time_limit_seconds = 60;
+  squatting.while_running = [&](long squatter_pid) {
+    ASSERT_TRUE(WaitForFile(log + ".ready", 10));
+    RunOptions options = UserRunIn(dir.path().string());
+    options.environment["XDG_RUNTIME_DIR"] = runtime.path().string();
+    options.time_limit_seconds = 30;
+    stop = user.Run(PLUMO_EXE, {"--watch", "--stop"}, options);
+    kill(static_cast<pid_t>(squatter_pid), SIGTERM);
+  };
+  RunProgram("/usr/bin/python3", squatting);
+  EXPECT_EQ(stop.exit_code, 1);
+  EXPECT_NE(stop.standard_error.find("another user's program"), std::string::npos)
+      << stop.standard_error;
+  EXPECT_FALSE(std::filesystem::exists(log))
+      << "the squatter received " << runtime.Read("received");
 }
 
 }  // namespace
