@@ -59,17 +59,17 @@ class RangesFile final : public File {
 }  // namespace
 
 bool PreviewFileSystem::IsOrdinaryFile(const std::string& path) {
-  return written_.count(path) > 0 || real_.IsOrdinaryFile(path);
+  return written_.count(path) > 0 || ForwardingFileSystem::IsOrdinaryFile(path);
 }
 
 FileSystem::Kind PreviewFileSystem::KindOf(const std::string& path) {
-  return written_.count(path) > 0 ? Kind::kOrdinaryFile : real_.KindOf(path);
+  return written_.count(path) > 0 ? Kind::kOrdinaryFile : ForwardingFileSystem::KindOf(path);
 }
 
 std::unique_ptr<File> PreviewFileSystem::OpenForReading(const std::string& path, int* code) {
   auto it = written_.find(path);
   if (it != written_.end()) return std::make_unique<StringFile>(it->second);
-  return real_.OpenForReading(path, code);
+  return ForwardingFileSystem::OpenForReading(path, code);
 }
 
 std::unique_ptr<File> PreviewFileSystem::Create(const std::string& path, int*) {
@@ -80,7 +80,8 @@ std::unique_ptr<File> PreviewFileSystem::Create(const std::string& path, int*) {
 
 std::unique_ptr<File> PreviewFileSystem::CreateBeside(const std::string& path, Placement placement,
                                                       Replacement* replacement, int*) {
-  *replacement = Replacement{path + ".preview" + std::to_string(++beside_counter_), path, placement};
+  *replacement =
+      Replacement{path + ".preview" + std::to_string(++beside_counter_), path, placement};
   return std::make_unique<StringFile>(&written_[replacement->temp_path]);
 }
 
