@@ -26,6 +26,7 @@
 #include <ctime>
 #include <deque>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -169,25 +170,31 @@ class PosixFile final : public File {
 // was emptied, so the handler never sees freed memory.
 std::atomic<char*> pending_temp_files[16];
 
-void RegisterTempFile(const std::string& path) {
-  char* copy = strdup(path.c_str());
-  if (!copy) return;
-  for (auto& slot : pending_temp_files) {
-    char* empty = nullptr;
-    if (slot.compare_exchange_strong(empty, copy)) return;
-  }
-  free(copy);  // all slots taken: only a kill could leave this file, as any other
-}
-
-void UnregisterTempFile(const std::string& path) {
-  for (auto& slot : pending_temp_files) {
-    char* held = slot.load();
-    if (held && path == held && slot.compare_exchange_strong(held, nullptr)) {
-      free(held);
-      return;
+// A pending new file's slot in pending_temp_files, from its making until it is put in
+// place or removed.
+class TempFileRegistration {
+ public:
+  explicit TempFileRegistration(const std::string& path) {
+    char* copy = strdup(path.c_str());
+    if (!copy) return;
+    for (auto& slot : pending_temp_files) {
+      char* empty = nullptr;
+      if (slot.compare_exchange_strong(empty, copy)) {
+        slot_ = &slot;
+        return;
+      }
     }
+    free(copy);  // all slots taken: only a kill could leave this file, as any other
   }
-}
+  ~TempFileRegistration() {
+    if (slot_) free(slot_->exchange(nullptr));
+  }
+  TempFileRegistration(const TempFileRegistration&) = delete;
+  TempFileRegistration& operator=(const TempFileRegistration&) = delete;
+
+ private:
+  std::atomic<char*>* slot_ = nullptr;
+};
 
 extern "C" void RemoveTempFilesAndEnd(int signal_number) {
   for (auto& slot : pending_temp_files) {
@@ -761,7 +768,10 @@ class PosixPlatform : public Platform {
       *code = CodeForOpenError(errno, temp_path, true);
       return nullptr;
     }
-    RegisterTempFile(temp_path);
+    {
+      std::lock_guard<std::mutex> hold(pending_mutex_);
+      pending_.try_emplace(temp_path, temp_path);
+    }
     replacement->temp_path = temp_path;
     const bool synced = placement == Placement::kBesideTarget || placement == Placement::kNewTarget;
     auto ownership = synced ? PosixFile::Ownership::kOwnedSynced
@@ -770,6 +780,18 @@ class PosixPlatform : public Platform {
   }
 
   int Replace(const Replacement& replacement) override {
+    const int code = PutInPlace(replacement);
+    if (code == 0) EndPending(replacement.temp_path);
+    return code;
+  }
+
+  void Remove(const std::string& path) override {
+    unlink(path.c_str());
+    EndPending(path);
+  }
+
+ private:
+  int PutInPlace(const Replacement& replacement) {
     if (replacement.in_place()) return 0;
     const std::string& temp_path = replacement.temp_path;
     const std::string& target = replacement.target;
@@ -794,7 +816,6 @@ class PosixPlatform : public Platform {
       Remove(temp_path);
       return 0;
     }
-    UnregisterTempFile(temp_path);
     if (written_through) {
       int directory = open(ParentOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
       if (directory >= 0) {
@@ -805,13 +826,14 @@ class PosixPlatform : public Platform {
     return 0;
   }
 
-  void Remove(const std::string& path) override {
-    unlink(path.c_str());
-    UnregisterTempFile(path);
+  void EndPending(const std::string& temp_path) {
+    std::lock_guard<std::mutex> hold(pending_mutex_);
+    pending_.erase(temp_path);
   }
 
- private:
   bool has_standard_output_;
+  std::mutex pending_mutex_;
+  std::map<std::string, TempFileRegistration> pending_;  // by path
 };
 
 // A closed standard stream would let the next open file take its number, and what
