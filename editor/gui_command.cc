@@ -12,8 +12,7 @@ std::optional<EditFailure> Gui(CommandContext& context, const EditRequest& reque
   if (!server) return message::PortTaken(request.port, error);
   // The code opens the page once; the token it is traded for is never in an address.
   const std::string code = RandomHex(16);
-  GuiApi api(context.platform, context.console, context.store, server->port(), code,
-             RandomHex(32));
+  GuiApi api(context.platform, context.console, context.store, server->port(), code, RandomHex(32));
   const std::string address = "http://127.0.0.1:" + std::to_string(server->port()) + "/#" + code;
   std::unique_ptr<File> out = context.platform.StandardOutput();
   out->Write(message::GuiAddress(context.store, address));
@@ -21,7 +20,7 @@ std::optional<EditFailure> Gui(CommandContext& context, const EditRequest& reque
   if (!request.no_browser && !context.platform.StartMailClient(address)) {
     context.console.WriteError(message::BrowserNotOpened());
   }
-  server->Run(api, GuiServerTimes());
+  server->Run(context.platform, api, GuiServerTimes());
   return std::nullopt;
 }
 

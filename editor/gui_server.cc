@@ -3,7 +3,6 @@
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-#include <csignal>
 #include <deque>
 #include <set>
 
@@ -60,7 +59,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
 class Server : public GuiServer {
  public:
-  Server() : acceptor_(io_), signals_(io_, SIGINT, SIGTERM), idle_(io_), tick_(io_) {}
+  Server() : acceptor_(io_), idle_(io_), tick_(io_) {}
 
   bool Open(int port, std::string* error) {
     error_code code;
@@ -79,11 +78,14 @@ class Server : public GuiServer {
 
   int port() const override { return port_; }
 
-  void Run(GuiApi& api, const GuiServerTimes& times) override {
+  void Run(Platform& platform, GuiApi& api, const GuiServerTimes& times) override {
     api_ = &api;
     times_ = times;
     identity_ = api.StoreIdentity();
-    signals_.async_wait([this](error_code, int) { io_.stop(); });
+    // Ctrl+C and SIGTERM end the server between two requests; where the platform cannot
+    // hand them over, they end the program as they would any other.
+    std::unique_ptr<ShutdownHandling> shutdown =
+        platform.HandleShutdown([this] { asio::post(io_, [this] { io_.stop(); }); });
     Accept();
     EndAfter(times.before_first_page);
     Tick();
@@ -137,7 +139,6 @@ class Server : public GuiServer {
 
   asio::io_context io_;
   tcp::acceptor acceptor_;
-  asio::signal_set signals_;
   asio::steady_timer idle_;
   asio::steady_timer tick_;
   int port_ = 0;
@@ -153,20 +154,19 @@ void Connection::ReadRequest() {
   parser_->header_limit(kLargestHeader);
   parser_->body_limit(kLargestBody);
   stream_.expires_after(kRequestTime);
-  http::async_read(stream_, buffer_, *parser_,
-                   [self = shared_from_this()](error_code code, size_t) {
-                     if (code == http::error::end_of_stream || code == beast::error::timeout ||
-                         code == asio::error::eof || code == asio::error::connection_reset) {
-                       self->Close();
-                     } else if (code == http::error::body_limit ||
-                                code == http::error::header_limit) {
-                       self->Refuse(http::status::payload_too_large, "The request is too large.");
-                     } else if (code) {
-                       self->Refuse(http::status::bad_request, "The request is malformed.");
-                     } else {
-                       self->Answer(self->parser_->get());
-                     }
-                   });
+  http::async_read(
+      stream_, buffer_, *parser_, [self = shared_from_this()](error_code code, size_t) {
+        if (code == http::error::end_of_stream || code == beast::error::timeout ||
+            code == asio::error::eof || code == asio::error::connection_reset) {
+          self->Close();
+        } else if (code == http::error::body_limit || code == http::error::header_limit) {
+          self->Refuse(http::status::payload_too_large, "The request is too large.");
+        } else if (code) {
+          self->Refuse(http::status::bad_request, "The request is malformed.");
+        } else {
+          self->Answer(self->parser_->get());
+        }
+      });
 }
 
 std::string Field(const http::request<http::string_body>& request, std::string_view name) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "editor/gui_api.h"
+#include "platform/platform.h"
 
 namespace plumo {
 
@@ -27,8 +28,9 @@ class GuiServer {
   virtual ~GuiServer() = default;
 
   virtual int port() const = 0;
-  // Answers requests with `api` until the server ends.
-  virtual void Run(GuiApi& api, const GuiServerTimes& times) = 0;
+  // Answers requests with `api` until the server ends; `platform` hands it the requests
+  // to end.
+  virtual void Run(Platform& platform, GuiApi& api, const GuiServerTimes& times) = 0;
 };
 
 }  // namespace plumo

@@ -116,7 +116,8 @@ bool FakePlatform::IsOrdinaryFile(const std::string& path) {
 
 FileSystem::Kind FakePlatform::KindOf(const std::string& path) {
   std::string target = FinalTarget(path);
-  if (links.count(target) || directories.count(target) || devices.count(target)) return Kind::kOther;
+  if (links.count(target) || directories.count(target) || devices.count(target))
+    return Kind::kOther;
   return files.count(target) ? Kind::kOrdinaryFile : Kind::kNothing;
 }
 
@@ -286,6 +287,25 @@ std::unique_ptr<Watcher> FakePlatform::StartWatcher(const std::string& store_pat
 
 int FakePlatform::StopWatcher(const std::string& store_path) {
   return watchers_running.erase(FinalTarget(store_path)) ? 0 : result_code::kFileNotFound;
+}
+
+namespace {
+
+class FakeShutdownHandling final : public ShutdownHandling {
+ public:
+  explicit FakeShutdownHandling(std::function<void()>* request) : request_(request) {}
+  ~FakeShutdownHandling() override { *request_ = nullptr; }
+
+ private:
+  std::function<void()>* request_;
+};
+
+}  // namespace
+
+std::unique_ptr<ShutdownHandling> FakePlatform::HandleShutdown(std::function<void()> request) {
+  if (shutdown_request) return nullptr;
+  shutdown_request = std::move(request);
+  return std::make_unique<FakeShutdownHandling>(&shutdown_request);
 }
 
 }  // namespace plumo

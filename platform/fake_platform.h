@@ -58,15 +58,15 @@ class FakePlatform : public Platform {
   std::vector<Message> messages;
   std::vector<std::string> started;
   std::string standard_output;
-  std::vector<std::string> opened;  // every path opened for reading, in order
-  std::vector<std::string> replaced;  // every target Replace put a new file in place of
+  std::vector<std::string> opened;          // every path opened for reading, in order
+  std::vector<std::string> replaced;        // every target Replace put a new file in place of
   std::vector<std::string> created_beside;  // every path CreateBeside started new content for
 
   // Writers' locks, by final target: how many more tries find each one held by another
   // program (-1: for ever).
   std::map<std::string, int> locks_held_elsewhere;
-  int locks_held = 0;   // by this program, now
-  int pauses = 0;       // milliseconds waited, in all
+  int locks_held = 0;                     // by this program, now
+  int pauses = 0;                         // milliseconds waited, in all
   std::vector<bool> replaced_under_lock;  // for each Replace, whether a lock was held
 
   // What the watcher's Wait reports, in order: each step when the clock reaches `at`
@@ -85,6 +85,10 @@ class FakePlatform : public Platform {
   std::vector<std::string> watched_changes;  // every path given to WatchChanges
   std::vector<int64_t> waits;                // what each Wait was given
   std::vector<std::string> notes;
+
+  // What HandleShutdown was given, while its value is held; a test calls it as the
+  // system would on Ctrl+C.
+  std::function<void()> shutdown_request;
 
   // Where `path` leads through `links`.
   std::string FinalTarget(const std::string& path) const;
@@ -112,6 +116,7 @@ class FakePlatform : public Platform {
   bool WatcherRuns(const std::string& store_path) override {
     return watchers_running.count(FinalTarget(store_path)) > 0;
   }
+  std::unique_ptr<ShutdownHandling> HandleShutdown(std::function<void()> request) override;
 
  private:
   size_t clock_index_ = 0;

@@ -1,10 +1,12 @@
 #ifndef PLUMO_PLATFORM_FORWARDING_PLATFORM_H_
 #define PLUMO_PLATFORM_FORWARDING_PLATFORM_H_
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/platform.h"
 
@@ -71,6 +73,9 @@ class ForwardingPlatform : public FileSystemForwarding<Platform> {
   }
   bool WatcherRuns(const std::string& store_path) override {
     return target_.WatcherRuns(store_path);
+  }
+  std::unique_ptr<ShutdownHandling> HandleShutdown(std::function<void()> request) override {
+    return target_.HandleShutdown(std::move(request));
   }
 
  private:

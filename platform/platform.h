@@ -1,6 +1,7 @@
 #ifndef PLUMO_PLATFORM_PLATFORM_H_
 #define PLUMO_PLATFORM_PLATFORM_H_
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,6 +29,12 @@ enum class MessageStyle {
 class WriterLock {
  public:
   virtual ~WriterLock() = default;
+};
+
+// Held while the program, not the system, answers the requests to end it.
+class ShutdownHandling {
+ public:
+  virtual ~ShutdownHandling() = default;
 };
 
 // The files, and what else the programs need from the operating system: the clock,
@@ -67,6 +74,13 @@ class Platform : public FileSystem {
   virtual int StopWatcher(const std::string& store_path) = 0;
   // Whether a watcher of that store runs, asked by the same mark; it is not disturbed.
   virtual bool WatcherRuns(const std::string& store_path) = 0;
+
+  // Until the value returned is dropped, an interrupt or a request to end the program
+  // (SIGINT, SIGTERM; Ctrl+C, Ctrl+Break on Windows) no longer ends it: `request` is
+  // called instead, on a thread of the platform's, and the program ends by itself. A
+  // hangup still ends it, and a signal the program was started to ignore stays ignored.
+  // Returns null when it cannot, and while another such value is held.
+  virtual std::unique_ptr<ShutdownHandling> HandleShutdown(std::function<void()> request) = 0;
 };
 
 // The platform of the machine the program was built for.

@@ -25,10 +25,12 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/launch_posix.h"
@@ -170,11 +172,88 @@ class PosixFile final : public File {
 // was emptied, so the handler never sees freed memory.
 std::atomic<char*> pending_temp_files[16];
 
+// The one place that decides what a terminating signal does. While the program handles
+// its own shutdown, SIGINT and SIGTERM become a byte on this pipe, for the thread that
+// calls the program back; otherwise, and always for SIGHUP, the pending new files are
+// removed and the signal ends the program.
+std::atomic<bool> shutdown_handled{false};
+int shutdown_pipe[2] = {-1, -1};
+
+extern "C" void OnTerminatingSignal(int signal_number) {
+  const int saved_errno = errno;
+  if (signal_number != SIGHUP && shutdown_handled.load()) {
+    const char request = 'r';
+    ssize_t ignored = write(shutdown_pipe[1], &request, 1);
+    (void)ignored;
+    errno = saved_errno;
+    return;
+  }
+  for (auto& slot : pending_temp_files) {
+    if (char* path = slot.load()) unlink(path);
+  }
+  // The signal, blocked until this returns, then ends the program the way it would have
+  // without the handler.
+  struct sigaction default_action = {};
+  default_action.sa_handler = SIG_DFL;
+  sigaction(signal_number, &default_action, nullptr);
+  raise(signal_number);
+}
+
+// Installed on first need (a new file beside, or a shutdown the program handles) and
+// kept; a signal the program was started to ignore stays ignored. launch_posix.cc's
+// kCaughtSignals lists these signals.
+void TakeTerminatingSignals() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (pipe2(shutdown_pipe, O_CLOEXEC) == 0) {
+      // The handler never waits: a full pipe has its request already.
+      fcntl(shutdown_pipe[1], F_SETFL, O_NONBLOCK);
+    } else {
+      shutdown_pipe[0] = shutdown_pipe[1] = -1;
+    }
+    for (int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+      struct sigaction old;
+      if (sigaction(signal_number, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+      struct sigaction action = {};
+      action.sa_handler = OnTerminatingSignal;
+      action.sa_flags = SA_RESTART;
+      sigemptyset(&action.sa_mask);
+      sigaction(signal_number, &action, nullptr);
+    }
+  });
+}
+
+// Calls the program back for each SIGINT or SIGTERM until it is dropped.
+class PosixShutdownHandling final : public ShutdownHandling {
+ public:
+  explicit PosixShutdownHandling(std::function<void()> request)
+      : listener_([request = std::move(request)] {
+          char byte;
+          while (true) {
+            const ssize_t got = read(shutdown_pipe[0], &byte, 1);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0 || byte == 'e') return;
+            request();
+          }
+        }) {}
+  ~PosixShutdownHandling() override {
+    shutdown_handled.store(false);
+    const char end = 'e';
+    while (write(shutdown_pipe[1], &end, 1) < 0 && (errno == EINTR || errno == EAGAIN)) {
+    }
+    listener_.join();
+  }
+
+ private:
+  std::thread listener_;
+};
+
 // A pending new file's slot in pending_temp_files, from its making until it is put in
 // place or removed.
 class TempFileRegistration {
  public:
   explicit TempFileRegistration(const std::string& path) {
+    TakeTerminatingSignals();
     char* copy = strdup(path.c_str());
     if (!copy) return;
     for (auto& slot : pending_temp_files) {
@@ -195,27 +274,6 @@ class TempFileRegistration {
  private:
   std::atomic<char*>* slot_ = nullptr;
 };
-
-extern "C" void RemoveTempFilesAndEnd(int signal_number) {
-  for (auto& slot : pending_temp_files) {
-    if (char* path = slot.load()) unlink(path);
-  }
-  // The handler was reset on entry; the signal, blocked until it returns, ends the
-  // program the way it would have without it.
-  raise(signal_number);
-}
-
-void RemoveTempFilesOnTermination() {
-  for (int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
-    struct sigaction old;
-    if (sigaction(signal_number, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
-    struct sigaction action = {};
-    action.sa_handler = RemoveTempFilesAndEnd;
-    action.sa_flags = SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal_number, &action, nullptr);
-  }
-}
 
 std::string FileNameOf(const std::string& path) {
   size_t slash = path.find_last_of('/');
@@ -614,6 +672,15 @@ class PosixPlatform : public Platform {
     return std::make_unique<DirectoryLock>(fd);
   }
 
+  std::unique_ptr<ShutdownHandling> HandleShutdown(std::function<void()> request) override {
+    TakeTerminatingSignals();
+    bool idle = false;
+    if (shutdown_pipe[0] < 0 || !shutdown_handled.compare_exchange_strong(idle, true)) {
+      return nullptr;
+    }
+    return std::make_unique<PosixShutdownHandling>(std::move(request));
+  }
+
   std::unique_ptr<Watcher> StartWatcher(const std::string& store_path, int* code) override {
     sockaddr_un address;
     const socklen_t length = AbstractAddress(WatcherAddressOf(store_path), &address);
@@ -861,7 +928,6 @@ std::unique_ptr<Platform> MakeSystemPlatform() {
   KeepStandardStreamsOpen();
   // A closed pipe on standard output is a write failure to report, not a silent death.
   signal(SIGPIPE, SIG_IGN);
-  RemoveTempFilesOnTermination();
   return std::make_unique<PosixPlatform>(has_standard_output);
 }
 

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -316,6 +317,44 @@ TEST_F(PosixPlatformTest, ReplacementsEndTheirRegistrationSoALaterNewFileIsStill
     EXPECT_EQ(FilesIn(scratch.path()), 20u);
     EXPECT_FALSE(scratch.Exists("late"));
   }
+}
+
+TEST_F(PosixPlatformTest, AShutdownTheProgramHandlesIsAskedForAndEndsWithItsValue) {
+  dir.Write("sig", "old");
+  int asked[2];
+  ASSERT_EQ(pipe(asked), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    std::unique_ptr<Platform> own = MakeSystemPlatform();
+    Replacement pending;
+    int code = 0;
+    auto file = own->CreateBeside(dir / "sig", Placement::kBesideTarget, &pending, &code);
+    if (!file) _exit(2);
+    {
+      auto handling = own->HandleShutdown([&] {
+        if (write(asked[1], "a", 1) != 1) _exit(3);
+      });
+      if (!handling || own->HandleShutdown([] {}) != nullptr) _exit(4);
+      raise(SIGTERM);
+      raise(SIGINT);
+      // Both requests reach the program, which is still there to take them.
+      pollfd wait{asked[0], POLLIN, 0};
+      char got[2];
+      for (char& byte : got) {
+        if (poll(&wait, 1, 10000) != 1 || read(asked[0], &byte, 1) != 1) _exit(5);
+      }
+    }
+    // Without the value, SIGTERM ends the program and takes the new file with it.
+    raise(SIGTERM);
+    _exit(6);
+  }
+  close(asked[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  close(asked[0]);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_EQ(FilesIn(dir.path()), 1u);
+  EXPECT_EQ(dir.Read("sig"), "old");
 }
 
 }  // namespace
