@@ -31,6 +31,8 @@ class FakePlatform : public Platform {
   // Files that are no regular files (devices, FIFOs): what is written to one goes to
   // `files`, in place.
   std::set<std::string> devices;
+  // Files without any write permission, which CreateBeside refuses with 5.
+  std::set<std::string> write_protected;
   // Identities by final target; any other file has one of its own, from its name.
   std::map<std::string, FileIdentity> identities;
 
@@ -90,8 +92,11 @@ class FakePlatform : public Platform {
   // system would on Ctrl+C.
   std::function<void()> shutdown_request;
 
-  // Where `path` leads through `links`.
+  // Where `path` leads through `links`, spelt as the system reads it.
   std::string FinalTarget(const std::string& path) const;
+  // Whether `directory` is there: a directory named in `directories`, the working
+  // directory or one above it, or one that holds a file, a directory or a link.
+  bool DirectoryExists(const std::string& directory) const;
 
   std::optional<std::string> WorkingDirectory() override { return working_directory; }
   char PathSeparator() const override { return '/'; }
