@@ -8,7 +8,7 @@ namespace plumo::command {
 
 std::optional<EditFailure> Gui(CommandContext& context, const EditRequest& request) {
   std::string error;
-  std::unique_ptr<GuiServer> server = GuiServer::Listen(request.port, &error);
+  std::unique_ptr<GuiServer> server = GuiServer::Listen(context.platform, request.port, &error);
   if (!server) return message::PortTaken(request.port, error);
   // The code opens the page once; the token it is traded for is never in an address.
   const std::string code = RandomHex(16);
@@ -20,7 +20,7 @@ std::optional<EditFailure> Gui(CommandContext& context, const EditRequest& reque
   if (!request.no_browser && !context.platform.StartMailClient(address)) {
     context.console.WriteError(message::BrowserNotOpened());
   }
-  server->Run(context.platform, api, GuiServerTimes());
+  server->Run(api, GuiServerTimes());
   return std::nullopt;
 }
 

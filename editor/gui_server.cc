@@ -59,7 +59,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
 class Server : public GuiServer {
  public:
-  Server() : acceptor_(io_), idle_(io_), tick_(io_) {}
+  // From here on, Ctrl+C and SIGTERM end the server between two requests (at once when
+  // they come before Run); where the platform cannot hand them over, they end the
+  // program as they would any other.
+  explicit Server(Platform& platform)
+      : acceptor_(io_),
+        idle_(io_),
+        tick_(io_),
+        shutdown_(platform.HandleShutdown([this] { asio::post(io_, [this] { io_.stop(); }); })) {}
 
   bool Open(int port, std::string* error) {
     error_code code;
@@ -78,14 +85,10 @@ class Server : public GuiServer {
 
   int port() const override { return port_; }
 
-  void Run(Platform& platform, GuiApi& api, const GuiServerTimes& times) override {
+  void Run(GuiApi& api, const GuiServerTimes& times) override {
     api_ = &api;
     times_ = times;
     identity_ = api.StoreIdentity();
-    // Ctrl+C and SIGTERM end the server between two requests; where the platform cannot
-    // hand them over, they end the program as they would any other.
-    std::unique_ptr<ShutdownHandling> shutdown =
-        platform.HandleShutdown([this] { asio::post(io_, [this] { io_.stop(); }); });
     Accept();
     EndAfter(times.before_first_page);
     Tick();
@@ -141,6 +144,7 @@ class Server : public GuiServer {
   tcp::acceptor acceptor_;
   asio::steady_timer idle_;
   asio::steady_timer tick_;
+  std::unique_ptr<ShutdownHandling> shutdown_;
   int port_ = 0;
   GuiApi* api_ = nullptr;
   GuiServerTimes times_;
@@ -253,8 +257,8 @@ void Connection::WriteNext() {
 
 }  // namespace
 
-std::unique_ptr<GuiServer> GuiServer::Listen(int port, std::string* error) {
-  auto server = std::make_unique<Server>();
+std::unique_ptr<GuiServer> GuiServer::Listen(Platform& platform, int port, std::string* error) {
+  auto server = std::make_unique<Server>(platform);
   if (!server->Open(port, error)) return nullptr;
   return server;
 }

@@ -22,15 +22,15 @@ struct GuiServerTimes {
 // connections. It ends by itself when no page is open any more, and on Ctrl+C or SIGTERM.
 class GuiServer {
  public:
-  // Listens on 127.0.0.1:port, or a free port for 0. Returns null and sets *error (the
-  // system's words) when it cannot.
-  static std::unique_ptr<GuiServer> Listen(int port, std::string* error);
+  // Listens on 127.0.0.1:port, or a free port for 0, and takes from `platform` the
+  // requests to end the program. Returns null and sets *error (the system's words) when
+  // it cannot.
+  static std::unique_ptr<GuiServer> Listen(Platform& platform, int port, std::string* error);
   virtual ~GuiServer() = default;
 
   virtual int port() const = 0;
-  // Answers requests with `api` until the server ends; `platform` hands it the requests
-  // to end.
-  virtual void Run(Platform& platform, GuiApi& api, const GuiServerTimes& times) = 0;
+  // Answers requests with `api` until the server ends.
+  virtual void Run(GuiApi& api, const GuiServerTimes& times) = 0;
 };
 
 }  // namespace plumo

@@ -5,6 +5,7 @@ Usage: gui_e2e_test.py PLUMO-EDIT
 
 import os
 import shutil
+import signal
 import socket
 import subprocess
 import sys
@@ -92,6 +93,16 @@ class GuiEndToEnd(unittest.TestCase):
     def test_sigterm_ends_it(self):
         self.server.process.terminate()
         self.assertEqual(self.server.process.wait(timeout=10), 0)
+
+    def test_ctrl_c_ends_it_and_leaves_the_store_as_it_was(self):
+        self.server.open_session()
+        status, _ = self.server.call("store")
+        self.assertEqual(status, 200)
+        before, stored = sorted(os.listdir(self.directory)), self.store_bytes()
+        self.server.process.send_signal(signal.SIGINT)
+        self.assertEqual(self.server.process.wait(timeout=10), 0)
+        self.assertEqual(sorted(os.listdir(self.directory)), before)
+        self.assertEqual(self.store_bytes(), stored)
 
     def test_a_port_taken_is_said(self):
         taken = subprocess.run([PROGRAM, "gui", "--no-browser", "--port", str(self.server.port)],
