@@ -16,6 +16,7 @@
 #include <string>
 
 #include "bench/bench_entries.h"
+#include "platform/forwarding_platform.h"
 #include "platform/platform.h"
 #include "rotator/rotator_run.h"
 #include "rotator/watch_run.h"
@@ -50,45 +51,11 @@ class ScriptedWatcher final : public plumo::Watcher {
 };
 
 // The system's platform, but with the scripted watcher and no mail client to start.
-class BenchPlatform final : public Platform {
+class BenchPlatform final : public plumo::ForwardingPlatform {
  public:
-  explicit BenchPlatform(int64_t reads) : system_(plumo::MakeSystemPlatform()), reads_(reads) {}
-  std::optional<std::string> WorkingDirectory() override { return system_->WorkingDirectory(); }
-  char PathSeparator() const override { return system_->PathSeparator(); }
-  bool IsOrdinaryFile(const std::string& p) override { return system_->IsOrdinaryFile(p); }
-  Kind KindOf(const std::string& p) override { return system_->KindOf(p); }
-  std::optional<plumo::FileIdentity> IdentityOf(const std::string& p) override {
-    return system_->IdentityOf(p);
-  }
-  std::unique_ptr<plumo::File> OpenForReading(const std::string& p, int* code) override {
-    return system_->OpenForReading(p, code);
-  }
-  std::unique_ptr<plumo::File> Create(const std::string& p, int* code) override {
-    return system_->Create(p, code);
-  }
-  std::unique_ptr<plumo::File> StandardOutput() override { return system_->StandardOutput(); }
-  std::unique_ptr<plumo::File> CreateBeside(const std::string& p, plumo::Placement placement,
-                                            plumo::Replacement* replacement, int* code) override {
-    return system_->CreateBeside(p, placement, replacement, code);
-  }
-  int Replace(const plumo::Replacement& r) override { return system_->Replace(r); }
-  void Remove(const std::string& p) override { system_->Remove(p); }
-  plumo::ClockReading TimeOfDay() override { return system_->TimeOfDay(); }
-  void ShowMessage(std::string_view c, std::string_view t, plumo::MessageStyle s) override {
-    system_->ShowMessage(c, t, s);
-  }
+  explicit BenchPlatform(int64_t reads) : BenchPlatform(plumo::MakeSystemPlatform(), reads) {}
   bool HasStandardOutput() override { return true; }
   bool StartMailClient(const std::string&) override { return true; }
-  bool OpenInBrowser(const std::string&, std::string*) override { return true; }
-  std::unique_ptr<plumo::PrivateFile> CreatePrivateFile(std::string_view, std::string_view,
-                                                        int* code) override {
-    *code = 5;
-    return nullptr;
-  }
-  std::unique_ptr<plumo::WriterLock> TryLockWriters(const std::string& p, int* code) override {
-    return system_->TryLockWriters(p, code);
-  }
-  void Pause(int milliseconds) override { system_->Pause(milliseconds); }
   std::unique_ptr<plumo::Watcher> StartWatcher(const std::string&, int*) override {
     return std::make_unique<ScriptedWatcher>(reads_);
   }
@@ -96,6 +63,9 @@ class BenchPlatform final : public Platform {
   bool WatcherRuns(const std::string&) override { return false; }
 
  private:
+  BenchPlatform(std::unique_ptr<Platform> system, int64_t reads)
+      : ForwardingPlatform(*system), system_(std::move(system)), reads_(reads) {}
+
   std::unique_ptr<Platform> system_;
   int64_t reads_;
 };

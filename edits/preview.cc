@@ -59,17 +59,17 @@ class RangesFile final : public File {
 }  // namespace
 
 bool PreviewFileSystem::IsOrdinaryFile(const std::string& path) {
-  return written_.count(path) > 0 || real_.IsOrdinaryFile(path);
+  return written_.count(path) > 0 || ForwardingFileSystem::IsOrdinaryFile(path);
 }
 
 FileSystem::Kind PreviewFileSystem::KindOf(const std::string& path) {
-  return written_.count(path) > 0 ? Kind::kOrdinaryFile : real_.KindOf(path);
+  return written_.count(path) > 0 ? Kind::kOrdinaryFile : ForwardingFileSystem::KindOf(path);
 }
 
 std::unique_ptr<File> PreviewFileSystem::OpenForReading(const std::string& path, int* code) {
   auto it = written_.find(path);
   if (it != written_.end()) return std::make_unique<StringFile>(it->second);
-  return real_.OpenForReading(path, code);
+  return ForwardingFileSystem::OpenForReading(path, code);
 }
 
 std::unique_ptr<File> PreviewFileSystem::Create(const std::string& path, int*) {

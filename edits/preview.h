@@ -7,26 +7,21 @@
 #include <string>
 
 #include "edits/messages.h"
+#include "platform/forwarding_platform.h"
 #include "platform/platform.h"
 
 namespace plumo {
 
 // The real files for reading, and memory for everything written: plumo's signature pass
 // runs on it and leaves no trace on disk. Standard output is the real one.
-class PreviewFileSystem : public FileSystem {
+class PreviewFileSystem final : public ForwardingFileSystem {
  public:
-  explicit PreviewFileSystem(FileSystem& real) : real_(real) {}
+  explicit PreviewFileSystem(FileSystem& real) : ForwardingFileSystem(real) {}
 
-  std::optional<std::string> WorkingDirectory() override { return real_.WorkingDirectory(); }
-  char PathSeparator() const override { return real_.PathSeparator(); }
   bool IsOrdinaryFile(const std::string& path) override;
   Kind KindOf(const std::string& path) override;
-  std::optional<FileIdentity> IdentityOf(const std::string& path) override {
-    return real_.IdentityOf(path);
-  }
   std::unique_ptr<File> OpenForReading(const std::string& path, int* code) override;
   std::unique_ptr<File> Create(const std::string& path, int* code) override;
-  std::unique_ptr<File> StandardOutput() override { return real_.StandardOutput(); }
   std::unique_ptr<File> CreateBeside(const std::string& path, Placement placement,
                                      Replacement* replacement, int* code) override;
   int Replace(const Replacement& replacement) override;
@@ -35,7 +30,6 @@ class PreviewFileSystem : public FileSystem {
   const std::map<std::string, std::string>& written() const { return written_; }
 
  private:
-  FileSystem& real_;
   std::map<std::string, std::string> written_;
   int beside_counter_ = 0;
 };

@@ -324,6 +324,7 @@ TEST_F(GuiApiTest, ExportPreviewAndCheck) {
 TEST_F(GuiApiTest, AMissingStoreIsCreatedAsInitCreatesIt) {
   platform.files.clear();
   console.home_store = "/home/user/.plumo/Plumo.ini";
+  console.files = &platform;
   GuiApi home(platform, console, "/home/user/.plumo/Plumo.ini", 8080, "c", kToken);
   auto post = [&](const std::string& name, const json& body) {
     return home.Handle({"POST", "/api/" + name, kHost, "", kToken, "", body.dump()});

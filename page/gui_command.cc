@@ -25,7 +25,7 @@ std::string RedirectPage(const std::string& address) {
 
 std::optional<EditFailure> Gui(CommandContext& context, const EditRequest& request) {
   std::string error;
-  std::unique_ptr<GuiServer> server = GuiServer::Listen(request.port, &error);
+  std::unique_ptr<GuiServer> server = GuiServer::Listen(context.platform, request.port, &error);
   if (!server) return message::PortTaken(request.port, error);
   // The code opens the page once; the token it is traded for is never in an address.
   const std::string code = RandomHex(16);

@@ -4,7 +4,6 @@
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-#include <csignal>
 #include <deque>
 #include <set>
 
@@ -73,7 +72,15 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
 class Server : public GuiServer {
  public:
-  Server() : acceptor_(io_), signals_(io_, SIGINT, SIGTERM), idle_(io_), tick_(io_), rest_(io_) {}
+  // From here on, Ctrl+C and SIGTERM end the server between two requests (at once when
+  // they come before Run); where the platform cannot hand them over, they end the
+  // program as they would any other.
+  explicit Server(Platform& platform)
+      : acceptor_(io_),
+        idle_(io_),
+        tick_(io_),
+        rest_(io_),
+        shutdown_(platform.HandleShutdown([this] { asio::post(io_, [this] { io_.stop(); }); })) {}
 
   bool Open(int port, std::string* error) {
     error_code code;
@@ -96,15 +103,13 @@ class Server : public GuiServer {
     api_ = &api;
     times_ = times;
     identity_ = api.StoreIdentity();
-    signals_.async_wait([this](error_code, int) { io_.stop(); });
     Accept();
     EndAfter(times.before_first_page);
     Tick();
     io_.run();
     // A job in hand is finished: a change is never cut off in the middle. Should one
     // never end, a second Ctrl+C or SIGTERM ends the program as it would any other.
-    error_code ignored;
-    signals_.clear(ignored);
+    shutdown_.reset();
     readers_.Stop();
     changers_.Stop();
     for (const auto& stream : streams_) stream->Close();
@@ -174,10 +179,10 @@ class Server : public GuiServer {
   std::atomic<int> connections_{0};
   asio::io_context io_;
   tcp::acceptor acceptor_;
-  asio::signal_set signals_;
   asio::steady_timer idle_;
   asio::steady_timer tick_;
   asio::steady_timer rest_;
+  std::unique_ptr<ShutdownHandling> shutdown_;
   int port_ = 0;
   GuiApi* api_ = nullptr;
   GuiServerTimes times_;
@@ -360,8 +365,8 @@ void Connection::WriteNext() {
 
 }  // namespace
 
-std::unique_ptr<GuiServer> GuiServer::Listen(int port, std::string* error) {
-  auto server = std::make_unique<Server>();
+std::unique_ptr<GuiServer> GuiServer::Listen(Platform& platform, int port, std::string* error) {
+  auto server = std::make_unique<Server>(platform);
   if (!server->Open(port, error)) return nullptr;
   return server;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "page/gui_api.h"
+#include "platform/platform.h"
 
 namespace plumo {
 
@@ -21,9 +22,10 @@ struct GuiServerTimes {
 // connections. It ends by itself when no page is open any more, and on Ctrl+C or SIGTERM.
 class GuiServer {
  public:
-  // Listens on 127.0.0.1:port, or a free port for 0. Returns null and sets *error (the
-  // system's words) when it cannot.
-  static std::unique_ptr<GuiServer> Listen(int port, std::string* error);
+  // Listens on 127.0.0.1:port, or a free port for 0, and takes from `platform` the
+  // requests to end the program. Returns null and sets *error (the system's words) when
+  // it cannot.
+  static std::unique_ptr<GuiServer> Listen(Platform& platform, int port, std::string* error);
   virtual ~GuiServer() = default;
 
   virtual int port() const = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/fake_platform.h"
 #include "platform/launch_plan.h"
 
 namespace plumo {
@@ -23,9 +24,9 @@ class FakeConsole : public Console {
   std::vector<std::vector<std::string>> runs;
   // Called for each run; returns its exit status.
   std::function<int(const std::vector<std::string>&)> on_run = [](const auto&) { return 0; };
-  int64_t run_milliseconds = 5000;  // how long each run takes
+  int64_t run_milliseconds = 5000;             // how long each run takes
   std::vector<std::string> termination_notes;  // what each run would write on a hangup
-  std::set<std::string> startable;  // mail clients CanStart accepts
+  std::set<std::string> startable;             // mail clients CanStart accepts
 
   std::unique_ptr<File> StandardInput() override;
   bool StandardInputIsTerminal() override { return input_is_terminal; }
@@ -43,11 +44,13 @@ class FakeConsole : public Console {
   std::optional<std::string> HomeStore() override { return home_store; }
   int MakeDirectory(const std::string& path) override {
     made_directories.push_back(path);
+    if (files) files->directories.insert(path);
     return 0;
   }
 
   std::optional<std::string> home_store;
   std::vector<std::string> made_directories;
+  FakePlatform* files = nullptr;  // where a directory made is seen, when set
 };
 
 }  // namespace plumo

@@ -133,8 +133,51 @@ std::unique_ptr<PrivateFile> FakePlatform::CreatePrivateFile(std::string_view su
   return std::make_unique<FakePrivateFile>(*this, path);
 }
 
+namespace {
+
+// `path` as the system reads it: "." components and repeated separators say nothing.
+std::string Spelt(const std::string& path) {
+  std::string spelt = path.starts_with('/') ? "/" : "";
+  size_t start = 0;
+  while (start < path.size()) {
+    size_t end = std::min(path.find('/', start), path.size());
+    std::string_view part(path.data() + start, end - start);
+    if (!part.empty() && part != ".") {
+      if (!spelt.empty() && spelt.back() != '/') spelt += '/';
+      spelt += part;
+    }
+    start = end + 1;
+  }
+  return spelt;
+}
+
+const std::string& NameOf(const std::string& name) { return name; }
+template <typename T>
+const std::string& NameOf(const std::pair<const std::string, T>& entry) {
+  return entry.first;
+}
+
+std::string ParentOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+}  // namespace
+
+bool FakePlatform::DirectoryExists(const std::string& directory) const {
+  if (directory.empty() || directory == "/" || directories.count(directory)) return true;
+  if (files.count(directory) || devices.count(directory)) return false;
+  if ((working_directory + "/").starts_with(directory + "/")) return true;
+  const std::string inside = directory + "/";
+  auto holds = [&](const auto& names) {
+    auto it = names.lower_bound(inside);
+    return it != names.end() && NameOf(*it).starts_with(inside);
+  };
+  return holds(files) || holds(directories) || holds(links) || holds(devices);
+}
+
 std::string FakePlatform::FinalTarget(const std::string& path) const {
-  std::string target = path;
+  std::string target = Spelt(path);
   for (int hop = 0; hop < 40; ++hop) {
     auto link = links.find(target);
     if (link == links.end()) break;
@@ -150,7 +193,8 @@ bool FakePlatform::IsOrdinaryFile(const std::string& path) {
 
 FileSystem::Kind FakePlatform::KindOf(const std::string& path) {
   std::string target = FinalTarget(path);
-  if (links.count(target) || directories.count(target) || devices.count(target)) return Kind::kOther;
+  if (links.count(target) || directories.count(target) || devices.count(target))
+    return Kind::kOther;
   return files.count(target) ? Kind::kOrdinaryFile : Kind::kNothing;
 }
 
@@ -170,9 +214,12 @@ std::unique_ptr<File> FakePlatform::OpenForReading(const std::string& path, int*
     *code = failure;
     return nullptr;
   }
-  auto it = files.find(FinalTarget(path));
+  const std::string target = FinalTarget(path);
+  auto it = files.find(target);
   if (it == files.end()) {
-    *code = directories.count(path) ? result_code::kAccessDenied : result_code::kFileNotFound;
+    *code = directories.count(target)            ? result_code::kAccessDenied
+            : !DirectoryExists(ParentOf(target)) ? result_code::kPathNotFound
+                                                 : result_code::kFileNotFound;
     return nullptr;
   }
   auto limit = read_failures_after.find(path);
@@ -188,11 +235,16 @@ std::unique_ptr<File> FakePlatform::Create(const std::string& path, int* code) {
     *code = failure;
     return nullptr;
   }
-  if (directories.count(path)) {
+  const std::string target = FinalTarget(path);
+  if (directories.count(target)) {
     *code = result_code::kAccessDenied;
     return nullptr;
   }
-  std::string& content = files[FinalTarget(path)];
+  if (!DirectoryExists(ParentOf(target))) {
+    *code = result_code::kPathNotFound;
+    return nullptr;
+  }
+  std::string& content = files[target];
   content.clear();
   return std::make_unique<WritingFile>(&content, CodeFor(write_failures, path));
 }
@@ -203,7 +255,7 @@ std::unique_ptr<File> FakePlatform::StandardOutput() {
 
 std::unique_ptr<File> FakePlatform::CreateBeside(const std::string& path, Placement placement,
                                                  Replacement* replacement, int* code) {
-  std::string target = placement == Placement::kBesideName ? path : FinalTarget(path);
+  std::string target = placement == Placement::kBesideName ? Spelt(path) : FinalTarget(path);
   *replacement = Replacement{"", target, placement};
   if (int failure = CodeFor(create_failures, path)) {
     *code = failure;
@@ -212,8 +264,12 @@ std::unique_ptr<File> FakePlatform::CreateBeside(const std::string& path, Placem
   if (placement == Placement::kBesideTargetOrInPlace && devices.count(target)) {
     return Create(target, code);
   }
-  if (directories.count(target)) {
+  if (directories.count(target) || (files.count(target) && write_protected.count(target))) {
     *code = result_code::kAccessDenied;
+    return nullptr;
+  }
+  if (!DirectoryExists(ParentOf(target))) {
+    *code = result_code::kPathNotFound;
     return nullptr;
   }
   replacement->temp_path = target + ".plumo-" + std::to_string(++temp_counter_);
@@ -325,6 +381,25 @@ int FakePlatform::StopWatcher(const std::string& store_path, int64_t* watcher_pi
     return unreached->second.first;
   }
   return watchers_running.erase(store) ? 0 : result_code::kFileNotFound;
+}
+
+namespace {
+
+class FakeShutdownHandling final : public ShutdownHandling {
+ public:
+  explicit FakeShutdownHandling(std::function<void()>* request) : request_(request) {}
+  ~FakeShutdownHandling() override { *request_ = nullptr; }
+
+ private:
+  std::function<void()>* request_;
+};
+
+}  // namespace
+
+std::unique_ptr<ShutdownHandling> FakePlatform::HandleShutdown(std::function<void()> request) {
+  if (shutdown_request) return nullptr;
+  shutdown_request = std::move(request);
+  return std::make_unique<FakeShutdownHandling>(&shutdown_request);
 }
 
 }  // namespace plumo

@@ -31,6 +31,8 @@ class FakePlatform : public Platform {
   // Files that are no regular files (devices, FIFOs): what is written to one goes to
   // `files`, in place.
   std::set<std::string> devices;
+  // Files without any write permission, which CreateBeside refuses with 5.
+  std::set<std::string> write_protected;
   // Identities by final target; any other file has one of its own, from its name.
   std::map<std::string, FileIdentity> identities;
 
@@ -65,15 +67,15 @@ class FakePlatform : public Platform {
   std::vector<Message> messages;
   std::vector<std::string> started;
   std::string standard_output;
-  std::vector<std::string> opened;  // every path opened for reading, in order
-  std::vector<std::string> replaced;  // every target Replace put a new file in place of
+  std::vector<std::string> opened;          // every path opened for reading, in order
+  std::vector<std::string> replaced;        // every target Replace put a new file in place of
   std::vector<std::string> created_beside;  // every path CreateBeside started new content for
 
   // Writers' locks, by final target: how many more tries find each one held by another
   // program (-1: for ever).
   std::map<std::string, int> locks_held_elsewhere;
-  int locks_held = 0;   // by this program, now
-  int pauses = 0;       // milliseconds waited, in all
+  int locks_held = 0;                     // by this program, now
+  int pauses = 0;                         // milliseconds waited, in all
   std::vector<bool> replaced_under_lock;  // for each Replace, whether a lock was held
 
   // What the watcher's Wait reports, in order: each step when the clock reaches `at`
@@ -97,8 +99,15 @@ class FakePlatform : public Platform {
   std::vector<int64_t> waits;                // what each Wait was given
   std::vector<std::string> notes;
 
-  // Where `path` leads through `links`.
+  // What HandleShutdown was given, while its value is held; a test calls it as the
+  // system would on Ctrl+C.
+  std::function<void()> shutdown_request;
+
+  // Where `path` leads through `links`, spelt as the system reads it.
   std::string FinalTarget(const std::string& path) const;
+  // Whether `directory` is there: a directory named in `directories`, the working
+  // directory or one above it, or one that holds a file, a directory or a link.
+  bool DirectoryExists(const std::string& directory) const;
 
   std::optional<std::string> WorkingDirectory() override { return working_directory; }
   char PathSeparator() const override { return '/'; }
@@ -126,6 +135,7 @@ class FakePlatform : public Platform {
   bool WatcherRuns(const std::string& store_path) override {
     return watchers_running.count(FinalTarget(store_path)) > 0;
   }
+  std::unique_ptr<ShutdownHandling> HandleShutdown(std::function<void()> request) override;
 
  private:
   size_t clock_index_ = 0;

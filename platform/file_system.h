@@ -136,9 +136,10 @@ class FileSystem {
   // behind. A symbolic link is followed only where the kernel would follow it for this
   // process (Linux's fs.protected_symlinks): a link in a sticky, world-writable directory
   // that neither this user nor the directory's owner owns gives 3. Until Replace or
-  // Remove, a terminating signal (SIGTERM, SIGHUP, SIGINT)
-  // removes the new file before the program ends (POSIX; the Windows programs have no
-  // console that could send them one).
+  // Remove, a terminating signal (SIGTERM, SIGHUP, SIGINT) that ends the program
+  // removes the new file first (POSIX; the Windows programs have no console that could
+  // send them one); while the program handles its own shutdown
+  // (Platform::HandleShutdown), SIGINT and SIGTERM leave the file to it.
   virtual std::unique_ptr<File> CreateBeside(const std::string& path, Placement placement,
                                              Replacement* replacement, int* code) = 0;
   // Once the file from CreateBeside is closed, puts it in the place of its target in one

@@ -2,6 +2,7 @@
 #define PLUMO_PLATFORM_PLATFORM_H_
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,6 +37,12 @@ class PrivateFile {
  public:
   virtual ~PrivateFile() = default;
   virtual const std::string& path() const = 0;
+};
+
+// Held while the program, not the system, answers the requests to end it.
+class ShutdownHandling {
+ public:
+  virtual ~ShutdownHandling() = default;
 };
 
 // The files, and what else the programs need from the operating system: the clock,
@@ -93,6 +100,13 @@ class Platform : public FileSystem {
   // Whether a watcher of that store runs, asked by the same mark; it is not disturbed.
   // Never waits for the watcher.
   virtual bool WatcherRuns(const std::string& store_path) = 0;
+
+  // Until the value returned is dropped, an interrupt or a request to end the program
+  // (SIGINT, SIGTERM; Ctrl+C, Ctrl+Break on Windows) no longer ends it: `request` is
+  // called instead, on a thread of the platform's, and the program ends by itself. A
+  // hangup still ends it, and a signal the program was started to ignore stays ignored.
+  // Returns null when it cannot, and while another such value is held.
+  virtual std::unique_ptr<ShutdownHandling> HandleShutdown(std::function<void()> request) = 0;
 };
 
 // The platform of the machine the program was built for.

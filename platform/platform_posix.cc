@@ -25,9 +25,12 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/launch_posix.h"
@@ -186,46 +189,108 @@ class PosixFile final : public File {
 // was emptied, so the handler never sees freed memory.
 std::atomic<char*> pending_temp_files[16];
 
-void RegisterTempFile(const std::string& path) {
-  char* copy = strdup(path.c_str());
-  if (!copy) return;
-  for (auto& slot : pending_temp_files) {
-    char* empty = nullptr;
-    if (slot.compare_exchange_strong(empty, copy)) return;
-  }
-  free(copy);  // all slots taken: only a kill could leave this file, as any other
-}
+// The one place that decides what a terminating signal does. While the program handles
+// its own shutdown, SIGINT and SIGTERM become a byte on this pipe, for the thread that
+// calls the program back; otherwise, and always for SIGHUP, the pending new files are
+// removed and the signal ends the program.
+std::atomic<bool> shutdown_handled{false};
+int shutdown_pipe[2] = {-1, -1};
 
-void UnregisterTempFile(const std::string& path) {
-  for (auto& slot : pending_temp_files) {
-    char* held = slot.load();
-    if (held && path == held && slot.compare_exchange_strong(held, nullptr)) {
-      free(held);
-      return;
-    }
+extern "C" void OnTerminatingSignal(int signal_number) {
+  const int saved_errno = errno;
+  if (signal_number != SIGHUP && shutdown_handled.load()) {
+    const char request = 'r';
+    ssize_t ignored = write(shutdown_pipe[1], &request, 1);
+    (void)ignored;
+    errno = saved_errno;
+    return;
   }
-}
-
-extern "C" void RemoveTempFilesAndEnd(int signal_number) {
   for (auto& slot : pending_temp_files) {
     if (char* path = slot.load()) unlink(path);
   }
-  // The handler was reset on entry; the signal, blocked until it returns, ends the
-  // program the way it would have without it.
+  // The signal, blocked until this returns, then ends the program the way it would have
+  // without the handler.
+  struct sigaction default_action = {};
+  default_action.sa_handler = SIG_DFL;
+  sigaction(signal_number, &default_action, nullptr);
   raise(signal_number);
 }
 
-void RemoveTempFilesOnTermination() {
-  for (int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
-    struct sigaction old;
-    if (sigaction(signal_number, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
-    struct sigaction action = {};
-    action.sa_handler = RemoveTempFilesAndEnd;
-    action.sa_flags = SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal_number, &action, nullptr);
-  }
+// Installed on first need (a new file beside, or a shutdown the program handles) and
+// kept; a signal the program was started to ignore stays ignored. launch_posix.cc's
+// kCaughtSignals lists these signals.
+void TakeTerminatingSignals() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (pipe2(shutdown_pipe, O_CLOEXEC) == 0) {
+      // The handler never waits: a full pipe has its request already.
+      fcntl(shutdown_pipe[1], F_SETFL, O_NONBLOCK);
+    } else {
+      shutdown_pipe[0] = shutdown_pipe[1] = -1;
+    }
+    for (int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+      struct sigaction old;
+      if (sigaction(signal_number, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+      struct sigaction action = {};
+      action.sa_handler = OnTerminatingSignal;
+      action.sa_flags = SA_RESTART;
+      sigemptyset(&action.sa_mask);
+      sigaction(signal_number, &action, nullptr);
+    }
+  });
 }
+
+// Calls the program back for each SIGINT or SIGTERM until it is dropped.
+class PosixShutdownHandling final : public ShutdownHandling {
+ public:
+  explicit PosixShutdownHandling(std::function<void()> request)
+      : listener_([request = std::move(request)] {
+          char byte;
+          while (true) {
+            const ssize_t got = read(shutdown_pipe[0], &byte, 1);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0 || byte == 'e') return;
+            request();
+          }
+        }) {}
+  ~PosixShutdownHandling() override {
+    shutdown_handled.store(false);
+    const char end = 'e';
+    while (write(shutdown_pipe[1], &end, 1) < 0 && (errno == EINTR || errno == EAGAIN)) {
+    }
+    listener_.join();
+  }
+
+ private:
+  std::thread listener_;
+};
+
+// A pending new file's slot in pending_temp_files, from its making until it is put in
+// place or removed.
+class TempFileRegistration {
+ public:
+  explicit TempFileRegistration(const std::string& path) {
+    TakeTerminatingSignals();
+    char* copy = strdup(path.c_str());
+    if (!copy) return;
+    for (auto& slot : pending_temp_files) {
+      char* empty = nullptr;
+      if (slot.compare_exchange_strong(empty, copy)) {
+        slot_ = &slot;
+        return;
+      }
+    }
+    free(copy);  // all slots taken: only a kill could leave this file, as any other
+  }
+  ~TempFileRegistration() {
+    if (slot_) free(slot_->exchange(nullptr));
+  }
+  TempFileRegistration(const TempFileRegistration&) = delete;
+  TempFileRegistration& operator=(const TempFileRegistration&) = delete;
+
+ private:
+  std::atomic<char*>* slot_ = nullptr;
+};
 
 std::string FileNameOf(const std::string& path) {
   size_t slash = path.find_last_of('/');
@@ -578,10 +643,9 @@ std::string PrivateRuntimeFolder() {
 class PosixPrivateFile : public PrivateFile {
  public:
   PosixPrivateFile(std::string path, std::string made_folder)
-      : path_(std::move(path)), made_folder_(std::move(made_folder)) {}
+      : path_(std::move(path)), made_folder_(std::move(made_folder)), registration_(path_) {}
   ~PosixPrivateFile() override {
     unlink(path_.c_str());
-    UnregisterTempFile(path_);
     if (!made_folder_.empty()) rmdir(made_folder_.c_str());
   }
   const std::string& path() const override { return path_; }
@@ -589,6 +653,7 @@ class PosixPrivateFile : public PrivateFile {
  private:
   std::string path_;
   std::string made_folder_;  // the folder made for it, removed with it
+  TempFileRegistration registration_;  // a terminating signal removes it too
 };
 
 class PosixPlatform : public Platform {
@@ -638,6 +703,15 @@ class PosixPlatform : public Platform {
       return nullptr;
     }
     return std::make_unique<DirectoryLock>(fd);
+  }
+
+  std::unique_ptr<ShutdownHandling> HandleShutdown(std::function<void()> request) override {
+    TakeTerminatingSignals();
+    bool idle = false;
+    if (shutdown_pipe[0] < 0 || !shutdown_handled.compare_exchange_strong(idle, true)) {
+      return nullptr;
+    }
+    return std::make_unique<PosixShutdownHandling>(std::move(request));
   }
 
   std::unique_ptr<Watcher> StartWatcher(const std::string& store_path, int* code) override {
@@ -758,7 +832,6 @@ class PosixPlatform : public Platform {
       if (!made_folder.empty()) rmdir(made_folder.c_str());
       return nullptr;
     }
-    RegisterTempFile(path);
     auto file = std::make_unique<PosixPrivateFile>(path, made_folder);
     PosixFile writer(fd, PosixFile::Ownership::kOwned);
     *code = fchmod(fd, S_IRUSR | S_IWUSR) == 0 ? writer.Write(content) : result_code::kAccessDenied;
@@ -829,7 +902,10 @@ class PosixPlatform : public Platform {
       *code = CodeForOpenError(errno, temp_path, true);
       return nullptr;
     }
-    RegisterTempFile(temp_path);
+    {
+      std::lock_guard<std::mutex> hold(pending_mutex_);
+      pending_.try_emplace(temp_path, temp_path);
+    }
     replacement->temp_path = temp_path;
     const bool synced = placement == Placement::kBesideTarget || placement == Placement::kNewTarget;
     auto ownership = synced ? PosixFile::Ownership::kOwnedSynced
@@ -838,6 +914,18 @@ class PosixPlatform : public Platform {
   }
 
   int Replace(const Replacement& replacement) override {
+    const int code = PutInPlace(replacement);
+    if (code == 0) EndPending(replacement.temp_path);
+    return code;
+  }
+
+  void Remove(const std::string& path) override {
+    unlink(path.c_str());
+    EndPending(path);
+  }
+
+ private:
+  int PutInPlace(const Replacement& replacement) {
     if (replacement.in_place()) return 0;
     const std::string& temp_path = replacement.temp_path;
     const std::string& target = replacement.target;
@@ -862,7 +950,6 @@ class PosixPlatform : public Platform {
       Remove(temp_path);
       return 0;
     }
-    UnregisterTempFile(temp_path);
     if (written_through) {
       int directory = open(ParentOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
       if (directory >= 0) {
@@ -873,14 +960,15 @@ class PosixPlatform : public Platform {
     return 0;
   }
 
-  void Remove(const std::string& path) override {
-    unlink(path.c_str());
-    UnregisterTempFile(path);
+  void EndPending(const std::string& temp_path) {
+    std::lock_guard<std::mutex> hold(pending_mutex_);
+    pending_.erase(temp_path);
   }
 
- private:
   bool has_standard_output_;
   bool dialogs_wait_ = true;
+  std::mutex pending_mutex_;
+  std::map<std::string, TempFileRegistration> pending_;  // by path
 };
 
 // A closed standard stream would let the next open file take its number, and what
@@ -908,7 +996,6 @@ std::unique_ptr<Platform> MakeSystemPlatform() {
   KeepStandardStreamsOpen();
   // A closed pipe on standard output is a write failure to report, not a silent death.
   signal(SIGPIPE, SIG_IGN);
-  RemoveTempFilesOnTermination();
   return std::make_unique<PosixPlatform>(has_standard_output);
 }
 

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -321,6 +322,85 @@ TEST_F(PosixPlatformTest, APrivateFileIsTheUsersAloneInAPrivateFolder) {
   } else {
     unsetenv("XDG_RUNTIME_DIR");
   }
+}
+
+TEST_F(PosixPlatformTest, ReplacementsEndTheirRegistrationSoALaterNewFileIsStillRemoved) {
+  // A long-running plumo-edit gui makes many stores and replacements; each one put in
+  // place must give its slot back, or a later new file would survive the signal.
+  for (Placement placement : {Placement::kNewTarget, Placement::kBesideTarget,
+                              Placement::kBesideTargetOrInPlace, Placement::kBesideName}) {
+    SCOPED_TRACE(static_cast<int>(placement));
+    ScratchDirectory scratch;
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    pid_t child = fork();
+    if (child == 0) {
+      std::unique_ptr<Platform> own = MakeSystemPlatform();
+      for (int i = 0; i < 20; ++i) {
+        const std::string store = scratch / ("store" + std::to_string(i));
+        if (placement != Placement::kNewTarget) scratch.Write("store" + std::to_string(i), "old");
+        Replacement made;
+        int code = 0;
+        auto file = own->CreateBeside(store, placement, &made, &code);
+        if (!file || file->Close() != 0 || own->Replace(made) != 0) _exit(2);
+      }
+      Replacement pending;
+      int code = 0;
+      auto file = own->CreateBeside(scratch / "late", Placement::kNewTarget, &pending, &code);
+      if (!file || write(report[1], "r", 1) != 1) _exit(3);
+      pause();
+      _exit(4);
+    }
+    close(report[1]);
+    char ready = 0;
+    ASSERT_EQ(read(report[0], &ready, 1), 1);
+    close(report[0]);
+    EXPECT_EQ(FilesIn(scratch.path()), 21u) << "20 stores and the late one's new file";
+    kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(FilesIn(scratch.path()), 20u);
+    EXPECT_FALSE(scratch.Exists("late"));
+  }
+}
+
+TEST_F(PosixPlatformTest, AShutdownTheProgramHandlesIsAskedForAndEndsWithItsValue) {
+  dir.Write("sig", "old");
+  int asked[2];
+  ASSERT_EQ(pipe(asked), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    std::unique_ptr<Platform> own = MakeSystemPlatform();
+    Replacement pending;
+    int code = 0;
+    auto file = own->CreateBeside(dir / "sig", Placement::kBesideTarget, &pending, &code);
+    if (!file) _exit(2);
+    {
+      auto handling = own->HandleShutdown([&] {
+        if (write(asked[1], "a", 1) != 1) _exit(3);
+      });
+      if (!handling || own->HandleShutdown([] {}) != nullptr) _exit(4);
+      raise(SIGTERM);
+      raise(SIGINT);
+      // Both requests reach the program, which is still there to take them.
+      pollfd wait{asked[0], POLLIN, 0};
+      char got[2];
+      for (char& byte : got) {
+        if (poll(&wait, 1, 10000) != 1 || read(asked[0], &byte, 1) != 1) _exit(5);
+      }
+    }
+    // Without the value, SIGTERM ends the program and takes the new file with it.
+    raise(SIGTERM);
+    _exit(6);
+  }
+  close(asked[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  close(asked[0]);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_EQ(FilesIn(dir.path()), 1u);
+  EXPECT_EQ(dir.Read("sig"), "old");
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
-// What every platform must do alike with real files.
+// What every platform must do alike with real files: the system's, in a scratch
+// directory, and the fake every unit test trusts, held to the system's behaviour.
 
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
+#include <type_traits>
 
+#include "platform/fake_platform.h"
 #include "tests/read_only_standard_output.h"
 #include "tests/scratch_directory.h"
 
@@ -14,154 +18,332 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class PlatformTest : public ::testing::Test {
- protected:
-  std::string Path(const fs::path& relative) const { return (dir.path() / relative).string(); }
+// The system's platform, on the files of a scratch directory.
+class SystemFiles {
+ public:
+  ~SystemFiles() {
+    for (const std::string& name : protected_) fs::permissions(dir_ / name, fs::perms::owner_all);
+  }
 
-  std::unique_ptr<Platform> platform = MakeSystemPlatform();
-  ScratchDirectory dir;
+  Platform& platform() { return *platform_; }
+  std::string Path(const std::string& relative) const {
+    return (dir_.path() / fs::path(relative).make_preferred()).string();
+  }
+  void Write(const std::string& name, const std::string& content) { dir_.Write(name, content); }
+  std::string Read(const std::string& name) const { return dir_.Read(name); }
+  void MakeDirectory(const std::string& name) { fs::create_directory(dir_ / name); }
+  void LinkAgain(const std::string& existing, const std::string& name) {
+    fs::create_hard_link(dir_ / existing, dir_ / name);
+  }
+  void WriteProtect(const std::string& name) {
+    fs::permissions(dir_ / name, fs::perms::owner_read | fs::perms::group_read);
+    protected_.insert(name);
+  }
+  size_t Count() const {
+    return std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator());
+  }
+  bool IsHere(const std::string& directory) const { return fs::equivalent(directory, dir_.path()); }
+  std::optional<std::string> WorkingDirectoryHere() {
+    const fs::path old = fs::current_path();
+    fs::current_path(dir_.path());
+    std::optional<std::string> directory = platform_->WorkingDirectory();
+    fs::current_path(old);
+    return directory;
+  }
+
+ private:
+  std::unique_ptr<Platform> platform_ = MakeSystemPlatform();
+  ScratchDirectory dir_;
+  std::set<std::string> protected_;
 };
 
-TEST_F(PlatformTest, OpenAndCreateFailuresHaveTheirDosCodes) {
-  fs::create_directory(dir / "sub");
+// The fake, with a directory of its own for the same cases.
+class FakeFiles {
+ public:
+  FakeFiles() { fake_.directories.insert(kRoot); }
+
+  Platform& platform() { return fake_; }
+  std::string Path(const std::string& relative) const { return kRoot + "/" + relative; }
+  void Write(const std::string& name, const std::string& content) {
+    fake_.files[fake_.FinalTarget(Path(name))] = content;
+  }
+  std::string Read(const std::string& name) const { return fake_.files.at(Path(name)); }
+  void MakeDirectory(const std::string& name) { fake_.directories.insert(Path(name)); }
+  // The fake's files have one name each: a link stands for a hard link.
+  void LinkAgain(const std::string& existing, const std::string& name) {
+    fake_.links[Path(name)] = Path(existing);
+  }
+  void WriteProtect(const std::string& name) { fake_.write_protected.insert(Path(name)); }
+  size_t Count() const {
+    size_t count = 0;
+    auto add = [&](const std::string& name) { count += fs::path(name).parent_path() == kRoot; };
+    for (const auto& [name, content] : fake_.files) add(name);
+    for (const auto& [name, target] : fake_.links) add(name);
+    for (const std::string& name : fake_.directories) add(name);
+    for (const std::string& name : fake_.devices) add(name);
+    return count;
+  }
+  bool IsHere(const std::string& directory) const { return directory == kRoot; }
+  std::optional<std::string> WorkingDirectoryHere() {
+    fake_.working_directory = kRoot;
+    return fake_.WorkingDirectory();
+  }
+
+ private:
+  inline static const std::string kRoot = "/scratch";
+  FakePlatform fake_;
+};
+
+template <typename Files>
+class PlatformTest : public ::testing::Test {
+ protected:
+  Platform& platform() { return files.platform(); }
+  std::string Path(const std::string& relative) const { return files.Path(relative); }
+
+  Files files;
+};
+
+class PlatformNames {
+ public:
+  template <typename Files>
+  static std::string GetName(int) {
+    return std::is_same_v<Files, SystemFiles> ? "System" : "Fake";
+  }
+};
+
+using Platforms = ::testing::Types<SystemFiles, FakeFiles>;
+TYPED_TEST_SUITE(PlatformTest, Platforms, PlatformNames);
+
+TYPED_TEST(PlatformTest, OpenAndCreateFailuresHaveTheirDosCodes) {
+  this->files.MakeDirectory("sub");
+  enum Call { kOpen, kCreate, kCreateBeside };
   struct Case {
-    bool create;
+    Call call;
     std::string path;
     int code;
   } cases[] = {
-      {false, Path("missing"), 2}, {false, Path(fs::path("no") / "missing"), 3},
-      {false, Path("sub"), 5},     {true, Path(fs::path("no") / "new"), 3},
-      {true, Path("sub"), 5},
+      {kOpen, this->Path("missing"), 2}, {kOpen, this->Path("no/missing"), 3},
+      {kOpen, this->Path("sub"), 5},     {kCreate, this->Path("no/new"), 3},
+      {kCreate, this->Path("sub"), 5},   {kCreateBeside, this->Path("no/new"), 3},
   };
   for (const Case& c : cases) {
     int code = 0;
-    auto file =
-        c.create ? platform->Create(c.path, &code) : platform->OpenForReading(c.path, &code);
+    Replacement replacement;
+    std::unique_ptr<File> file =
+        c.call == kOpen ? this->platform().OpenForReading(c.path, &code)
+        : c.call == kCreate
+            ? this->platform().Create(c.path, &code)
+            : this->platform().CreateBeside(c.path, Placement::kBesideTarget, &replacement, &code);
     EXPECT_EQ(file, nullptr) << c.path;
     EXPECT_EQ(code, c.code) << c.path;
   }
+  EXPECT_EQ(this->files.Count(), 1u);
 }
 
-TEST_F(PlatformTest, OrdinaryFileIsAFileThere) {
-  dir.Write("file", "");
-  fs::create_directory(dir / "sub");
-  EXPECT_TRUE(platform->IsOrdinaryFile(dir / "file"));
-  EXPECT_FALSE(platform->IsOrdinaryFile(dir / "sub"));
-  EXPECT_FALSE(platform->IsOrdinaryFile(dir / "missing"));
+TYPED_TEST(PlatformTest, OrdinaryFileIsAFileThere) {
+  this->files.Write("file", "");
+  this->files.MakeDirectory("sub");
+  EXPECT_TRUE(this->platform().IsOrdinaryFile(this->Path("file")));
+  EXPECT_FALSE(this->platform().IsOrdinaryFile(this->Path("sub")));
+  EXPECT_FALSE(this->platform().IsOrdinaryFile(this->Path("missing")));
+  EXPECT_EQ(this->platform().KindOf(this->Path("file")), FileSystem::Kind::kOrdinaryFile);
+  EXPECT_EQ(this->platform().KindOf(this->Path("sub")), FileSystem::Kind::kOther);
+  EXPECT_EQ(this->platform().KindOf(this->Path("missing")), FileSystem::Kind::kNothing);
 }
 
-TEST_F(PlatformTest, ReplaceTakesThePlaceInOneStepAndLeavesNothingBeside) {
+TYPED_TEST(PlatformTest, ReplaceTakesThePlaceInOneStepAndLeavesNothingBeside) {
   for (Placement placement :
        {Placement::kBesideTarget, Placement::kBesideTargetOrInPlace, Placement::kBesideName}) {
-    dir.Write("store", "old");
+    this->files.Write("store", "old");
     Replacement replacement;
     int code = 0;
-    auto file = platform->CreateBeside(dir / "store", placement, &replacement, &code);
+    auto file = this->platform().CreateBeside(this->Path("store"), placement, &replacement, &code);
     ASSERT_NE(file, nullptr);
     EXPECT_TRUE(fs::path(replacement.temp_path).filename().string().starts_with("store.plumo-"))
         << replacement.temp_path;
-    EXPECT_TRUE(fs::equivalent(fs::path(replacement.temp_path).parent_path(), dir.path()));
+    EXPECT_TRUE(this->files.IsHere(fs::path(replacement.temp_path).parent_path().string()));
     EXPECT_EQ(file->Write("new"), 0);
     EXPECT_EQ(file->Close(), 0);
-    EXPECT_EQ(dir.Read("store"), "old");
-    EXPECT_EQ(platform->Replace(replacement), 0);
-    EXPECT_EQ(dir.Read("store"), "new");
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(this->files.Read("store"), "old");
+    EXPECT_EQ(this->platform().Replace(replacement), 0);
+    EXPECT_EQ(this->files.Read("store"), "new");
+    EXPECT_EQ(this->files.Count(), 1u);
   }
 }
 
-TEST_F(PlatformTest, EveryNewFileBesideHasANameOfItsOwn) {
-  dir.Write("sig", "old");
+TYPED_TEST(PlatformTest, ANewTargetNeverReplacesAFileMadeMeanwhile) {
+  Replacement replacement;
+  int code = 0;
+  auto file =
+      this->platform().CreateBeside(this->Path("new"), Placement::kNewTarget, &replacement, &code);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->Write("mine"), 0);
+  EXPECT_EQ(file->Close(), 0);
+  this->files.Write("new", "theirs");
+  EXPECT_EQ(this->platform().Replace(replacement), 80);
+  EXPECT_EQ(this->files.Read("new"), "theirs");
+  Discard(this->platform(), replacement);
+  EXPECT_EQ(this->files.Count(), 1u);
+}
+
+TYPED_TEST(PlatformTest, EveryNewFileBesideHasANameOfItsOwn) {
+  this->files.Write("sig", "old");
   Replacement first, second;
   int code = 0;
-  auto a = platform->CreateBeside(dir / "sig", Placement::kBesideTarget, &first, &code);
-  auto b = platform->CreateBeside(dir / "sig", Placement::kBesideTarget, &second, &code);
+  auto a =
+      this->platform().CreateBeside(this->Path("sig"), Placement::kBesideTarget, &first, &code);
+  auto b =
+      this->platform().CreateBeside(this->Path("sig"), Placement::kBesideTarget, &second, &code);
   ASSERT_TRUE(a && b);
   EXPECT_NE(first.temp_path, second.temp_path);
   a->Close();
   b->Close();
-  platform->Remove(first.temp_path);
-  Discard(*platform, second);
-  EXPECT_EQ(dir.Read("sig"), "old");
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+  this->platform().Remove(first.temp_path);
+  Discard(this->platform(), second);
+  EXPECT_EQ(this->files.Read("sig"), "old");
+  EXPECT_EQ(this->files.Count(), 1u);
 }
 
-TEST_F(PlatformTest, NewFileBesideAMissingTargetBecomesIt) {
-  Replacement replacement;
-  int code = 0;
-  auto file =
-      platform->CreateBeside(dir / "new", Placement::kBesideTargetOrInPlace, &replacement, &code);
-  ASSERT_NE(file, nullptr);
-  EXPECT_FALSE(replacement.in_place());
-  EXPECT_EQ(file->Write("x"), 0);
-  EXPECT_EQ(file->Close(), 0);
-  EXPECT_EQ(platform->Replace(replacement), 0);
-  EXPECT_EQ(dir.Read("new"), "x");
+TYPED_TEST(PlatformTest, NewFileBesideAMissingTargetBecomesIt) {
+  for (Placement placement : {Placement::kBesideTargetOrInPlace, Placement::kNewTarget}) {
+    const std::string name = "new" + std::to_string(static_cast<int>(placement));
+    Replacement replacement;
+    int code = 0;
+    auto file = this->platform().CreateBeside(this->Path(name), placement, &replacement, &code);
+    ASSERT_NE(file, nullptr);
+    EXPECT_FALSE(replacement.in_place());
+    EXPECT_EQ(file->Write("x"), 0);
+    EXPECT_EQ(file->Close(), 0);
+    EXPECT_EQ(this->platform().Replace(replacement), 0);
+    EXPECT_EQ(this->files.Read(name), "x");
+  }
+  EXPECT_EQ(this->files.Count(), 2u);
 }
 
-TEST_F(PlatformTest, WriteProtectedOrDirectoryTargetIsRefusedBeforeAnythingIsWritten) {
-  dir.Write("protected", "kept");
-  fs::permissions(dir / "protected", fs::perms::owner_read | fs::perms::group_read);
-  fs::create_directory(dir / "sub");
+TYPED_TEST(PlatformTest, WriteProtectedOrDirectoryTargetIsRefusedBeforeAnythingIsWritten) {
+  this->files.Write("protected", "kept");
+  this->files.WriteProtect("protected");
+  this->files.MakeDirectory("sub");
   for (const char* name : {"protected", "sub"}) {
     for (Placement placement :
          {Placement::kBesideTarget, Placement::kBesideTargetOrInPlace, Placement::kBesideName}) {
       Replacement replacement;
       int code = 0;
-      EXPECT_EQ(platform->CreateBeside(dir / name, placement, &replacement, &code), nullptr)
+      EXPECT_EQ(this->platform().CreateBeside(this->Path(name), placement, &replacement, &code),
+                nullptr)
           << name;
       EXPECT_EQ(code, 5) << name;
     }
   }
-  EXPECT_EQ(dir.Read("protected"), "kept");
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
-  fs::permissions(dir / "protected", fs::perms::owner_all);
+  EXPECT_EQ(this->files.Read("protected"), "kept");
+  EXPECT_EQ(this->files.Count(), 2u);
 }
 
-TEST_F(PlatformTest, IdentityTellsFilesApartByAnyPathAndSeesChanges) {
-  dir.Write("a", "one");
-  dir.Write("b", "one");
-  fs::create_hard_link(dir / "a", dir / "hard");
-  auto a = platform->IdentityOf(dir / "a");
+TYPED_TEST(PlatformTest, IdentityTellsFilesApartByAnyPathAndSeesChanges) {
+  this->files.Write("a", "one");
+  this->files.Write("b", "one");
+  this->files.LinkAgain("a", "again");
+  auto a = this->platform().IdentityOf(this->Path("a"));
   ASSERT_TRUE(a);
-  auto a_again = platform->IdentityOf((dir.path() / "." / "a").string());
-  auto hard = platform->IdentityOf(dir / "hard");
-  auto b = platform->IdentityOf(dir / "b");
-  ASSERT_TRUE(a_again && hard && b);
-  EXPECT_EQ(*a_again, *a);
-  EXPECT_TRUE(SameFile(*hard, *a));
+  auto a_spelt_again = this->platform().IdentityOf(this->Path("./a"));
+  auto again = this->platform().IdentityOf(this->Path("again"));
+  auto b = this->platform().IdentityOf(this->Path("b"));
+  ASSERT_TRUE(a_spelt_again && again && b);
+  EXPECT_EQ(*a_spelt_again, *a);
+  EXPECT_TRUE(SameFile(*again, *a));
   EXPECT_FALSE(SameFile(*b, *a));
   EXPECT_EQ(a->size, 3u);
-  dir.Write("a", "a longer text");
-  auto changed = platform->IdentityOf(dir / "a");
+  this->files.Write("a", "a longer text");
+  auto changed = this->platform().IdentityOf(this->Path("a"));
   ASSERT_TRUE(changed);
   EXPECT_TRUE(SameFile(*changed, *a));
   EXPECT_NE(*changed, *a);
-  EXPECT_FALSE(platform->IdentityOf(dir / "missing"));
+  EXPECT_FALSE(this->platform().IdentityOf(this->Path("missing")));
 }
 
-TEST_F(PlatformTest, NamesOfOneFileAreToldByIdentity) {
-  dir.Write("a", "one");
-  dir.Write("b", "one");
-  fs::create_hard_link(dir / "a", dir / "hard");
-  const std::string spelt_again = (dir.path() / "." / "a").string();
+TYPED_TEST(PlatformTest, NamesOfOneFileAreToldByIdentity) {
+  this->files.Write("a", "one");
+  this->files.Write("b", "one");
+  this->files.LinkAgain("a", "again");
+  const std::string a = this->Path("a");
   struct Case {
     std::string other;
     bool one_file;
-  } cases[] = {{dir / "a", true},
-               {spelt_again, true},
-               {dir / "hard", true},
-               {dir / "b", false},
-               {dir / "missing", false}};
+  } cases[] = {{a, true},
+               {this->Path("./a"), true},
+               {this->Path("again"), true},
+               {this->Path("b"), false},
+               {this->Path("missing"), false}};
   for (const Case& c : cases) {
-    EXPECT_EQ(NameOneFile(*platform, dir / "a", c.other), c.one_file) << c.other;
-    EXPECT_EQ(NameOneFile(*platform, c.other, dir / "a"), c.one_file) << c.other;
+    EXPECT_EQ(NameOneFile(this->platform(), a, c.other), c.one_file) << c.other;
+    EXPECT_EQ(NameOneFile(this->platform(), c.other, a), c.one_file) << c.other;
   }
-  EXPECT_FALSE(NameOneFile(*platform, dir / "missing", dir / "missing"));
+  EXPECT_FALSE(NameOneFile(this->platform(), this->Path("missing"), this->Path("missing")));
 }
 
-TEST_F(PlatformTest, WriteToAReadOnlyStandardOutputFails) {
+TYPED_TEST(PlatformTest, CreateReplacesAFileEntirely) {
+  this->files.Write("sig", std::string(10000, 'o'));
+  int code = 0;
+  auto file = this->platform().Create(this->Path("sig"), &code);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->Write("short"), 0);
+  EXPECT_EQ(file->Close(), 0);
+  EXPECT_EQ(this->files.Read("sig"), "short");
+}
+
+TYPED_TEST(PlatformTest, ReadingGivesTheFileFromItsStartAndSeeksInIt) {
+  this->files.Write("store", "0123456789");
+  int code = 0;
+  auto file = this->platform().OpenForReading(this->Path("store"), &code);
+  ASSERT_NE(file, nullptr);
+  char data[16];
+  EXPECT_EQ(file->Read(data, 4, &code), 4);
+  EXPECT_EQ(std::string(data, 4), "0123");
+  EXPECT_EQ(file->Seek(8), 0);
+  EXPECT_EQ(file->Read(data, sizeof data, &code), 2);
+  EXPECT_EQ(std::string(data, 2), "89");
+  EXPECT_EQ(file->Read(data, sizeof data, &code), 0);
+  EXPECT_NE(file->Write("x"), 0);
+  EXPECT_EQ(file->Close(), 0);
+  EXPECT_EQ(this->files.Read("store"), "0123456789");
+}
+
+TYPED_TEST(PlatformTest, WorkingDirectoryAndClock) {
+  std::optional<std::string> directory = this->files.WorkingDirectoryHere();
+  ASSERT_TRUE(directory);
+  EXPECT_TRUE(this->files.IsHere(*directory));
+  ClockReading now = this->platform().TimeOfDay();
+  EXPECT_TRUE(now.hours >= 0 && now.hours < 24 && now.minutes >= 0 && now.minutes < 60 &&
+              now.seconds >= 0 && now.seconds < 61 && now.hundredths >= 0 && now.hundredths < 100);
+}
+
+// What only the system can be made to do.
+TYPED_TEST(PlatformTest, APrivateFileHoldsItsContentUntilDropped) {
+  Platform& platform = this->platform();
+  int code = 0;
+  std::unique_ptr<PrivateFile> file = platform.CreatePrivateFile(".html", "<p>page</p>\n", &code);
+  ASSERT_NE(file, nullptr) << code;
+  const std::string path = file->path();
+  EXPECT_TRUE(path.ends_with(".html")) << path;
+  std::unique_ptr<PrivateFile> other = platform.CreatePrivateFile(".html", "", &code);
+  ASSERT_NE(other, nullptr) << code;
+  EXPECT_NE(other->path(), path);
+  std::unique_ptr<File> read = platform.OpenForReading(path, &code);
+  ASSERT_NE(read, nullptr) << code;
+  char text[64];
+  EXPECT_EQ(read->Read(text, sizeof text, &code), 12);
+  EXPECT_EQ(std::string(text, 12), "<p>page</p>\n");
+  read->Close();
+  file.reset();
+  EXPECT_EQ(platform.OpenForReading(path, &code), nullptr);
+  EXPECT_TRUE(code == 2 || code == 3) << code;  // 3: the folder made for it went too
+  EXPECT_NE(platform.OpenForReading(other->path(), &code), nullptr);
+}
+
+TEST(SystemPlatformTest, WriteToAReadOnlyStandardOutputFails) {
   // What `plumo 1<file` gives the program: a failure to report, never "file not open".
+  ScratchDirectory dir;
+  std::unique_ptr<Platform> platform = MakeSystemPlatform();
   int code = 0;
   {
     ScopedReadOnlyStandardOutput read_only(dir / "input");
@@ -170,48 +352,6 @@ TEST_F(PlatformTest, WriteToAReadOnlyStandardOutputFails) {
   }
   EXPECT_NE(code, 0);
   EXPECT_NE(code, 103);
-}
-
-TEST_F(PlatformTest, CreateReplacesAFileEntirely) {
-  dir.Write("sig", std::string(10000, 'o'));
-  int code = 0;
-  auto file = platform->Create(dir / "sig", &code);
-  ASSERT_NE(file, nullptr);
-  EXPECT_EQ(file->Write("short"), 0);
-  EXPECT_EQ(file->Close(), 0);
-  EXPECT_EQ(dir.Read("sig"), "short");
-}
-
-TEST_F(PlatformTest, WorkingDirectoryAndClock) {
-  auto old = fs::current_path();
-  fs::current_path(dir.path());
-  std::optional<std::string> directory = platform->WorkingDirectory();
-  fs::current_path(old);
-  ASSERT_TRUE(directory);
-  EXPECT_TRUE(fs::equivalent(*directory, dir.path()));
-  ClockReading now = platform->TimeOfDay();
-  EXPECT_TRUE(now.hours >= 0 && now.hours < 24 && now.minutes >= 0 && now.minutes < 60 &&
-              now.seconds >= 0 && now.seconds < 61 && now.hundredths >= 0 && now.hundredths < 100);
-}
-
-TEST_F(PlatformTest, APrivateFileHoldsItsContentUntilDropped) {
-  int code = 0;
-  std::unique_ptr<PrivateFile> file = platform->CreatePrivateFile(".html", "<p>page</p>\n", &code);
-  ASSERT_NE(file, nullptr) << code;
-  const std::string path = file->path();
-  EXPECT_TRUE(path.ends_with(".html")) << path;
-  std::unique_ptr<PrivateFile> other = platform->CreatePrivateFile(".html", "", &code);
-  ASSERT_NE(other, nullptr) << code;
-  EXPECT_NE(other->path(), path);
-  std::unique_ptr<File> read = platform->OpenForReading(path, &code);
-  ASSERT_NE(read, nullptr) << code;
-  char text[64];
-  EXPECT_EQ(read->Read(text, sizeof text, &code), 12);
-  EXPECT_EQ(std::string(text, 12), "<p>page</p>\n");
-  read->Close();
-  file.reset();
-  EXPECT_FALSE(fs::exists(path));
-  EXPECT_TRUE(fs::exists(other->path()));
 }
 
 }  // namespace

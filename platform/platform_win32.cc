@@ -11,6 +11,8 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -467,6 +469,28 @@ DWORD WINAPI ShowMessageBox(void* arguments) {
   return 0;
 }
 
+// What Ctrl+C and Ctrl+Break call while the program handles its own shutdown; the
+// system calls the handler on a thread of its own.
+std::mutex shutdown_mutex;
+std::function<void()> shutdown_request;
+
+BOOL WINAPI OnConsoleControl(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  std::lock_guard<std::mutex> hold(shutdown_mutex);
+  if (!shutdown_request) return FALSE;
+  shutdown_request();
+  return TRUE;
+}
+
+class Win32ShutdownHandling final : public ShutdownHandling {
+ public:
+  ~Win32ShutdownHandling() override {
+    std::lock_guard<std::mutex> hold(shutdown_mutex);
+    SetConsoleCtrlHandler(OnConsoleControl, FALSE);
+    shutdown_request = nullptr;
+  }
+};
+
 class Win32Platform : public Platform {
  public:
   std::optional<std::string> WorkingDirectory() override {
@@ -702,6 +726,13 @@ class Win32Platform : public Platform {
   }
 
   void Pause(int milliseconds) override { Sleep(static_cast<DWORD>(milliseconds)); }
+
+  std::unique_ptr<ShutdownHandling> HandleShutdown(std::function<void()> request) override {
+    std::lock_guard<std::mutex> hold(shutdown_mutex);
+    if (shutdown_request || !SetConsoleCtrlHandler(OnConsoleControl, TRUE)) return nullptr;
+    shutdown_request = std::move(request);
+    return std::make_unique<Win32ShutdownHandling>();
+  }
 
   std::optional<FileIdentity> IdentityOf(const std::string& path) override {
     HANDLE handle = OpenForQuery(path);

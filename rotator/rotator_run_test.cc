@@ -193,6 +193,7 @@ TEST(RotatorRun, LongNamesAreUsedWhole) {
   const std::string sig_file = directory + "Mail signatures archive for the whole family.txt";
   const std::string client = "/opt/" + std::string(300, 'm') + "/mail";
   Fixture f;
+  f.platform.directories.insert(directory.substr(0, directory.size() - 1));
   f.platform.files[kStorePath] =
       Store(Lines({"MailClient=" + client, "SigFile=" + sig_file, "Sig2File=/w/sig2"}));
   EXPECT_EQ(f.Run(), 0);

@@ -7,6 +7,7 @@ import http.client
 import os
 import resource
 import shutil
+import signal
 import socket
 import stat
 import subprocess
@@ -218,6 +219,16 @@ class GuiEndToEnd(unittest.TestCase):
     def test_sigterm_ends_it(self):
         self.server.process.terminate()
         self.assertEqual(self.server.process.wait(timeout=10), 0)
+
+    def test_ctrl_c_ends_it_and_leaves_the_store_as_it_was(self):
+        self.server.open_session()
+        status, _ = self.server.call("store")
+        self.assertEqual(status, 200)
+        before, stored = sorted(os.listdir(self.directory)), self.store_bytes()
+        self.server.process.send_signal(signal.SIGINT)
+        self.assertEqual(self.server.process.wait(timeout=10), 0)
+        self.assertEqual(sorted(os.listdir(self.directory)), before)
+        self.assertEqual(self.store_bytes(), stored)
 
     def test_a_port_taken_is_said(self):
         taken = subprocess.run([PROGRAM, "gui", "--no-browser", "--port", str(self.server.port)],

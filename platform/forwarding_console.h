@@ -1,0 +1,44 @@
+#ifndef PLUMO_PLATFORM_FORWARDING_CONSOLE_H_
+#define PLUMO_PLATFORM_FORWARDING_CONSOLE_H_
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/console.h"
+
+namespace plumo {
+
+// A Console whose every call is passed on to `target`; a double overrides only what it
+// changes.
+class ForwardingConsole : public Console {
+ public:
+  explicit ForwardingConsole(Console& target) : target_(target) {}
+
+  std::unique_ptr<File> StandardInput() override { return target_.StandardInput(); }
+  bool StandardInputIsTerminal() override { return target_.StandardInputIsTerminal(); }
+  void WriteError(std::string_view text) override { target_.WriteError(text); }
+  std::optional<std::string> Environment(const std::string& name) override {
+    return target_.Environment(name);
+  }
+  std::string DefaultEditor() const override { return target_.DefaultEditor(); }
+  EditorRun RunEditor(const std::vector<std::string>& argv,
+                      std::string_view on_termination) override {
+    return target_.RunEditor(argv, on_termination);
+  }
+  bool CanStart(const std::string& mail_client, const std::string& directory) override {
+    return target_.CanStart(mail_client, directory);
+  }
+  bool IsAbsolute(const std::string& path) const override { return target_.IsAbsolute(path); }
+  std::optional<std::string> HomeStore() override { return target_.HomeStore(); }
+  int MakeDirectory(const std::string& path) override { return target_.MakeDirectory(path); }
+
+ private:
+  Console& target_;
+};
+
+}  // namespace plumo
+
+#endif  // PLUMO_PLATFORM_FORWARDING_CONSOLE_H_
