@@ -72,6 +72,9 @@ class BenchPlatform final : public Platform {
     return system_->CreateBeside(p, placement, replacement, code);
   }
   int Replace(const plumo::Replacement& r) override { return system_->Replace(r); }
+  std::vector<plumo::Leftover> LeftoversOf(const std::string& p) override {
+    return system_->LeftoversOf(p);
+  }
   void Remove(const std::string& p) override { system_->Remove(p); }
   plumo::ClockReading TimeOfDay() override { return system_->TimeOfDay(); }
   void ShowMessage(std::string_view c, std::string_view t, plumo::MessageStyle s) override {

@@ -30,6 +30,9 @@ class CapturingPlatform : public Platform {
     return real_.CreateBeside(path, placement, replacement, code);
   }
   int Replace(const Replacement& replacement) override { return real_.Replace(replacement); }
+  std::vector<Leftover> LeftoversOf(const std::string& path) override {
+    return real_.LeftoversOf(path);
+  }
   void Remove(const std::string& path) override { real_.Remove(path); }
 
   ClockReading TimeOfDay() override { return real_.TimeOfDay(); }

@@ -30,6 +30,7 @@ class PreviewFileSystem : public FileSystem {
   std::unique_ptr<File> CreateBeside(const std::string& path, Placement placement,
                                      Replacement* replacement, int* code) override;
   int Replace(const Replacement& replacement) override;
+  std::vector<Leftover> LeftoversOf(const std::string&) override { return {}; }
   void Remove(const std::string& path) override;
 
   const std::map<std::string, std::string>& written() const { return written_; }

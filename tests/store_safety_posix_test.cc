@@ -65,18 +65,19 @@ TEST_F(StoreSafety, TwentyAddsAtOnceGiveTwentyEntries) {
   ASSERT_EQ(run.exit_code, 0) << run.standard_error;
   EXPECT_EQ(Entries(), 20);
   EXPECT_EQ(Edit({"check"}).exit_code, 0);
-  EXPECT_EQ(Names(), (std::set<std::string>{"Plumo.ini"}));
+  EXPECT_EQ(Names(), (std::set<std::string>{"Plumo.ini", "Plumo.ini.lock"}));
 }
 
 // Two names of one store share its lock: a writer through either waits for the other.
-// flock(1) holds the lock as plumo-edit takes it, on the store's directory.
+// flock(1) holds the lock as plumo-edit takes it, on the store's lock file.
 TEST_F(StoreSafety, ASecondWriterWaitsThroughAnyLinkAndThenGivesUp) {
   if (system("command -v flock >/dev/null") != 0) GTEST_SKIP() << "flock(1) is not installed";
   Init();
   fs::create_directory(dir / "elsewhere");
   fs::create_symlink(dir / "Plumo.ini", dir / "elsewhere/link.ini");
   ProgramRun waited = Shell(
-      "flock . sleep 2 & sleep 0.5; echo waited | \"$EDIT\" --store elsewhere/link.ini add; "
+      "flock Plumo.ini.lock sleep 2 & sleep 0.5; echo waited | \"$EDIT\" --store "
+      "elsewhere/link.ini add; "
       "status=$?; wait; exit $status");
   EXPECT_EQ(waited.exit_code, 0) << waited.standard_error;
   EXPECT_NE(waited.standard_error.find("waiting for another program that is changing link.ini"),
@@ -86,7 +87,8 @@ TEST_F(StoreSafety, ASecondWriterWaitsThroughAnyLinkAndThenGivesUp) {
 
   const std::string before = dir.Read("Plumo.ini");
   ProgramRun refused = Shell(
-      "flock . sleep 12 & sleep 0.5; echo late | \"$EDIT\" add; status=$?; wait; exit $status");
+      "flock Plumo.ini.lock sleep 12 & sleep 0.5; echo late | \"$EDIT\" add; status=$?; wait; exit "
+      "$status");
   EXPECT_EQ(refused.exit_code, 1);
   EXPECT_NE(refused.standard_error.find(
                 "Plumo.ini is being changed by another program; try again."),
@@ -180,7 +182,9 @@ TEST_F(StoreSafety, AFailedReadSeekOrWriteLeavesTheStore) {
           EXPECT_EQ(run.exit_code, 1) << run.standard_error;
           EXPECT_EQ(store, old_store);
         }
-        for (const std::string& name : Names()) EXPECT_FALSE(name.starts_with("Plumo.ini."));
+        for (const std::string& name : Names()) {
+          EXPECT_TRUE(!name.starts_with("Plumo.ini.") || name == "Plumo.ini.lock") << name;
+        }
       }
     }
   }
