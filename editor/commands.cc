@@ -86,8 +86,6 @@ std::optional<EditFailure> LockStore(CommandContext& context, std::unique_ptr<Wr
       return message::StoreBusy(context.store);
     case result_code::kNotSupported:
       return message::LocksUnsupported(context.store);
-    case result_code::kDiskRead:
-      return message::FolderUnreadable(context.store);
     case result_code::kFileExists:
       return message::LockFileRefused(context.store);
     default:

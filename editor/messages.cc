@@ -122,12 +122,6 @@ std::string LocksUnsupported(const std::string& path) {
          "Keep the store on a local disk, or mount that file system with locks.\n";
 }
 
-std::string FolderUnreadable(const std::string& path) {
-  return Prefix() + "the folder " + FolderOf(path) +
-         " cannot be read: it may be written, but not entered to open the files in it.\n" +
-         Unchanged(path) + "Give yourself read and search permission on it, then try again.\n";
-}
-
 std::string LockFileRefused(const std::string& path) {
   return Prefix() + FileName(path) + ".lock beside " + path +
          " is no lock file of this store's writers: it is no ordinary file, or another user "

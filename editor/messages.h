@@ -49,10 +49,9 @@ std::string OutputFailed(int code);
 std::string NotAStore(const std::string& path);
 std::string WaitingForWriter(const std::string& path);
 std::string StoreBusy(const std::string& path);
-// The writers' lock could not be taken: the file system gives none, the folder cannot be
-// entered, or the lock file's name is taken by a file that is not one.
+// The writers' lock could not be taken: the file system gives none, or the lock file's
+// name is taken by a file that is not one.
 std::string LocksUnsupported(const std::string& path);
-std::string FolderUnreadable(const std::string& path);
 std::string LockFileRefused(const std::string& path);
 
 // Asks for the text of `what` ("entry", "header") typed at a terminal, ended with `keys`.

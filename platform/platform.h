@@ -58,7 +58,7 @@ class Platform : public FileSystem {
   // leaves no file. Returns null and sets *code when it cannot: 33 while another program
   // holds it, 50 where the file system gives no locks (a network file system), 80 for a
   // lock file that is no ordinary file or belongs to another user than this one and the
-  // store's owner, 100 for a directory that may be written but not entered.
+  // store's owner.
   virtual std::unique_ptr<WriterLock> TryLockWriters(const std::string& path, int* code) = 0;
   // Waits about `milliseconds`.
   virtual void Pause(int milliseconds) = 0;

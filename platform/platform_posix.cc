@@ -385,17 +385,6 @@ mode_t LockFileMode(mode_t store_mode) {
   return mode;
 }
 
-// The result code for a lock file that could not be opened: 100 where the directory
-// may be written but not entered, which a bare "access denied" would hide.
-int CodeForLockFileError(int error, const std::string& lock_path) {
-  const std::string directory = ParentOf(lock_path);
-  if (error == EACCES && faccessat(AT_FDCWD, directory.c_str(), W_OK, AT_EACCESS) == 0 &&
-      faccessat(AT_FDCWD, directory.c_str(), X_OK, AT_EACCESS) != 0) {
-    return result_code::kDiskRead;
-  }
-  return CodeForOpenError(error, lock_path, true);
-}
-
 // Opens the lock file of the store at `target` (its final target), creating it beside
 // the store with the store's owner and group where this process may give them, or
 // returns -1 with *code set: 80 for a name that is no ordinary file or that belongs to
@@ -410,7 +399,7 @@ int OpenLockFile(const std::string& target, int* code) {
   const bool created = fd >= 0;
   if (!created && errno == EEXIST) fd = open(lock_path.c_str(), kFlags);
   if (fd < 0) {
-    *code = errno == ELOOP ? result_code::kFileExists : CodeForLockFileError(errno, lock_path);
+    *code = errno == ELOOP ? result_code::kFileExists : CodeForOpenError(errno, lock_path, true);
     return -1;
   }
   struct stat lock;
