@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "tests/read_only_standard_output.h"
@@ -67,6 +68,31 @@ TEST_F(PlatformTest, ReplaceTakesThePlaceInOneStepAndLeavesNothingBeside) {
     EXPECT_EQ(dir.Read("store"), "new");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
   }
+}
+
+// The new files CreateBeside starts are what LeftoversOf finds once a kill left them,
+// with their age, and nothing else beside.
+TEST_F(PlatformTest, LeftoversAreTheNewFilesBesideAndNothingElse) {
+  dir.Write("store", "old");
+  Replacement left;
+  int code = 0;
+  auto file = platform->CreateBeside(dir / "store", Placement::kBesideTarget, &left, &code);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(fs::path(left.temp_path).filename().string().size(),
+            std::string("store.plumo-").size() + 6)
+      << left.temp_path;
+  file->Close();
+  fs::last_write_time(left.temp_path, fs::file_time_type::clock::now() - std::chrono::seconds(120));
+  for (const char* name : {"store.plumo-12345", "store.plumo-1234567", "store.entry.plumo-abcdef",
+                           "store.lock", "other.plumo-abcdef"}) {
+    dir.Write(name, "");
+  }
+  fs::create_directory(dir / "store.plumo-folder");
+  std::vector<Leftover> found = platform->LeftoversOf(dir / "store");
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_TRUE(fs::equivalent(found[0].path, left.temp_path)) << found[0].path;
+  EXPECT_GE(found[0].age, 110);
+  EXPECT_LE(found[0].age, 200);
 }
 
 TEST_F(PlatformTest, EveryNewFileBesideHasANameOfItsOwn) {
