@@ -376,9 +376,10 @@ class FileLock final : public WriterLock {
 
 // The permission bits of the lock file of a store of mode `store_mode`: read and write
 // for each class (owner, group, others) that may write the store, and for no other,
-// since whoever may open the lock file may hold it.
+// since whoever may open the lock file may hold it. The owner may always: a store
+// write-protected for a while must not leave a lock file its owner cannot open.
 mode_t LockFileMode(mode_t store_mode) {
-  mode_t mode = 0;
+  mode_t mode = S_IRUSR | S_IWUSR;
   if (store_mode & S_IWUSR) mode |= S_IRUSR | S_IWUSR;
   if (store_mode & S_IWGRP) mode |= S_IRGRP | S_IWGRP;
   if (store_mode & S_IWOTH) mode |= S_IROTH | S_IWOTH;

@@ -194,9 +194,9 @@ TEST_F(StoreSafety, AnotherUserWhoCanReadTheStoreCannotHoldItsLock) {
   EXPECT_EQ(Entries(), 1);
 }
 
-// The lock file lets only the classes that may write the store open it, and belongs to
-// the store's owner; a name that is no lock file of the store's writers is refused and
-// left, without a wait.
+// The lock file lets only the classes that may write the store open it (and the owner,
+// who may make a write-protected store writable again), and belongs to the store's
+// owner; a name that is no lock file of the store's writers is refused and left, at once.
 TEST_F(StoreSafety, TheLockFileIsTheStoreWritersAloneAndAForeignOneIsRefused) {
   OtherUser owner;
   if (owner.name().empty()) GTEST_SKIP() << kNoOtherUser;
@@ -210,7 +210,8 @@ TEST_F(StoreSafety, TheLockFileIsTheStoreWritersAloneAndAForeignOneIsRefused) {
       {owner_read | owner_write | group_read | others_read, owner_read | owner_write},
       {owner_read | owner_write | group_read | group_write | others_read,
        owner_read | owner_write | group_read | group_write},
-      {owner_read | group_read | group_write, group_read | group_write},
+      {owner_read | group_read | group_write, owner_read | owner_write | group_read | group_write},
+      {owner_read | group_read | others_read, owner_read | owner_write},
       {owner_read | owner_write | others_read | others_write,
        owner_read | owner_write | others_read | others_write},
   };
@@ -219,8 +220,10 @@ TEST_F(StoreSafety, TheLockFileIsTheStoreWritersAloneAndAForeignOneIsRefused) {
     SCOPED_TRACE(static_cast<int>(c.store));
     fs::remove(dir / "Plumo.ini.lock");
     fs::permissions(dir / "Plumo.ini", c.store);
+    // A write-protected store is refused, but under the lock.
+    const bool protected_store = (c.store & (owner_write | group_write | others_write)) == none;
     ProgramRun run = Edit({"set", "Rev", "1"});
-    EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+    EXPECT_EQ(run.exit_code, protected_store ? 1 : 0) << run.standard_error;
     struct stat lock;
     ASSERT_EQ(lstat((dir / "Plumo.ini.lock").c_str(), &lock), 0);
     EXPECT_EQ(lock.st_mode & 07777, static_cast<unsigned>(c.lock));
