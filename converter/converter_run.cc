@@ -72,6 +72,10 @@ std::optional<ConversionFailure> ConvertLocked(Platform& platform, const std::st
   if (platform.KindOf(store_path) == FileSystem::Kind::kOther) {
     return ConversionFailure{ConversionFailure::Kind::kIoError, result_code::kAccessDenied};
   }
+  // Before the lock, which leaves its file: a run in the wrong folder leaves nothing.
+  if (!platform.IsOrdinaryFile(std::string(kDataFileName))) {
+    return ConversionFailure{ConversionFailure::Kind::kDataFileMissing};
+  }
   int code = 0;
   std::unique_ptr<WriterLock> lock = LockWriters(platform, store_path, nullptr, &code);
   if (!lock) return ConversionFailure{ConversionFailure::Kind::kIoError, code};

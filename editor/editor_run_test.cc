@@ -293,6 +293,30 @@ TEST_F(EditorRun, ChangesAreMadeUnderTheWritersLock) {
   EXPECT_EQ(platform.replaced_under_lock, std::vector<bool>{true});
 }
 
+// A lock that cannot be taken says why: no locks on that file system, a lock file that is
+// none, or the store's folder that cannot be written.
+TEST_F(EditorRun, AFailedLockSaysWhy) {
+  struct Case {
+    int code;
+    const char* said;
+  };
+  const Case cases[] = {
+      {result_code::kNotSupported, "the file system of /home/user gives no locks"},
+      {result_code::kFileExists,
+       "Plumo.ini.lock beside /home/user/Plumo.ini is no lock file of this store's writers"},
+      {result_code::kAccessDenied, "could not write the new Plumo.ini beside /home/user/Plumo.ini"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    platform.files = {{kPath, kStore}};
+    platform.lock_failures[kPath] = c.code;
+    console.standard_error.clear();
+    EXPECT_EQ(Run({"set", "Rev", "1"}), 1);
+    EXPECT_NE(console.standard_error.find(c.said), std::string::npos) << console.standard_error;
+    EXPECT_EQ(platform.files[kPath], kStore);
+  }
+}
+
 TEST_F(EditorRun, OnlyAnOrdinaryFileIsAStore) {
   platform.directories.insert("/home/user/dir");
   platform.devices.insert("/home/user/null");

@@ -84,8 +84,16 @@ std::optional<EditFailure> LockStore(CommandContext& context, std::unique_ptr<Wr
     }
     return std::nullopt;
   }
-  if (code == result_code::kLockViolation) return message::StoreBusy(context.store);
-  return message::WriteFailed(context.store, code);
+  switch (code) {
+    case result_code::kLockViolation:
+      return message::StoreBusy(context.store);
+    case result_code::kNotSupported:
+      return message::LocksUnsupported(context.store);
+    case result_code::kFileExists:
+      return message::LockFileRefused(context.store);
+    default:
+      return message::WriteFailed(context.store, code);
+  }
 }
 
 // Whether a command can work on a store without a "[Body]" line: a change that writes
@@ -458,24 +466,26 @@ std::optional<EditFailure> Import(CommandContext& context, const EditRequest& re
   if (auto failure = RequireStore(context)) return failure;
   ImportReport report;
   // The entries are read twice, to count them and then to write them: standard input,
-  // which cannot be read again, is held the first time it is named, as it was read.
+  // which cannot be read again, is held, read before the lock is taken as `add` reads
+  // its text, since it may wait for the user as long as it likes.
   std::vector<std::optional<std::string>> held(request.files.size());
+  for (size_t index = 0; index < request.files.size(); ++index) {
+    if (request.files[index] != kStandardInput) continue;
+    std::unique_ptr<File> input = context.console.StandardInput();
+    held[index].emplace();
+    const int code = ReadToEnd(*input, &*held[index]);
+    input->Close();
+    if (code != 0) return message::InputUnreadable("standard input", code);
+  }
   auto open = [&](size_t index, std::unique_ptr<File>* file) -> std::optional<EditFailure> {
     const std::string& name = request.files[index];
-    int code = 0;
-    if (name != kStandardInput) {
-      *file = context.platform.OpenForReading(name, &code);
-      if (!*file) return message::InputUnreadable(name, code);
+    if (held[index]) {
+      *file = std::make_unique<StringFile>(StringFile::Borrowed(), *held[index]);
       return std::nullopt;
     }
-    if (!held[index]) {
-      std::unique_ptr<File> input = context.console.StandardInput();
-      held[index].emplace();
-      code = ReadToEnd(*input, &*held[index]);
-      input->Close();
-      if (code != 0) return message::InputUnreadable("standard input", code);
-    }
-    *file = std::make_unique<StringFile>(StringFile::Borrowed(), *held[index]);
+    int code = 0;
+    *file = context.platform.OpenForReading(name, &code);
+    if (!*file) return message::InputUnreadable(name, code);
     return std::nullopt;
   };
   EntrySource source = [&](const EntrySink& sink) -> std::optional<EditFailure> {

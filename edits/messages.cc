@@ -19,6 +19,13 @@ std::string Counted(int64_t count, std::string_view one, std::string_view more) 
   return std::to_string(count) + " " + std::string(count == 1 ? one : more);
 }
 
+// The folder that `path` names a file in.
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.find_last_of("/\\");
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+}
+
 std::string CodeText(int code) {
   switch (code) {
     case result_code::kFileNotFound:
@@ -106,6 +113,20 @@ std::string WaitingForWriter(const std::string& path) {
 
 std::string StoreBusy(const std::string& path) {
   return Prefix() + FileName(path) + " is being changed by another program; try again.\n";
+}
+
+std::string LocksUnsupported(const std::string& path) {
+  return Prefix() + "the file system of " + FolderOf(path) +
+         " gives no locks (a network file system?), so " + FileName(path) +
+         " cannot be kept from two changes at once there.\n" + Unchanged(path) +
+         "Keep the store on a local disk, or mount that file system with locks.\n";
+}
+
+std::string LockFileRefused(const std::string& path) {
+  return Prefix() + FileName(path) + ".lock beside " + path +
+         " is no lock file of this store's writers: it is no ordinary file, or another user "
+         "owns it, who could hold it.\n" +
+         Unchanged(path) + "Remove it (the next change makes a new one), then try again.\n";
 }
 
 std::string StoreChanged(const std::string& path) {
@@ -391,6 +412,16 @@ Advice HardLinked(const std::string& path, uint64_t names) {
               " names (hard links): replacing it breaks the link to the others, which keep the "
               "old content",
           "keep one name and use symbolic links for the others"};
+}
+
+Advice StoreLeftover(const std::string& path) {
+  return {path + " was left by a writer that was killed while it wrote a new store",
+          "nothing: the next change of the store removes it"};
+}
+
+Advice SignatureLeftover(const std::string& path) {
+  return {path + " was left by a plumo run that was killed while it wrote a signature",
+          "nothing: the next plumo run removes it once it is a minute old"};
 }
 
 Advice SignatureFileRefused(std::string_view key, const std::string& value, int code) {

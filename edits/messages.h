@@ -50,6 +50,10 @@ std::string OutputFailed(int code);
 std::string NotAStore(const std::string& path);
 std::string WaitingForWriter(const std::string& path);
 std::string StoreBusy(const std::string& path);
+// The writers' lock could not be taken: the file system gives none, or the lock file's
+// name is taken by a file that is not one.
+std::string LocksUnsupported(const std::string& path);
+std::string LockFileRefused(const std::string& path);
 
 // Asks for the text of `what` ("entry", "header") typed at a terminal, ended with `keys`.
 std::string TypeText(std::string_view what, std::string_view keys);
@@ -127,6 +131,8 @@ Advice WindowsPath(std::string_view key, const std::string& value);
 Advice DirectoryMissing(std::string_view key, const std::string& value);
 Advice SignatureFileRefused(std::string_view key, const std::string& value, int code);
 Advice HardLinked(const std::string& path, uint64_t names);
+Advice StoreLeftover(const std::string& path);
+Advice SignatureLeftover(const std::string& path);
 Advice SignatureFileIsStore(std::string_view key, const std::string& value);
 }  // namespace check
 

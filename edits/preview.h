@@ -25,6 +25,7 @@ class PreviewFileSystem final : public ForwardingFileSystem {
   std::unique_ptr<File> CreateBeside(const std::string& path, Placement placement,
                                      Replacement* replacement, int* code) override;
   int Replace(const Replacement& replacement) override;
+  std::vector<Leftover> LeftoversOf(const std::string&) override { return {}; }
   void Remove(const std::string& path) override;
 
   const std::map<std::string, std::string>& written() const { return written_; }

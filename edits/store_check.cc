@@ -39,6 +39,9 @@ class Checker {
     CheckEndOfText();
     CheckSettings();
     CheckNames(store_.path, store_.path);
+    for (const Leftover& leftover : files_.LeftoversOf(store_.path)) {
+      Report(Severity::kWarning, 0, message::check::StoreLeftover(leftover.path));
+    }
   }
 
  private:
@@ -225,6 +228,9 @@ class Checker {
       Report(Severity::kError, line, message::check::SignatureFileRefused(name, *value, refused));
     } else {
       CheckNames(path, *value, line);
+    }
+    for (const Leftover& leftover : files_.LeftoversOf(path)) {
+      Report(Severity::kWarning, line, message::check::SignatureLeftover(leftover.path));
     }
   }
 

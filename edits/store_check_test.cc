@@ -21,9 +21,10 @@ struct Checked {
   }
 };
 
-Checked Check(const std::string& store) {
+Checked Check(const std::string& store, const std::vector<std::string>& more_files = {}) {
   FakePlatform platform;
   platform.files[kPath] = store;
+  for (const std::string& name : more_files) platform.files[name] = "x";
   platform.files["/home/user/.signature"] = "";
   FakeConsole console;
   console.startable = {"mutt"};
@@ -119,6 +120,25 @@ TEST(StoreCheck, ASignatureFileThatPlumoCannotWriteIsAnError) {
               std::string::npos)
         << problems[0].what;
     EXPECT_EQ(platform.files.size(), 1u) << "check writes nothing";
+  }
+}
+
+// What killed programs left beside the store and the signature files is named, each
+// with the key of the file it is beside; other names that look alike are not.
+TEST(StoreCheck, LeftoversOfKilledProgramsAreNamed) {
+  Checked checked = Check(kFiles + kRest, {kPath + ".plumo-abcdef", kPath + ".entry.plumo-abcdef",
+                                           "/home/user/.signature.plumo-123456",
+                                           "/home/user/.signature.seen.plumo-123456"});
+  ASSERT_EQ(checked.problems.size(), 2u) << checked.Describe();
+  EXPECT_EQ(checked.problems[0].line, 3);
+  EXPECT_EQ(checked.problems[0].what,
+            "/home/user/.signature.plumo-123456 was left by a plumo run that was killed while it "
+            "wrote a signature");
+  EXPECT_EQ(
+      checked.problems[1].what,
+      kPath + ".plumo-abcdef was left by a writer that was killed while it wrote a new store");
+  for (const Problem& problem : checked.problems) {
+    EXPECT_EQ(problem.severity, Problem::Severity::kWarning);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/fake_platform.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -272,7 +273,9 @@ std::unique_ptr<File> FakePlatform::CreateBeside(const std::string& path, Placem
     *code = result_code::kPathNotFound;
     return nullptr;
   }
-  replacement->temp_path = target + ".plumo-" + std::to_string(++temp_counter_);
+  char suffix[8];
+  std::snprintf(suffix, sizeof suffix, "%06d", ++temp_counter_ % 1000000);
+  replacement->temp_path = target + ".plumo-" + suffix;
   created_beside.push_back(path);
   std::string& content = files[replacement->temp_path];
   content.clear();
@@ -296,7 +299,22 @@ int FakePlatform::Replace(const Replacement& replacement) {
   return 0;
 }
 
-void FakePlatform::Remove(const std::string& path) { files.erase(path); }
+std::vector<Leftover> FakePlatform::LeftoversOf(const std::string& path) {
+  const std::string prefix = FinalTarget(path) + ".plumo-";
+  std::vector<Leftover> found;
+  for (auto it = files.lower_bound(prefix); it != files.end() && it->first.starts_with(prefix);
+       ++it) {
+    if (it->first.size() != prefix.size() + 6 || links.count(it->first)) continue;
+    auto age = file_ages.find(it->first);
+    found.push_back({it->first, age == file_ages.end() ? 0 : age->second});
+  }
+  return found;
+}
+
+void FakePlatform::Remove(const std::string& path) {
+  files.erase(path);
+  removed.push_back(path);
+}
 
 namespace {
 
@@ -312,6 +330,10 @@ class FakeLock final : public WriterLock {
 }  // namespace
 
 std::unique_ptr<WriterLock> FakePlatform::TryLockWriters(const std::string& path, int* code) {
+  if (int failure = CodeFor(lock_failures, FinalTarget(path))) {
+    *code = failure;
+    return nullptr;
+  }
   auto held = locks_held_elsewhere.find(FinalTarget(path));
   if (held != locks_held_elsewhere.end() && held->second != 0) {
     if (held->second > 0) --held->second;

@@ -36,6 +36,9 @@ class FakePlatform : public Platform {
   // Identities by final target; any other file has one of its own, from its name.
   std::map<std::string, FileIdentity> identities;
 
+  // Seconds since the last write of a file, for LeftoversOf; any other file is new.
+  std::map<std::string, int64_t> file_ages;
+
   std::map<std::string, int> open_failures;    // path: code of OpenForReading
   std::map<std::string, int> create_failures;  // path: code of Create and CreateBeside
   std::map<std::string, int> write_failures;   // path: code of every Write
@@ -70,12 +73,14 @@ class FakePlatform : public Platform {
   std::vector<std::string> opened;          // every path opened for reading, in order
   std::vector<std::string> replaced;        // every target Replace put a new file in place of
   std::vector<std::string> created_beside;  // every path CreateBeside started new content for
+  std::vector<std::string> removed;         // every path given to Remove, in order
 
   // Writers' locks, by final target: how many more tries find each one held by another
   // program (-1: for ever).
   std::map<std::string, int> locks_held_elsewhere;
-  int locks_held = 0;                     // by this program, now
-  int pauses = 0;                         // milliseconds waited, in all
+  std::map<std::string, int> lock_failures;  // final target: code of every TryLockWriters
+  int locks_held = 0;   // by this program, now
+  int pauses = 0;       // milliseconds waited, in all
   std::vector<bool> replaced_under_lock;  // for each Replace, whether a lock was held
 
   // What the watcher's Wait reports, in order: each step when the clock reaches `at`
@@ -127,6 +132,7 @@ class FakePlatform : public Platform {
   std::unique_ptr<File> CreateBeside(const std::string& path, Placement placement,
                                      Replacement* replacement, int* code) override;
   int Replace(const Replacement& replacement) override;
+  std::vector<Leftover> LeftoversOf(const std::string& path) override;
   void Remove(const std::string& path) override;
   std::unique_ptr<WriterLock> TryLockWriters(const std::string& path, int* code) override;
   void Pause(int milliseconds) override { pauses += milliseconds; }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace plumo {
 
@@ -86,6 +87,12 @@ struct Replacement {
   bool in_place() const { return temp_path.empty(); }
 };
 
+// A new file of CreateBeside that no Replace or Remove ended: one a killed program left.
+struct Leftover {
+  std::string path;
+  int64_t age = 0;  // seconds since its last write
+};
+
 // The file calls the programs make. store/ needs nothing else from the system.
 class FileSystem {
  public:
@@ -127,10 +134,10 @@ class FileSystem {
   // Starts new content for `path`, which reaches it only through Replace: a new, empty
   // file, created exclusively (never through a symbolic link) under a name no other file
   // has, in the directory of the file it replaces, which `placement` decides. Its name is
-  // that file's name followed by ".plumo-" and six characters (".plumo-" and a number on
-  // Windows), so that one left behind by a killed program shows whose it is. Where
-  // `placement` writes in place, the file returned is the target itself, and
-  // *replacement says so. Returns null and sets *code as Create does, with 5 too for an
+  // that file's name followed by ".plumo-" and six characters, so that one left behind
+  // by a killed program shows whose it is. Where `placement` writes in place, the file
+  // returned is the target itself, and *replacement says so. Returns null and sets *code
+  // as Create does, with 5 too for an
   // existing regular file that is write-protected (no write permission bit at all, or
   // the read-only attribute) or that this process may not write; nothing is then left
   // behind. A symbolic link is followed only where the kernel would follow it for this
@@ -153,6 +160,11 @@ class FileSystem {
   // place. Returns 0 or a result code; on failure the new file is still there, for
   // Remove, and the target is as it was.
   virtual int Replace(const Replacement& replacement) = 0;
+  // The files that CreateBeside may have started for `path` and that are still there:
+  // the ordinary files (never a link) in the directory of its final target named as
+  // CreateBeside names them, that target's name, ".plumo-" and exactly six characters.
+  // None where the directory cannot be read.
+  virtual std::vector<Leftover> LeftoversOf(const std::string& path) = 0;
   // Deletes `path`; a failure is ignored, since it leaves nothing in a worse state.
   virtual void Remove(const std::string& path) = 0;
 };

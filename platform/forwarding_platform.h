@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 #include <string_view>
 #include <utility>
 
@@ -39,6 +40,9 @@ class FileSystemForwarding : public Interface {
     return files_.CreateBeside(path, placement, replacement, code);
   }
   int Replace(const Replacement& replacement) override { return files_.Replace(replacement); }
+  std::vector<Leftover> LeftoversOf(const std::string& path) override {
+    return files_.LeftoversOf(path);
+  }
   void Remove(const std::string& path) override { files_.Remove(path); }
 
  private:

@@ -11,7 +11,8 @@ namespace plumo {
 
 // Takes the writers' lock of the store at `path` (Platform::TryLockWriters), waiting
 // while another program holds it: `waiting` is called once after about a second, and
-// after about ten seconds it gives up. Returns null and sets *code when it cannot: 33
+// after about ten seconds it gives up. Once it holds the lock, it removes the new
+// stores that killed writers left (RemoveLeftovers). Returns null and sets *code when it cannot: 33
 // when it gave up.
 std::unique_ptr<WriterLock> LockWriters(Platform& platform, const std::string& path,
                                         const std::function<void()>& waiting, int* code);

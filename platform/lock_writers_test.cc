@@ -42,5 +42,22 @@ TEST(LockWriters, TwoLinksToOneStoreShareTheLock) {
   EXPECT_NE(LockWriters(fake, "/a/other", nullptr, &code), nullptr);
 }
 
+TEST(LockWriters, RemovesTheStoresLeftoversOnceItHoldsTheLock) {
+  FakePlatform fake;
+  fake.files["/s/Plumo.ini"] = "x";
+  fake.files["/s/Plumo.ini.plumo-abcdef"] = "half";
+  fake.locks_held_elsewhere["/s/Plumo.ini"] = 3;
+  int code = 0;
+  std::unique_ptr<WriterLock> lock = LockWriters(fake, "/s/Plumo.ini", nullptr, &code);
+  ASSERT_NE(lock, nullptr);
+  EXPECT_FALSE(fake.files.count("/s/Plumo.ini.plumo-abcdef"));
+
+  fake.files["/s/Plumo.ini.plumo-abcdef"] = "half";
+  fake.locks_held_elsewhere["/s/Plumo.ini"] = -1;
+  lock.reset();
+  EXPECT_EQ(LockWriters(fake, "/s/Plumo.ini", nullptr, &code), nullptr);
+  EXPECT_TRUE(fake.files.count("/s/Plumo.ini.plumo-abcdef"));
+}
+
 }  // namespace
 }  // namespace plumo

@@ -79,8 +79,13 @@ class Platform : public FileSystem {
 
   // Takes, without waiting, the writers' lock of the file `path` leads to (its links
   // followed, so that two links to one store share it). The lock outlives the file's
-  // replacement and leaves no file behind. Returns null and sets *code when it cannot:
-  // 33 while another program holds it.
+  // replacement. On POSIX it is a lock on the store's lock file (LockFileOf), which is
+  // made when missing and never removed: only those who may write the store may open it,
+  // so no one else can hold the lock. Windows takes a named mutex of the session, which
+  // leaves no file. Returns null and sets *code when it cannot: 33 while another program
+  // holds it, 50 where the file system gives no locks (a network file system), 80 for a
+  // lock file that is no ordinary file or belongs to another user than this one and the
+  // store's owner.
   virtual std::unique_ptr<WriterLock> TryLockWriters(const std::string& path, int* code) = 0;
   // Waits about `milliseconds`.
   virtual void Pause(int milliseconds) = 0;
@@ -108,6 +113,10 @@ class Platform : public FileSystem {
   // Returns null when it cannot, and while another such value is held.
   virtual std::unique_ptr<ShutdownHandling> HandleShutdown(std::function<void()> request) = 0;
 };
+
+// The store's lock file: beside the final target `target` of the store, its name and
+// ".lock" (Plumo.ini.lock). It holds nothing; it is there to be locked.
+inline std::string LockFileOf(const std::string& target) { return target + ".lock"; }
 
 // The platform of the machine the program was built for.
 std::unique_ptr<Platform> MakeSystemPlatform();

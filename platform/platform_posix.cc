@@ -3,6 +3,7 @@
 // POSIX systems are refused when the build is configured. Starting programs and dialogs
 // are in launch_posix.cc.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -412,6 +413,14 @@ bool Exchange(const std::string& temp_path, const std::string& target) {
   return renameat2(AT_FDCWD, temp_path.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0;
 }
 
+// Writes out the directory entry of `path`, so that a new name survives a power cut.
+void SyncDirectoryOf(const std::string& path) {
+  int directory = open(ParentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory < 0) return;
+  fsync(directory);
+  close(directory);
+}
+
 // Copies the file at `from` over the content of `to`, for a target that cannot be
 // replaced. Returns 0 or a result code.
 int CopyInPlace(const std::string& from, const std::string& to) {
@@ -437,16 +446,61 @@ int CopyInPlace(const std::string& from, const std::string& to) {
   return code != 0 ? code : close_code;
 }
 
-// flock on the directory of the store's final target: a directory is never replaced
-// (the store is), and the lock needs no file of its own. It ends with the process.
-class DirectoryLock final : public WriterLock {
+// flock on the store's lock file. It ends with the process.
+class FileLock final : public WriterLock {
  public:
-  explicit DirectoryLock(int fd) : fd_(fd) {}
-  ~DirectoryLock() override { close(fd_); }
+  explicit FileLock(int fd) : fd_(fd) {}
+  ~FileLock() override { close(fd_); }
 
  private:
   int fd_;
 };
+
+// The permission bits of the lock file of a store of mode `store_mode`: read and write
+// for each class (owner, group, others) that may write the store, and for no other,
+// since whoever may open the lock file may hold it. The owner may always: a store
+// write-protected for a while must not leave a lock file its owner cannot open.
+mode_t LockFileMode(mode_t store_mode) {
+  mode_t mode = S_IRUSR | S_IWUSR;
+  if (store_mode & S_IWUSR) mode |= S_IRUSR | S_IWUSR;
+  if (store_mode & S_IWGRP) mode |= S_IRGRP | S_IWGRP;
+  if (store_mode & S_IWOTH) mode |= S_IROTH | S_IWOTH;
+  return mode;
+}
+
+// Opens the lock file of the store at `target` (its final target), creating it beside
+// the store with the store's owner and group where this process may give them, or
+// returns -1 with *code set: 80 for a name that is no ordinary file or that belongs to
+// another user than this one and the store's owner, whom the lock would then be left to.
+int OpenLockFile(const std::string& target, int* code) {
+  const std::string lock_path = LockFileOf(target);
+  struct stat store;
+  const bool store_known = stat(target.c_str(), &store) == 0;
+  const mode_t mode = LockFileMode(store_known ? store.st_mode : NewFileMode());
+  constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  int fd = open(lock_path.c_str(), kFlags | O_CREAT | O_EXCL, mode);
+  const bool created = fd >= 0;
+  if (!created && errno == EEXIST) fd = open(lock_path.c_str(), kFlags);
+  if (fd < 0) {
+    *code = errno == ELOOP ? result_code::kFileExists : CodeForOpenError(errno, lock_path, true);
+    return -1;
+  }
+  struct stat lock;
+  if (fstat(fd, &lock) != 0 || !S_ISREG(lock.st_mode) ||
+      (lock.st_uid != geteuid() && !(store_known && lock.st_uid == store.st_uid))) {
+    close(fd);
+    *code = result_code::kFileExists;
+    return -1;
+  }
+  // Only root may give a file away; anyone may pass it to a group they are in.
+  if (created && store_known && fchown(fd, store.st_uid, store.st_gid) != 0) {
+    fchown(fd, static_cast<uid_t>(-1), store.st_gid);
+  }
+  // The umask may have taken bits away; and a lock file made for a store whose mode
+  // changed since follows it.
+  if ((lock.st_mode & 07777) != mode || created) fchmod(fd, mode);
+  return fd;
+}
 
 constexpr std::string_view kStopRequest = "stop\n";
 
@@ -690,19 +744,18 @@ class PosixPlatform : public Platform {
   }
 
   std::unique_ptr<WriterLock> TryLockWriters(const std::string& path, int* code) override {
-    const std::string directory = ParentOf(FollowLinks(path).path);
-    int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-      *code = CodeForOpenError(errno, directory, false);
-      return nullptr;
-    }
+    int fd = OpenLockFile(FollowLinks(path).path, code);
+    if (fd < 0) return nullptr;
     while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
       if (errno == EINTR) continue;
-      *code = errno == EWOULDBLOCK ? result_code::kLockViolation : result_code::kGeneralFailure;
+      // A network file system may give no locks at all.
+      *code = errno == EWOULDBLOCK                ? result_code::kLockViolation
+              : errno == ENOLCK || errno == EPERM ? result_code::kNotSupported
+                                                  : result_code::kGeneralFailure;
       close(fd);
       return nullptr;
     }
-    return std::make_unique<DirectoryLock>(fd);
+    return std::make_unique<FileLock>(fd);
   }
 
   std::unique_ptr<ShutdownHandling> HandleShutdown(std::function<void()> request) override {
@@ -919,6 +972,26 @@ class PosixPlatform : public Platform {
     return code;
   }
 
+  std::vector<Leftover> LeftoversOf(const std::string& path) override {
+    const std::string target = FollowLinks(path).path;
+    const std::string pattern = FileNameOf(TempTemplateBeside(target));
+    const std::string prefix = pattern.substr(0, pattern.size() - 6);
+    std::vector<Leftover> found;
+    DIR* directory = opendir(ParentOf(target).c_str());
+    if (!directory) return found;
+    const time_t now = time(nullptr);
+    while (const dirent* entry = readdir(directory)) {
+      const std::string_view name = entry->d_name;
+      if (name.size() != pattern.size() || !name.starts_with(prefix)) continue;
+      const std::string leftover = DirectoryPrefixOf(target) + std::string(name);
+      struct stat info;
+      if (lstat(leftover.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+      found.push_back({leftover, static_cast<int64_t>(now - info.st_mtime)});
+    }
+    closedir(directory);
+    return found;
+  }
+
   void Remove(const std::string& path) override {
     unlink(path.c_str());
     EndPending(path);
@@ -932,6 +1005,7 @@ class PosixPlatform : public Platform {
     TakeOverAccess(temp_path, target);
     if (replacement.placement == Placement::kNewTarget) {
       if (renameat2(AT_FDCWD, temp_path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+        SyncDirectoryOf(target);
         return 0;
       }
       return errno == EEXIST ? result_code::kFileExists : CodeForOpenError(errno, target, true);
@@ -950,13 +1024,7 @@ class PosixPlatform : public Platform {
       Remove(temp_path);
       return 0;
     }
-    if (written_through) {
-      int directory = open(ParentOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      if (directory >= 0) {
-        fsync(directory);
-        close(directory);
-      }
-    }
+    if (written_through) SyncDirectoryOf(target);
     return 0;
   }
 

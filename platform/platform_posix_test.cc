@@ -43,6 +43,20 @@ class PosixPlatformTest : public ::testing::Test {
   ScratchDirectory dir;
 };
 
+// Leftovers are found beside the store's final target, never through a link of that
+// name, which is no file a writer made.
+TEST_F(PosixPlatformTest, LeftoversAreBesideTheFinalTargetAndNoLinks) {
+  fs::create_directory(dir / "real");
+  dir.Write("real/Plumo.ini", "");
+  dir.Write("real/Plumo.ini.plumo-abcdef", "");
+  fs::create_symlink("real/Plumo.ini", dir / "Plumo.ini");
+  dir.Write("Plumo.ini.plumo-uvwxyz", "");
+  fs::create_symlink("Plumo.ini.plumo-abcdef", dir / "real/Plumo.ini.plumo-link12");
+  std::vector<Leftover> found = platform->LeftoversOf(dir / "Plumo.ini");
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].path, dir / "real/Plumo.ini.plumo-abcdef");
+}
+
 TEST_F(PosixPlatformTest, AFileOnThePathIsAMissingDirectory) {
   dir.Write("file", "x");
   for (bool create : {false, true}) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <type_traits>
@@ -184,6 +185,33 @@ TYPED_TEST(PlatformTest, ANewTargetNeverReplacesAFileMadeMeanwhile) {
   EXPECT_EQ(this->files.Read("new"), "theirs");
   Discard(this->platform(), replacement);
   EXPECT_EQ(this->files.Count(), 1u);
+}
+
+// The new files CreateBeside starts are what LeftoversOf finds once a kill left them,
+// with their age, and nothing else beside.
+TEST(SystemPlatformTest, LeftoversAreTheNewFilesBesideAndNothingElse) {
+  ScratchDirectory dir;
+  std::unique_ptr<Platform> platform = MakeSystemPlatform();
+  dir.Write("store", "old");
+  Replacement left;
+  int code = 0;
+  auto file = platform->CreateBeside(dir / "store", Placement::kBesideTarget, &left, &code);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(fs::path(left.temp_path).filename().string().size(),
+            std::string("store.plumo-").size() + 6)
+      << left.temp_path;
+  file->Close();
+  fs::last_write_time(left.temp_path, fs::file_time_type::clock::now() - std::chrono::seconds(120));
+  for (const char* name : {"store.plumo-12345", "store.plumo-1234567", "store.entry.plumo-abcdef",
+                           "store.lock", "other.plumo-abcdef"}) {
+    dir.Write(name, "");
+  }
+  fs::create_directory(dir / "store.plumo-folder");
+  std::vector<Leftover> found = platform->LeftoversOf(dir / "store");
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_TRUE(fs::equivalent(found[0].path, left.temp_path)) << found[0].path;
+  EXPECT_GE(found[0].age, 110);
+  EXPECT_LE(found[0].age, 200);
 }
 
 TYPED_TEST(PlatformTest, EveryNewFileBesideHasANameOfItsOwn) {

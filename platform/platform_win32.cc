@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -248,6 +249,30 @@ int CopyInPlace(const std::string& from, const std::string& to) {
   }
   int close_code = target->Close();
   return code != 0 ? code : close_code;
+}
+
+// Six characters for the name of a new file beside another, as mkstemp makes them on
+// POSIX: from the process, the time and `attempt`, so that processes rarely meet.
+std::string TempSuffix(unsigned attempt) {
+  constexpr std::string_view kDigits = "abcdefghijklmnopqrstuvwxyz0123456789";
+  uint64_t seed = (static_cast<uint64_t>(GetCurrentProcessId()) << 32) ^ GetTickCount64() ^
+                  (static_cast<uint64_t>(attempt) * 0x9e3779b97f4a7c15ull);
+  std::string suffix;
+  for (int i = 0; i < 6; ++i) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    suffix += kDigits[(seed >> 33) % kDigits.size()];
+  }
+  return suffix;
+}
+
+// Seconds from `time` to now.
+int64_t AgeOf(const FILETIME& time) {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  auto ticks = [](const FILETIME& t) {
+    return static_cast<int64_t>((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+  };
+  return (ticks(now) - ticks(time)) / 10000000;
 }
 
 // A named mutex, derived from the store's full path, which the system releases when
@@ -616,8 +641,7 @@ class Win32Platform : public Platform {
       return nullptr;
     }
     for (unsigned attempt = 0;; ++attempt) {
-      std::string name = target + ".plumo-" + std::to_string(GetCurrentProcessId()) + "-" +
-                         std::to_string(attempt);
+      std::string name = target + ".plumo-" + TempSuffix(attempt);
       const bool synced =
           placement == Placement::kBesideTarget || placement == Placement::kNewTarget;
       auto ownership = synced ? Win32File::Ownership::kOwnedSynced
@@ -740,6 +764,30 @@ class Win32Platform : public Platform {
     std::optional<FileIdentity> identity = IdentityOfHandle(handle);
     CloseHandle(handle);
     return identity;
+  }
+
+  std::vector<Leftover> LeftoversOf(const std::string& path) override {
+    const std::string prefix = FinalTargetOf(path) + ".plumo-";
+    const size_t slash = prefix.find_last_of("/\\");
+    const std::string directory = slash == std::string::npos ? "" : prefix.substr(0, slash + 1);
+    const size_t name_size = prefix.size() - directory.size() + 6;
+    std::vector<Leftover> found;
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA((prefix + "??????").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) return found;
+    do {
+      const DWORD kNotOrdinary = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+      // "?" matches no character too at the end of a name, and a short (8.3) name is
+      // matched as well as the long one returned.
+      const std::string_view name = entry.cFileName;
+      if (name.size() != name_size || (entry.dwFileAttributes & kNotOrdinary) ||
+          _strnicmp(name.data(), prefix.c_str() + directory.size(), name_size - 6) != 0) {
+        continue;
+      }
+      found.push_back({directory + entry.cFileName, AgeOf(entry.ftLastWriteTime)});
+    } while (FindNextFileA(search, &entry));
+    FindClose(search);
+    return found;
   }
 
   void Remove(const std::string& path) override { DeleteFileA(path.c_str()); }

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "platform/leftovers.h"
 #include "rotator/messages.h"
 #include "rotator/signature_files.h"
 
@@ -9,9 +10,15 @@ namespace plumo {
 
 namespace {
 
+// No run takes this long: a new signature file older than this was left by a killed one.
+constexpr int64_t kLeftoverAge = 60;  // seconds
+
 std::optional<Failure> Rotate(Platform& platform) {
   StoreSetup setup;
   if (auto failure = ReadStoreSetup(platform, &setup)) return failure;
+  for (const std::string* target : {&setup.settings.sig_file, &setup.settings.sig2_file}) {
+    if (!target->empty()) RemoveLeftovers(platform, *target, kLeftoverAge);
+  }
   std::optional<BodyMemo> memo;
   if (auto failure = WriteSignatureFiles(platform, setup, 0, &memo)) return failure;
   if (!platform.StartMailClient(setup.settings.mail_client)) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <set>
 
@@ -18,6 +20,13 @@ namespace {
 const std::string kOldStore = Lines({"[Files]", "Sigs=1", "[Body]", ";", "my only signature", ";"});
 const std::string kUnchanged = "\nPlumo.ini was left unchanged.\n";
 
+// The files in `directory` but the store's lock file, which the writers' lock leaves.
+std::ptrdiff_t FilesIn(const std::filesystem::path& directory) {
+  return std::count_if(
+      std::filesystem::directory_iterator(directory), std::filesystem::directory_iterator(),
+      [](const auto& entry) { return entry.path().filename() != "Plumo.ini.lock"; });
+}
+
 class ConverterEndToEnd : public ::testing::Test {
  protected:
   ProgramRun Run(const std::string& program = PLUMO1_2_EXE,
@@ -33,14 +42,11 @@ class ConverterEndToEnd : public ::testing::Test {
     EXPECT_TRUE(run.standard_error.starts_with("Plumo95 1.x to 2.0 ")) << run.standard_error;
     EXPECT_TRUE(run.standard_error.ends_with("\n" + first_line + kUnchanged)) << run.standard_error;
     EXPECT_EQ(dir.Read("Plumo.ini"), kOldStore);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
-                            std::filesystem::directory_iterator()),
-              files_before);
+    EXPECT_EQ(FilesIn(dir.path()), files_before);
   }
   void WriteOldStore() {
     dir.Write("Plumo.ini", kOldStore);
-    files_before = std::distance(std::filesystem::directory_iterator(dir.path()),
-                                 std::filesystem::directory_iterator());
+    files_before = FilesIn(dir.path());
   }
 
   ScratchDirectory dir;
@@ -166,9 +172,7 @@ TEST_F(ConverterEndToEnd, HelpAndVersionAnswerAndTouchNothing) {
       EXPECT_EQ(run.standard_error, "");
     }
     EXPECT_EQ(dir.Read("Plumo.ini"), kOldStore);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
-                            std::filesystem::directory_iterator()),
-              files_before);
+    EXPECT_EQ(FilesIn(dir.path()), files_before);
   }
 }
 
@@ -212,7 +216,7 @@ TEST_F(ConverterEndToEnd, LinkedStoreHasItsTargetReplacedAndKeepsTheLink) {
   EXPECT_EQ(dir.Read("dotfiles/Plumo.ini"),
             Lines({"[Files]", "MailClient=m", "SigFile=s", "Time=30", "Auto=1", "Sigs=1", " ",
                    "[Body]", ";", "a", ";"}));
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "dotfiles"), fs::directory_iterator()), 1);
+  EXPECT_EQ(FilesIn(dir / "dotfiles"), 1);
 }
 
 TEST_F(ConverterEndToEnd, NoStoreIsCreatedWhenTheDataFileIsMissing) {

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iostream>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "tests/rotator_e2e_fixture.h"
@@ -271,6 +272,38 @@ TEST_F(FaultInjection, KilledRotatorLeavesTheOldSignatureOrAWholeNewOne) {
             << " a whole new one; " << left_beside << " left a new file beside\n";
   EXPECT_GT(old_kept, 0);
   EXPECT_GT(new_whole, 0);
+}
+
+// Killed runs leave their new signature files; the next run removes those a minute old,
+// which no run takes, and keeps the younger ones, which may be another run's work, and
+// every other name.
+TEST_F(FaultInjection, ARunRemovesLeftoversOfKilledRunsOnceAMinuteOld) {
+  if (!Strace()) GTEST_SKIP() << kNoStrace;
+  const LargeStore store = MakeLargeStore(Lines({"SigFile=sig.txt", "Sig2File=sig.txt"}), 3000);
+  dir.Write("Plumo.ini", store.text);
+  const RunOptions options = UserRunIn(dir.path().string());
+  for (int when = 1; when <= 6; ++when) {
+    ProgramRun run = Run(Injecting(options, "write:signal=KILL:when=" + std::to_string(when)));
+    ASSERT_EQ(run.exit_code, 128 + SIGKILL);
+  }
+  std::vector<std::string> killed = LeftBehind(dir.path());
+  ASSERT_EQ(killed.size(), 6u);
+  const std::vector<std::string> others = {"sig.txt.plumo-1234567", "sig.txt.seen.plumo-abcdef",
+                                           "Plumo.ini.plumo-abcdef", "sig.txt.plumo-12345"};
+  for (const std::string& name : others) dir.Write(name, "not a leftover of sig.txt");
+  const auto old = fs::file_time_type::clock::now() - std::chrono::seconds(61);
+  std::set<std::string> kept(others.begin(), others.end());
+  for (size_t i = 0; i < killed.size(); ++i) {
+    if (i % 2 == 0) {
+      fs::last_write_time(dir / killed[i], old);
+    } else {
+      kept.insert(killed[i]);
+    }
+  }
+  for (const std::string& name : others) fs::last_write_time(dir / name, old);
+  ASSERT_EQ(Run(options).exit_code, 0);
+  std::vector<std::string> left = LeftBehind(dir.path());
+  EXPECT_EQ(std::set<std::string>(left.begin(), left.end()), kept);
 }
 
 TEST_F(FaultInjection, KilledAtRandomMomentsTheSignatureFileIsOldOrWhole) {

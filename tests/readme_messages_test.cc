@@ -25,6 +25,7 @@ constexpr int kN = 90001, kM = 90002, kK = 90003, kCode = 90004;
 std::string AsReadme(std::string text) {
   const std::pair<std::string, std::string> names[] = {
       {kPath, "PATH"},
+      {"/home/ada/.plumo", "FOLDER"},
       {"error 90004", "REASON"},
       {"90001", "N"},
       {"90002", "M"},
@@ -117,6 +118,8 @@ TEST(ReadmeMessagesTest, EditorMessages) {
       NotAStore(kPath),
       WaitingForWriter(kPath),
       StoreBusy(kPath),
+      LocksUnsupported(kPath),
+      LockFileRefused(kPath),
       ReadFailed(kPath, kCode),
       WriteFailed(kPath, kCode),
       NoBody(kPath),
@@ -201,6 +204,8 @@ TEST(ReadmeMessagesTest, CheckFindings) {
            SignatureFileIsStore("KEY", "VALUE"),
            SignatureFileRefused("KEY", "VALUE", kCode),
            HardLinked(kPath, kN),
+           StoreLeftover(kPath),
+           SignatureLeftover(kPath),
        }) {
     EXPECT_TRUE(
         InOneRow({"| " + AsReadme(advice.what) + " |", "| " + AsReadme(advice.todo) + " |"}));

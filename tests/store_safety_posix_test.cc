@@ -2,11 +2,15 @@
 // once, files that are no stores, and reads that fail.
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <iostream>
+#include <regex>
 #include <set>
 
 #include "tests/editor_e2e_fixture.h"
@@ -17,6 +21,37 @@ namespace plumo {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A user of this machine made for one test and removed after it, whom root cannot pass
+// for; no name where none can be made (not root, no useradd).
+class OtherUser {
+ public:
+  OtherUser() {
+    if (geteuid() != 0 || !fs::exists("/usr/sbin/useradd") || !fs::exists("/usr/sbin/runuser")) {
+      return;
+    }
+    const std::string name = "plumo-lock-" + std::to_string(getpid());
+    RunOptions options;
+    options.arguments = {"--no-create-home", "--shell", "/bin/sh", name};
+    if (RunProgram("/usr/sbin/useradd", options).exit_code != 0) return;
+    name_ = name;
+    if (const passwd* entry = getpwnam(name.c_str())) uid_ = entry->pw_uid;
+  }
+  ~OtherUser() {
+    if (name_.empty()) return;
+    RunOptions options;
+    options.arguments = {name_};
+    RunProgram("/usr/sbin/userdel", options);
+  }
+  const std::string& name() const { return name_; }
+  uid_t uid() const { return uid_; }
+
+ private:
+  std::string name_;
+  uid_t uid_ = 0;
+};
+
+constexpr const char* kNoOtherUser = "a second user cannot be made here (not root, or no useradd)";
 
 class StoreSafety : public EditorEndToEnd {
  protected:
@@ -51,6 +86,21 @@ class StoreSafety : public EditorEndToEnd {
     }
     return names;
   }
+  // Runs plumo-edit with `arguments` as `user`.
+  ProgramRun EditAs(const OtherUser& user, const std::vector<std::string>& arguments) {
+    RunOptions options = UserRunIn(dir.path().string());
+    options.arguments = {"-u", user.name(), "--", PLUMO_EDIT_EXE};
+    options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+    return RunProgram("/usr/sbin/runuser", options);
+  }
+  // The store's new files that killed writers left.
+  std::set<std::string> Leftovers() {
+    std::set<std::string> names;
+    for (const std::string& name : Names()) {
+      if (name.starts_with("Plumo.ini.plumo-") && name.size() == 22) names.insert(name);
+    }
+    return names;
+  }
   int64_t Entries() {
     ProgramRun run = Edit({"list"});
     EXPECT_EQ(run.exit_code, 0) << run.standard_error;
@@ -65,18 +115,19 @@ TEST_F(StoreSafety, TwentyAddsAtOnceGiveTwentyEntries) {
   ASSERT_EQ(run.exit_code, 0) << run.standard_error;
   EXPECT_EQ(Entries(), 20);
   EXPECT_EQ(Edit({"check"}).exit_code, 0);
-  EXPECT_EQ(Names(), (std::set<std::string>{"Plumo.ini"}));
+  EXPECT_EQ(Names(), (std::set<std::string>{"Plumo.ini", "Plumo.ini.lock"}));
 }
 
 // Two names of one store share its lock: a writer through either waits for the other.
-// flock(1) holds the lock as plumo-edit takes it, on the store's directory.
+// flock(1) holds the lock as plumo-edit takes it, on the store's lock file.
 TEST_F(StoreSafety, ASecondWriterWaitsThroughAnyLinkAndThenGivesUp) {
   if (system("command -v flock >/dev/null") != 0) GTEST_SKIP() << "flock(1) is not installed";
   Init();
   fs::create_directory(dir / "elsewhere");
   fs::create_symlink(dir / "Plumo.ini", dir / "elsewhere/link.ini");
   ProgramRun waited = Shell(
-      "flock . sleep 2 & sleep 0.5; echo waited | \"$EDIT\" --store elsewhere/link.ini add; "
+      "flock Plumo.ini.lock sleep 2 & sleep 0.5; echo waited | \"$EDIT\" --store "
+      "elsewhere/link.ini add; "
       "status=$?; wait; exit $status");
   EXPECT_EQ(waited.exit_code, 0) << waited.standard_error;
   EXPECT_NE(waited.standard_error.find("waiting for another program that is changing link.ini"),
@@ -86,13 +137,232 @@ TEST_F(StoreSafety, ASecondWriterWaitsThroughAnyLinkAndThenGivesUp) {
 
   const std::string before = dir.Read("Plumo.ini");
   ProgramRun refused = Shell(
-      "flock . sleep 12 & sleep 0.5; echo late | \"$EDIT\" add; status=$?; wait; exit $status");
+      "flock Plumo.ini.lock sleep 12 & sleep 0.5; echo late | \"$EDIT\" add; status=$?; wait; exit "
+      "$status");
   EXPECT_EQ(refused.exit_code, 1);
   EXPECT_NE(refused.standard_error.find(
                 "Plumo.ini is being changed by another program; try again."),
             std::string::npos)
       << refused.standard_error;
   EXPECT_EQ(dir.Read("Plumo.ini"), before);
+}
+
+// Another user who may read the store and its folder holds flock on both, and tries to
+// open the lock file every way: an edit goes through at once, since the writers' lock is
+// on a file that only the store's writers may open.
+TEST_F(StoreSafety, AnotherUserWhoCanReadTheStoreCannotHoldItsLock) {
+  OtherUser attacker;
+  if (attacker.name().empty()) GTEST_SKIP() << kNoOtherUser;
+  Init();
+  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(dir / "Plumo.ini", fs::perms::owner_read | fs::perms::owner_write |
+                                         fs::perms::group_read | fs::perms::others_read);
+  const std::string attack =
+      "import fcntl, os, sys, time\n"
+      "held = []\n"
+      "for name in ('.', 'Plumo.ini', 'Plumo.ini.lock'):\n"
+      "  for flags in (os.O_RDONLY, os.O_RDWR, os.O_WRONLY):\n"
+      "    try:\n"
+      "      fd = os.open(name, flags)\n"
+      "      fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)\n"
+      "      held.append(name)\n"
+      "      break\n"
+      "    except OSError:\n"
+      "      pass\n"
+      "print('holding', *held, flush=True)\n"
+      "for _ in range(240):\n"
+      "  if os.path.exists(sys.argv[1]): break\n"
+      "  time.sleep(0.05)\n";
+  RunOptions options = UserRunIn(dir.path().string());
+  options.arguments = {
+      "-c",
+      "done=$(mktemp -u); runuser -u \"$ATTACKER\" -- /usr/bin/python3 -c "
+      "\"$ATTACK\" \"$done\" > ../held-$$ &"
+      "for i in $(seq 100); do [ -s ../held-$$ ] && break; sleep 0.05; done;"
+      "cat ../held-$$; rm -f ../held-$$;"
+      "echo mine | \"$EDIT\" add; status=$?; touch \"$done\"; wait; rm -f \"$done\";"
+      "exit $status"};
+  options.environment["EDIT"] = PLUMO_EDIT_EXE;
+  options.environment["ATTACKER"] = attacker.name();
+  options.environment["ATTACK"] = attack;
+  ProgramRun run = RunProgram("/bin/sh", options);
+  EXPECT_EQ(run.standard_output, "holding . Plumo.ini\n") << "the attack did not run as meant";
+  EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+  EXPECT_EQ(run.standard_error.find("waiting for another program"), std::string::npos)
+      << run.standard_error;
+  EXPECT_EQ(Entries(), 1);
+}
+
+// The lock file lets only the classes that may write the store open it (and the owner,
+// who may make a write-protected store writable again), and belongs to the store's
+// owner; a name that is no lock file of the store's writers is refused and left, at once.
+TEST_F(StoreSafety, TheLockFileIsTheStoreWritersAloneAndAForeignOneIsRefused) {
+  OtherUser owner;
+  if (owner.name().empty()) GTEST_SKIP() << kNoOtherUser;
+  Init();
+  struct Case {
+    fs::perms store;
+    fs::perms lock;
+  };
+  using enum fs::perms;
+  const Case cases[] = {
+      {owner_read | owner_write | group_read | others_read, owner_read | owner_write},
+      {owner_read | owner_write | group_read | group_write | others_read,
+       owner_read | owner_write | group_read | group_write},
+      {owner_read | group_read | group_write, owner_read | owner_write | group_read | group_write},
+      {owner_read | group_read | others_read, owner_read | owner_write},
+      {owner_read | owner_write | others_read | others_write,
+       owner_read | owner_write | others_read | others_write},
+  };
+  ASSERT_EQ(chown((dir / "Plumo.ini").c_str(), owner.uid(), static_cast<gid_t>(-1)), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.store));
+    fs::remove(dir / "Plumo.ini.lock");
+    fs::permissions(dir / "Plumo.ini", c.store);
+    // A write-protected store is refused, but under the lock.
+    const bool protected_store = (c.store & (owner_write | group_write | others_write)) == none;
+    ProgramRun run = Edit({"set", "Rev", "1"});
+    EXPECT_EQ(run.exit_code, protected_store ? 1 : 0) << run.standard_error;
+    struct stat lock;
+    ASSERT_EQ(lstat((dir / "Plumo.ini.lock").c_str(), &lock), 0);
+    EXPECT_EQ(lock.st_mode & 07777, static_cast<unsigned>(c.lock));
+    EXPECT_EQ(lock.st_uid, owner.uid());
+  }
+
+  // The store's owner's lock file serves root too; a stranger's, a link and a FIFO do not.
+  ASSERT_EQ(chown((dir / "Plumo.ini").c_str(), 0, static_cast<gid_t>(-1)), 0);
+  fs::permissions(dir / "Plumo.ini", owner_read | owner_write | group_read | others_read);
+  dir.Write("elsewhere", "kept");
+  const std::function<void()> lock_files[] = {
+      [&] {
+        dir.Write("Plumo.ini.lock", "");
+        chown((dir / "Plumo.ini.lock").c_str(), owner.uid(), 0);
+      },
+      [&] { fs::create_symlink("elsewhere", dir / "Plumo.ini.lock"); },
+      [&] { mkfifo((dir / "Plumo.ini.lock").c_str(), 0600); },
+  };
+  for (const auto& make : lock_files) {
+    fs::remove(dir / "Plumo.ini.lock");
+    make();
+    const std::string before = dir.Read("Plumo.ini");
+    ProgramRun run = Edit({"set", "Rev", "0"});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.standard_error.find("Plumo.ini.lock beside " + dir / "Plumo.ini" +
+                                      " is no lock file of this store's writers"),
+              std::string::npos)
+        << run.standard_error;
+    EXPECT_EQ(dir.Read("Plumo.ini"), before);
+  }
+  EXPECT_EQ(dir.Read("elsewhere"), "kept");
+}
+
+// flock failing as on a file system without locks is said to be that, not a folder that
+// cannot be written; a folder that may be written and entered but not listed takes edits
+// (the lock opened the folder, which needed it readable).
+TEST_F(StoreSafety, LockFailuresSayWhatFailed) {
+  Init();
+  if (StraceWorks()) {
+    for (const char* error : {"ENOLCK", "EPERM"}) {
+      SCOPED_TRACE(error);
+      const std::string before = dir.Read("Plumo.ini");
+      ProgramRun run = Injected(std::string("flock:error=") + error, PLUMO_EDIT_EXE,
+                                {"set", "Rev", "1"}, {}, false);
+      EXPECT_EQ(run.exit_code, 1);
+      EXPECT_NE(run.standard_error.find(" gives no locks (a network file system?)"),
+                std::string::npos)
+          << run.standard_error;
+      EXPECT_EQ(dir.Read("Plumo.ini"), before);
+    }
+  }
+  OtherUser user;
+  if (user.name().empty()) GTEST_SKIP() << kNoOtherUser;
+  using enum fs::perms;
+  fs::permissions(dir / "Plumo.ini", owner_read | owner_write | others_read | others_write);
+  fs::permissions(dir / "Plumo.ini.lock", owner_read | owner_write | others_read | others_write);
+  fs::permissions(dir.path(), owner_all | others_write | others_exec);
+  ProgramRun run = EditAs(user, {"--store", dir / "Plumo.ini", "set", "Rev", "1"});
+  fs::permissions(dir.path(), owner_all);
+  EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+  EXPECT_EQ(Edit({"get", "Rev"}).standard_output, "1\n");
+}
+
+// import - reads standard input before it takes the lock: while it waits there, another
+// change goes through at once.
+TEST_F(StoreSafety, ImportFromStandardInputHoldsNoLockWhileItWaits) {
+  Init();
+  ProgramRun run = Shell(
+      "(sleep 3; printf 'from the pipe\\n%\\n') | \"$EDIT\" import - 2>import-err & sleep 0.5;"
+      "\"$EDIT\" set Rev 1; status=$?; wait $! || status=9; cat import-err >&2; rm import-err;"
+      "exit $status");
+  EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+  EXPECT_EQ(run.standard_error.find("waiting for another program"), std::string::npos)
+      << run.standard_error;
+  EXPECT_EQ(Entries(), 1);
+  EXPECT_EQ(Edit({"get", "Rev"}).standard_output, "1\n");
+}
+
+// Writers killed at twenty moments of the edits of a large store: each removes the
+// new store the one before left, check names the last, and the next edit removes it,
+// and nothing else: neither edit's scratch file nor a name that only looks alike.
+TEST_F(StoreSafety, KilledWritersLeaveNoLeftoversAfterTheNextEdit) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace is not installed or cannot trace here";
+  Init();
+  std::string entries;
+  for (int i = 0; i < 60000; ++i)
+    entries += "an entry of an ordinary length, number " + std::to_string(i) + "\n%\n";
+  dir.Write("quotes", entries);
+  ASSERT_EQ(Edit({"import", "quotes"}).exit_code, 0);
+  const std::string store = dir.Read("Plumo.ini");
+  ASSERT_GT(store.size(), 2500000u) << "twenty writes at least";
+  const std::vector<std::string> others = {"Plumo.ini.entry.plumo-abcdef",
+                                           "Plumo.ini.seen.plumo-abcdef", "Plumo.ini.plumo-1234567",
+                                           "Plumo.ini.plumo-12345", "Plumo.ini.plumox-abcdef"};
+  for (const std::string& name : others) dir.Write(name, "not a leftover");
+  for (int when = 1; when <= 20; ++when) {
+    SCOPED_TRACE(when);
+    const char* commands[][4] = {{"add", nullptr}, {"set", "Rev", "1", nullptr}};
+    const auto& command = commands[when % 2];
+    std::vector<std::string> arguments;
+    for (const char* const* word = command; *word; ++word) arguments.push_back(*word);
+    // The writes of the new store: strace -P cannot name it, so every write counts.
+    ProgramRun run = Injected("write:signal=KILL:when=" + std::to_string(when), PLUMO_EDIT_EXE,
+                              arguments, "mine\n", false);
+    EXPECT_EQ(run.exit_code, 128 + SIGKILL);
+    EXPECT_EQ(dir.Read("Plumo.ini"), store);
+    // Its own: each killed writer removed the one before under the lock.
+    EXPECT_EQ(Leftovers().size(), 1u);
+  }
+  const std::set<std::string> leftovers = Leftovers();
+  ProgramRun check = Edit({"check"});
+  for (const std::string& name : leftovers) {
+    EXPECT_NE(check.standard_output.find(name + " was left by a writer that was killed"),
+              std::string::npos)
+        << check.standard_output;
+  }
+  ASSERT_EQ(Edit({"add"}, "after\n").exit_code, 0);
+  std::set<std::string> expected(others.begin(), others.end());
+  expected.insert({"Plumo.ini", "Plumo.ini.lock", "quotes"});
+  EXPECT_EQ(Names(), expected);
+}
+
+// init's new store is in its folder once init ends: the folder is synced after the
+// rename, as every other replacement of the store syncs it.
+TEST_F(StoreSafety, InitSyncsTheFolderAfterItsRename) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace is not installed or cannot trace here";
+  RunOptions options = UserRunIn(dir.path().string());
+  options.arguments = {"-qq",          "-o",  dir / "trace", "-e", "trace=renameat2,fsync,openat",
+                       PLUMO_EDIT_EXE, "init"};
+  ASSERT_EQ(RunProgram(kStrace, options).exit_code, 0);
+  const std::string trace = dir.Read("trace");
+  const size_t renamed = trace.find("RENAME_NOREPLACE) = 0");
+  ASSERT_NE(renamed, std::string::npos) << trace;
+  const std::string after = trace.substr(renamed);
+  std::smatch folder;
+  ASSERT_TRUE(std::regex_search(after, folder, std::regex(R"(O_DIRECTORY\) = (\d+))"))) << trace;
+  EXPECT_TRUE(std::regex_search(after.substr(folder.position()),
+                                std::regex("fsync\\(" + folder[1].str() + "\\) += 0")))
+      << trace;
 }
 
 // A FIFO, a device node and a loop of links are no stores: every command refuses them,
@@ -180,7 +450,9 @@ TEST_F(StoreSafety, AFailedReadSeekOrWriteLeavesTheStore) {
           EXPECT_EQ(run.exit_code, 1) << run.standard_error;
           EXPECT_EQ(store, old_store);
         }
-        for (const std::string& name : Names()) EXPECT_FALSE(name.starts_with("Plumo.ini."));
+        for (const std::string& name : Names()) {
+          EXPECT_TRUE(!name.starts_with("Plumo.ini.") || name == "Plumo.ini.lock") << name;
+        }
       }
     }
   }

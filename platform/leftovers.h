@@ -1,0 +1,18 @@
+#ifndef PLUMO_PLATFORM_LEFTOVERS_H_
+#define PLUMO_PLATFORM_LEFTOVERS_H_
+
+#include <cstdint>
+#include <string>
+
+#include "platform/file_system.h"
+
+namespace plumo {
+
+// Removes the new files that killed programs left for `path` (FileSystem::LeftoversOf)
+// whose last write is at least `min_age` seconds old. Only a writer that no other can be
+// writing beside, by its lock or by the age, may: a younger file may be another's work.
+void RemoveLeftovers(FileSystem& files, const std::string& path, int64_t min_age);
+
+}  // namespace plumo
+
+#endif  // PLUMO_PLATFORM_LEFTOVERS_H_
