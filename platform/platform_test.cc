@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "platform/program_folder.h"
 #include "tests/read_only_standard_output.h"
 #include "tests/scratch_directory.h"
 
@@ -191,6 +192,17 @@ TEST_F(PlatformTest, WorkingDirectoryAndClock) {
   ClockReading now = platform->TimeOfDay();
   EXPECT_TRUE(now.hours >= 0 && now.hours < 24 && now.minutes >= 0 && now.minutes < 60 &&
               now.seconds >= 0 && now.seconds < 61 && now.hundredths >= 0 && now.hundredths < 100);
+}
+
+// The folder of the installed files: the one this test program is in, without a
+// separator at its end.
+TEST(ProgramFolder, HoldsTheRunningProgram) {
+  std::optional<std::string> folder = ProgramFolder();
+  ASSERT_TRUE(folder);
+  EXPECT_TRUE(fs::is_regular_file(fs::path(*folder) / "platform_tests") ||
+              fs::is_regular_file(fs::path(*folder) / "platform_tests.exe"))
+      << *folder;
+  EXPECT_NE(folder->back(), fs::path::preferred_separator);
 }
 
 }  // namespace
