@@ -60,6 +60,8 @@ string(REPLACE "!insertmacro MUI_INSTALLOPTIONS_" "!insertmacro INSTALLOPTIONS_"
        "${nsis_template}")
 # The MIT licence asks nothing of the user who installs: it is shown, with Next.
 string(REPLACE "  @CPACK_NSIS_LICENSE_PAGE@" [=[
+  !define MUI_PAGE_HEADER_TEXT "License"
+  !define MUI_PAGE_HEADER_SUBTEXT "The terms under which you may use and share Plumo."
   !define MUI_LICENSEPAGE_TEXT_TOP "Plumo is free software, under the MIT licence:"
   !define MUI_LICENSEPAGE_TEXT_BOTTOM "You may use, copy, change and pass on Plumo under these terms; there is nothing to accept. LICENSE.txt in Plumo's folder holds them."
   !define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
