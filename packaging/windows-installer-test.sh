@@ -238,7 +238,8 @@ done
 # Wine's desktop takes the display of the session's first program: a new session.
 wineserver -k >/dev/null 2>&1 || true
 wineserver -w
-export DISPLAY=":$(cat "$work/display")"
+DISPLAY=":$(cat "$work/display")"
+export DISPLAY
 # With a display, the recording program, a console program, would get a console window
 # and wait there for input: it is given none.
 wine_quietly reg add 'HKCR\http\shell\open\command' /ve /d "cmd /c \"\"$program\" \"%1\" <nul\"" /f
@@ -276,8 +277,9 @@ shoot() {
   fail "the installer did not show its page $1"
 }
 next_page() {
-  timeout 5 xdotool windowfocus "$window" && timeout 5 xdotool key --window "$window" Return ||
+  if ! timeout 5 xdotool windowfocus "$window" || ! timeout 5 xdotool key --window "$window" Return; then
     fail "could not press Return after $1"
+  fi
 }
 shoot 1-welcome && next_page welcome
 shoot 2-licence && next_page licence
