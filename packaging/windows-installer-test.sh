@@ -3,8 +3,11 @@
 # install; a first start of the Start-menu entry with the store as shipped, whose
 # plumo.exe rotates it in %APPDATA%\Plumo and opens signature.txt as Windows opens any
 # .txt file; Plumo Editor, which serves the store's page, and an entry added through it;
-# the Startup folder's watcher; a second install, which keeps that store; a silent
-# uninstall, which stops the watcher and leaves the store. The files are checked at each
+# a second user's first start of Plumo Editor, which gets the example store; the
+# Startup folder's watcher; a second install, which keeps that store; a silent
+# uninstall, which stops the watcher and leaves the store; and an install by hand under
+# Xvfb, each page's screenshot kept in installer-screenshots/ beside INSTALLER, whose
+# finish page opens Plumo Editor and starts the watcher. The files are checked at each
 # step.
 #
 # Usage: windows-installer-test.sh INSTALLER RECORDING_PROGRAM
@@ -21,7 +24,8 @@ work=$(mktemp -d)
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all
 # No prompts to install Mono or Gecko, which nothing here needs.
 export WINEDLLOVERRIDES="mscoree,mshtml="
-trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+display_server=
+trap 'wineserver -k >/dev/null 2>&1 || true; [ -z "$display_server" ] || kill "$display_server"; rm -rf "$work"' EXIT
 
 fail() {
   echo "windows-installer-test: $*" >&2
@@ -53,9 +57,10 @@ wine_quietly "$installer" /S
 expect_files "$programs/plumo.exe" "$programs/plumo1_2.exe" "$programs/plumo-edit.exe" \
   "$programs/plumo-editor.exe" "$menu/Plumo Editor.lnk" "$programs/Uninstall.exe" \
   "$programs/README.txt" "$programs/LICENSE.txt" "$programs/examples/Plumo.ini" \
-  "$programs/examples/mail-clients.txt" "$menu/Plumo.lnk" "$menu/Plumo folder.lnk" \
+  "$programs/guide.html" "$menu/Plumo.lnk" "$menu/Plumo folder.lnk" \
   "$menu/Read me.lnk" "$menu/Uninstall.lnk"
-grep -q 'README\.txt' "$menu/Read me.lnk" || fail "Read me does not open README.txt"
+grep -q 'guide\.html' "$menu/Read me.lnk" || fail "Read me does not open guide.html"
+grep -q '<h2 id="the-first-start">' "$programs/guide.html" || fail "guide.html is no guide"
 # README.txt is the README as every Notepad reads it: a UTF-8 byte-order mark, CR LF.
 readme="$programs/README.txt"
 printf '\357\273\277' | cmp -s -n 3 - "$readme" || fail "README.txt has no byte-order mark"
@@ -104,31 +109,59 @@ for entry in "$work"/entry-*; do
 done
 [ "$whole" = yes ] || fail "signature.txt holds no whole entry: $(cat "$store/signature.txt")"
 
-# 2b. Plumo Editor starts plumo-editor.exe in the store folder, which serves the store's
-# page and opens its address as Windows opens any http address: the prefix gets the
-# recording program for that too. An entry added at that address is in the store.
+# 2b. Plumo Editor starts plumo-editor.exe in %APPDATA%, a folder every user has, which
+# serves the page of the store in %APPDATA%\Plumo and opens its address as Windows
+# opens any http address: the prefix gets the recording program for that too, which
+# notes it in %APPDATA%. An entry added at that address is in the store.
 grep -q 'plumo-editor\.exe' "$menu/Plumo Editor.lnk" || fail "Plumo Editor does not start plumo-editor.exe"
-rm -f "$store/mail-client.log"
 wine_quietly reg add 'HKCR\http\shell\open\command' /ve /d "\"$program\" \"%1\"" /f
+# Waits for the page address that the recording program notes in the folder $1, and
+# adds the entry $2 there; the store $1/Plumo/Plumo.ini must then hold it. With $3, the
+# store must be that file before.
+add_through_page() {
+  waited=0
+  while [ ! -e "$1/mail-client.log" ] && [ "$waited" -lt 300 ]; do
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  address=$(tr -d '\r' <"$1/mail-client.log" 2>/dev/null | sed -n 's/^argv\[1\]=//p')
+  case "$address" in
+    http://127.0.0.1:*/#*) ;;
+    *) fail "Plumo Editor opened no page address: $(cat "$1/mail-client.log" 2>&1)" ;;
+  esac
+  [ $# -lt 3 ] || cmp -s "$3" "$1/Plumo/Plumo.ini" ||
+    fail "the store in $1 is not $3: $(cat "$1/Plumo/Plumo.ini" 2>&1)"
+  python3 "$source_dir/tests/gui_add_entry.py" "$address" "$2" ||
+    fail "no entry could be added through Plumo Editor's page"
+  tr -d '\r' <"$1/Plumo/Plumo.ini" | grep -qx "$2" || fail "the page's entry is not in $1/Plumo"
+  wine_quietly taskkill /f /im plumo-editor.exe || true
+  rm -f "$1/mail-client.log"
+}
+app_data=$(dirname "$store")
+rm -f "$app_data/mail-client.log"
 wine_quietly start "$(winepath -w "$menu/Plumo Editor.lnk")"
-waited=0
-while [ ! -e "$store/mail-client.log" ] && [ "$waited" -lt 300 ]; do
-  sleep 0.1
-  waited=$((waited + 1))
-done
-address=$(tr -d '\r' <"$store/mail-client.log" 2>/dev/null | sed -n 's/^argv\[1\]=//p')
-case "$address" in
-  http://127.0.0.1:*/#*) ;;
-  *) fail "Plumo Editor opened no page address: $(cat "$store/mail-client.log" 2>&1)" ;;
-esac
-python3 "$source_dir/tests/gui_add_entry.py" "$address" "Added under Wine" ||
-  fail "no entry could be added through Plumo Editor's page"
-tr -d '\r' <"$store/Plumo.ini" | grep -qx 'Added under Wine' || fail "the page's entry is not in the store"
-wine_quietly taskkill /f /im plumo-editor.exe || true
-rm -f "$store/mail-client.log"
+add_through_page "$app_data" "Added under Wine"
 cp "$store/Plumo.ini" "$work/store-before"
 
-# 2c. The Startup folder's shortcut (a component, on in a silent install) runs
+# 2c. Another user of the machine, whose folders the installer never saw: the session's
+# %APPDATA% and profile are that user's (Wine takes them from the registry). The same
+# Start-menu entry makes that user's store from the example, and serves it.
+user=$(basename "$(dirname "$(dirname "$app_data")")")
+set_user() {
+  for value in "APPDATA=C:\\users\\$1\\AppData\\Roaming" "LOCALAPPDATA=C:\\users\\$1\\AppData\\Local" \
+    "USERPROFILE=C:\\users\\$1" "HOMEPATH=\\users\\$1" "USERNAME=$1"; do
+    wine_quietly reg add 'HKCU\Volatile Environment' /v "${value%%=*}" /d "${value#*=}" /f
+  done
+}
+second="$drive_c/users/second/AppData/Roaming"
+mkdir -p "$second" "$drive_c/users/second/AppData/Local"
+set_user second
+wine_quietly start "$(winepath -w "$menu/Plumo Editor.lnk")"
+add_through_page "$second" "Added by the second user" "$programs/examples/Plumo.ini"
+set_user "$user"
+cmp "$work/store-before" "$store/Plumo.ini" || fail "the second user's start changed the first one's store"
+
+# 2d. The Startup folder's shortcut (a component, on in a silent install) runs
 # plumo.exe --watch in the store folder: once it rewrote signature.txt, a second
 # watcher there is refused, so it runs.
 watcher_link=$(find "$drive_c" -name 'Plumo watcher.lnk' | head -n 1)
@@ -187,6 +220,92 @@ fi
   fail "the uninstaller leaves HKLM\\Software\\The Plumo developers"
 cmp "$work/store-before" "$store/Plumo.ini" || fail "the uninstall changed the store"
 expect_files "$store/signature.txt"
+
+# 5. An install by hand, under Xvfb: Return takes each page's default button, and each
+# page is kept as a screenshot. The finish page's two offers, left on, open Plumo
+# Editor's page on the store and start the watcher.
+shots="$(dirname "$installer")/installer-screenshots"
+rm -rf "$shots"
+mkdir -p "$shots"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+display_server=$!
+waited=0
+while [ ! -s "$work/display" ] && [ "$waited" -lt 100 ]; do
+  sleep 0.1
+  waited=$((waited + 1))
+done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+# Wine's desktop takes the display of the session's first program: a new session.
+wineserver -k >/dev/null 2>&1 || true
+wineserver -w
+DISPLAY=":$(cat "$work/display")"
+export DISPLAY
+# With a display, the recording program, a console program, would get a console window
+# and wait there for input: it is given none.
+wine_quietly reg add 'HKCR\http\shell\open\command' /ve /d "cmd /c \"\"$program\" \"%1\" <nul\"" /f
+cp "$store/signature.txt" "$work/signature-before-watch"
+timeout 300 wine "$installer" </dev/null >>"$work/wine.log" 2>&1 &
+installer_run=$!
+waited=0
+window=
+while [ -z "$window" ] && [ "$waited" -lt 300 ]; do
+  sleep 0.1
+  waited=$((waited + 1))
+  window=$(timeout 5 xdotool search --onlyvisible --name '^Plumo Setup$' 2>/dev/null | head -n 1) || true
+done
+[ -n "$window" ] || {
+  timeout 10 import -window root "$shots/no-window.png" || true
+  fail "the installer showed no window (see $shots/no-window.png)"
+}
+# Waits until the window shows another picture than the last page's, and keeps it as
+# $1.png once it has stayed the same for half a second.
+last="$work/no-page.ppm"
+: >"$last"
+shoot() {
+  waited=0
+  while [ "$waited" -lt 100 ]; do
+    sleep 0.5
+    waited=$((waited + 5))
+    timeout 10 import -window "$window" "$work/page.ppm" 2>/dev/null || continue
+    if ! cmp -s "$work/page.ppm" "$last" && cmp -s "$work/page.ppm" "$work/previous.ppm"; then
+      cp "$work/page.ppm" "$last"
+      timeout 10 convert "$work/page.ppm" "$shots/$1.png" || fail "no screenshot $1"
+      return
+    fi
+    cp "$work/page.ppm" "$work/previous.ppm"
+  done
+  fail "the installer did not show its page $1"
+}
+next_page() {
+  if ! timeout 5 xdotool windowfocus "$window" || ! timeout 5 xdotool key --window "$window" Return; then
+    fail "could not press Return after $1"
+  fi
+}
+shoot 1-welcome && next_page welcome
+shoot 2-licence && next_page licence
+shoot 3-folder && next_page folder
+shoot 4-start-menu && next_page start-menu
+shoot 5-components && next_page components
+waited=0
+while [ ! -e "$startup/Plumo watcher.lnk" ] && [ "$waited" -lt 300 ]; do
+  sleep 0.1
+  waited=$((waited + 1))
+done
+shoot 6-finish && next_page finish
+waited=0
+while kill -0 "$installer_run" 2>/dev/null && [ "$waited" -lt 300 ]; do
+  sleep 0.1
+  waited=$((waited + 1))
+done
+! kill -0 "$installer_run" 2>/dev/null || fail "the installer did not end at Finish"
+add_through_page "$app_data" "Added after the finish page"
+waited=0
+while cmp -s "$work/signature-before-watch" "$store/signature.txt" && [ "$waited" -lt 300 ]; do
+  sleep 0.1
+  waited=$((waited + 1))
+done
+(cd "$store" && timeout 30 wine "$work/plumo-copy.exe" --watch --stop </dev/null >>"$work/wine.log" 2>&1) ||
+  fail "the finish page started no watcher"
 
 echo "Windows installer round trip: $(basename "$installer") ($(wc -c <"$installer") bytes)" \
   "installed, used and removed in $(($(date +%s) - start)) s"

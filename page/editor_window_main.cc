@@ -1,9 +1,15 @@
 // plumo-editor: plumo-edit gui for the Start menu, a program without a console window.
 // What plumo-edit would write to the console is shown in a message box.
+//
+// The installer gives only the user who installs a store; any other user of the machine
+// gets the same example at a first start here, so that the Start menu's entries work for
+// everyone. A store named on the command line is left to plumo-edit.
 
 #include "editor/editor_run.h"
+#include "page/first_store.h"
 #include "platform/console.h"
 #include "platform/platform.h"
+#include "platform/program_folder.h"
 
 namespace {
 
@@ -42,6 +48,10 @@ int main(int argc, char** argv) {
   std::unique_ptr<plumo::Console> system_console = plumo::MakeSystemConsole();
   WindowConsole console(*system_console);
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  // Without a copy the page offers to create a store, as init does: nothing to report.
+  if (std::optional<std::string> folder = plumo::ProgramFolder(); folder && arguments.empty()) {
+    plumo::CopyExampleForFirstStart(*platform, console, *folder + "\\examples\\Plumo.ini");
+  }
   arguments.push_back("gui");
   const int status = plumo::RunEditor(arguments, *platform, console);
   if (!console.errors.empty()) {

@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "platform/fake_platform.h"
+#include "platform/program_folder.h"
 #include "tests/read_only_standard_output.h"
 #include "tests/scratch_directory.h"
 
@@ -380,6 +381,17 @@ TEST(SystemPlatformTest, WriteToAReadOnlyStandardOutputFails) {
   }
   EXPECT_NE(code, 0);
   EXPECT_NE(code, 103);
+}
+
+// The folder of the installed files: the one this test program is in, without a
+// separator at its end.
+TEST(ProgramFolder, HoldsTheRunningProgram) {
+  std::optional<std::string> folder = ProgramFolder();
+  ASSERT_TRUE(folder);
+  EXPECT_TRUE(fs::is_regular_file(fs::path(*folder) / "platform_tests") ||
+              fs::is_regular_file(fs::path(*folder) / "platform_tests.exe"))
+      << *folder;
+  EXPECT_NE(folder->back(), fs::path::preferred_separator);
 }
 
 }  // namespace
