@@ -38,15 +38,26 @@ class ScriptedWatcher final : public plumo::Watcher {
   explicit ScriptedWatcher(int64_t reads) : reads_(reads) {}
   int WatchReads(const std::string&) override { return 0; }
   int WatchChanges(const std::string&) override { return 0; }
+  void Forget(const std::string&) override {}
+  // A read, then nothing more until the next wait: one rotation each.
   plumo::WatchEvent Wait(int64_t) override {
+    if (read_taken_) {
+      read_taken_ = false;
+      return {plumo::WatchEvent::Kind::kTimeout, ""};
+    }
+    read_taken_ = true;
     if (reads_-- > 0) return {plumo::WatchEvent::Kind::kRead, "sig.txt"};
     return {plumo::WatchEvent::Kind::kStop, ""};
+  }
+  plumo::WatchEvent WaitForStop(int64_t) override {
+    return {plumo::WatchEvent::Kind::kTimeout, ""};
   }
   int64_t Now() override { return 0; }
   void Note(std::string_view) override {}
 
  private:
   int64_t reads_;
+  bool read_taken_ = false;
 };
 
 // The system's platform, but with the scripted watcher and no mail client to start.

@@ -246,6 +246,7 @@ TEST(WatchRun, DevicesAndStandardOutputAreWrittenAtStartOnlyWithANote) {
   f.platform.files["/dev/tty"] = "";
   f.platform.files[kStorePath] = Store(kSix, "SigFile=/dev/tty\r\nSig2File=/w/sig2\r\n");
   f.ReadAt(0);
+  f.platform.watch_script.back().event.path = "/w/sig2";  // the only file watched
   f.StopAt(5000);
   EXPECT_EQ(f.Run(), 0);
   EXPECT_EQ(f.platform.notes, std::vector<std::string>{LeftOutNote("/dev/tty")});

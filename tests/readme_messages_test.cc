@@ -95,7 +95,7 @@ TEST(ReadmeMessagesTest, RotatorFailures) {
 
 TEST(ReadmeMessagesTest, WatcherMessages) {
   ExpectRows({WatcherRunningText(), NoWatcherText(), NothingToWatchText(), BadIntervalText(),
-              LeftOutNote(kPath)});
+              LeftOutNote(kPath), FolderGoneNote(kPath)});
 }
 
 TEST(ReadmeMessagesTest, ConverterMessages) {
