@@ -166,11 +166,12 @@ class WatchSession {
   }
 
   // A folder removed, or moved away, may come back, as when it is restored from a
-  // backup: until then it is looked for now and then.
+  // backup: until then it is looked for now and then. One note for all that one
+  // removal takes.
   void Lose(const std::string& path) {
     watcher_.Forget(path);
+    if (lost_.empty()) watcher_.Note(FolderGoneNote(path));
     if (!lost_.insert(path).second) return;
-    watcher_.Note(FolderGoneNote(path));
     if (retry_due_ == kNever) retry_due_ = watcher_.Now() + pace_.retry;
   }
 
