@@ -462,13 +462,17 @@ class PosixWatcher final : public Watcher {
     std::string target;
     int target_watch;
     int name_watch;  // the directory of `path` itself, where a link may take its place
+    // The parent of the target's directory, which reports that directory's removal even
+    // while it is a working directory, and so reports no removal of its own.
+    int parent_watch;
+    std::string folder_name;
   };
 
   static constexpr uint32_t kFolderGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED;
   static constexpr uint32_t kNameReplaced = IN_CREATE | IN_MOVED_TO;
 
   int Watch(const std::string& path, uint32_t mask, WatchEvent::Kind kind) {
-    Name watched{path, kind, mask, FollowLinks(path).path, -1, -1};
+    Name watched{path, kind, mask, FollowLinks(path).path, -1, -1, -1, ""};
     if (int code = WatchDirectories(watched)) return code;
     names_.push_back(std::move(watched));
     return 0;
@@ -479,6 +483,14 @@ class PosixWatcher final : public Watcher {
     const std::string directory = ParentOf(watched.target);
     watched.target_watch = inotify_add_watch(notifications_, directory.c_str(), watched.mask | own);
     if (watched.target_watch < 0) return CodeForAddWatchError(errno, directory);
+    if (char* real = realpath(directory.c_str(), nullptr)) {
+      const std::string full = real;
+      free(real);
+      watched.folder_name = FileNameOf(full);
+      watched.parent_watch = full == "/" ? -1
+                                         : inotify_add_watch(notifications_, ParentOf(full).c_str(),
+                                                             IN_DELETE | IN_MOVED_FROM | own);
+    }
     watched.name_watch = watched.target_watch;
     if (watched.kind != WatchEvent::Kind::kRead || watched.target == watched.path) return 0;
     const std::string name_directory = ParentOf(watched.path);
@@ -572,7 +584,12 @@ class PosixWatcher final : public Watcher {
     if (event.len == 0) return;
     const std::string_view name(event.name);
     std::vector<Name*> moved;
+    std::vector<int> gone;
     for (Name& watched : names_) {
+      if (watched.parent_watch == event.wd && (event.mask & (IN_DELETE | IN_MOVED_FROM)) &&
+          watched.folder_name == name) {
+        gone.push_back(watched.target_watch);
+      }
       if (watched.target_watch == event.wd && FileNameOf(watched.target) == name &&
           (event.mask & watched.mask)) {
         Queue(watched.kind, watched.path);
@@ -584,6 +601,7 @@ class PosixWatcher final : public Watcher {
       }
     }
     for (Name* watched : moved) FollowAgain(*watched);
+    for (int watch : gone) LoseDirectory(watch);
   }
 
   // A name replaced may be a link now, or lead elsewhere; most often it is only a new
