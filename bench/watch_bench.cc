@@ -45,6 +45,7 @@ class ScriptedWatcher final : public plumo::Watcher {
   int WatchReads(const std::string&) override { return 0; }
   int WatchChanges(const std::string&) override { return 0; }
   void Forget(const std::string&) override {}
+  int EnterDirectoryOf(const std::string&) override { return 0; }
   // A read, then nothing more until the next wait: one rotation each.
   plumo::WatchEvent Wait(int64_t) override {
     if (read_taken_) {

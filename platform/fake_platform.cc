@@ -265,6 +265,13 @@ class FakeWatcher final : public Watcher {
   }
   WatchEvent Wait(int64_t milliseconds) override { return WaitFor(milliseconds, true); }
   WatchEvent WaitForStop(int64_t milliseconds) override { return WaitFor(milliseconds, false); }
+  int EnterDirectoryOf(const std::string& path) override {
+    const std::string directory = path.substr(0, path.find_last_of('/'));
+    if (platform_.InMissingDirectory(path)) return result_code::kPathNotFound;
+    platform_.working_directory = directory;
+    platform_.entered.push_back(directory);
+    return 0;
+  }
   int64_t Now() override { return platform_.watch_clock; }
   void Note(std::string_view text) override { platform_.notes.emplace_back(text); }
 

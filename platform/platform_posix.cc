@@ -446,6 +446,11 @@ class PosixWatcher final : public Watcher {
   WatchEvent Wait(int64_t milliseconds) override { return WaitFor(milliseconds, true); }
   WatchEvent WaitForStop(int64_t milliseconds) override { return WaitFor(milliseconds, false); }
 
+  int EnterDirectoryOf(const std::string& path) override {
+    const std::string directory = ParentOf(path);
+    return chdir(directory.c_str()) == 0 ? 0 : CodeForOpenError(errno, directory, false);
+  }
+
   int64_t Now() override { return MonotonicMilliseconds(); }
 
   void Note(std::string_view text) override {

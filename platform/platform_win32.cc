@@ -385,6 +385,10 @@ class Win32Watcher final : public Watcher {
   // A change signalled meanwhile stays signalled for the next Wait.
   WatchEvent WaitForStop(int64_t milliseconds) override { return WaitFor(milliseconds, false); }
 
+  int EnterDirectoryOf(const std::string& path) override {
+    return SetCurrentDirectoryA(DirectoryOf(path).c_str()) ? 0 : LastCode();
+  }
+
   int64_t Now() override { return static_cast<int64_t>(GetTickCount64()); }
 
   void Note(std::string_view text) override {

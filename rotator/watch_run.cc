@@ -178,9 +178,15 @@ class WatchSession {
   void WatchAgainWhenDue() {
     if (watcher_.Now() < retry_due_) return;
     retry_due_ = kNever;
+    // The store's folder first: it is the working directory, which relative names of
+    // signature files lead into once it is entered again.
+    if (lost_.count(store_path_) && watcher_.WatchChanges(store_path_) == 0) {
+      lost_.erase(store_path_);
+      watcher_.EnterDirectoryOf(store_path_);
+      RotateSoon();
+    }
     for (auto path = lost_.begin(); path != lost_.end();) {
-      const int code =
-          *path == store_path_ ? watcher_.WatchChanges(*path) : watcher_.WatchReads(*path);
+      const int code = *path == store_path_ ? -1 : watcher_.WatchReads(*path);
       if (code != 0 && code != result_code::kNotSupported) {
         ++path;
         continue;
@@ -209,6 +215,11 @@ class WatchSession {
   void RotateWhenDue() {
     const int64_t now = watcher_.Now();
     if (now < read_due_ && now < next_timed_) return;
+    // A folder that is back is watched, and entered, before anything is written into it.
+    if (!lost_.empty()) {
+      retry_due_ = now;
+      WatchAgainWhenDue();
+    }
     read_due_ = kNever;
     if (every_ > 0) next_timed_ = now + every_;
     if (auto failure = Rotate()) {

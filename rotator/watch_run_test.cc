@@ -356,6 +356,7 @@ TEST(WatchRun, AFolderRemovedAndMadeAgainIsNotedOnceAndRotationResumes) {
     EXPECT_NE(f.read[1], EntryOf(backup[c.sig_file])) << c.name << ": written once it was back";
     EXPECT_NE(f.read[2], f.read[1]) << c.name << ": its reads rotate again";
     EXPECT_NE(EntryOf(f.platform.files[c.sig_file]), f.read[2]) << c.name;
+    EXPECT_EQ(f.platform.entered, std::vector<std::string>(c.folder == "/w", "/w")) << c.name;
   }
 }
 

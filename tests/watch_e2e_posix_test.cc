@@ -72,6 +72,8 @@ class WatchEndToEnd : public RotatorEndToEnd {
     }
   }
 
+  void WatchStoresFolderRemovedAndRestored(const std::string& folder);
+
   // Cats sig.txt `count` times, each after the last read brought a new signature.
   std::vector<std::string> ReadInTurn(int count) {
     std::vector<std::string> entries;
@@ -279,11 +281,20 @@ TEST_F(WatchEndToEnd, AFolderRemovedAndRestoredIsWatchedAgain) {
   EXPECT_EQ(run.standard_error, FolderGone("sigs/sig.txt"));
 }
 
-// The watcher's working directory is gone for good: the store's folder is known by its
-// path, and the signature files by theirs.
+// The watcher's working directory is gone: the store's folder is known by its path, and
+// entered again once it is back, for signature files named relative to it.
 TEST_F(WatchEndToEnd, TheStoresFolderRemovedAndRestoredIsWatchedAgain) {
-  const std::string sig = dir / "sig.txt", sig2 = dir / "sig2.txt";
-  WriteStore(Lines({"SigFile=" + sig, "Sig2File=" + sig2}), kSixEntries);
+  for (const std::string folder : {dir.path().string() + "/", std::string()}) {
+    SCOPED_TRACE(folder.empty() ? "relative names" : "full paths");
+    WatchStoresFolderRemovedAndRestored(folder);
+  }
+}
+
+void WatchEndToEnd::WatchStoresFolderRemovedAndRestored(const std::string& folder) {
+  std::filesystem::remove(dir / "sig.txt");
+  std::filesystem::remove(dir / "sig2.txt");
+  WriteStore(Lines({"SigFile=" + folder + "sig.txt", "Sig2File=" + folder + "sig2.txt"}),
+             kSixEntries);
   std::string after_restore;
   ProgramRun run = Watch([&](long) {
     RemoveAndRestore(dir.path());
