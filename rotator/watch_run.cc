@@ -138,11 +138,10 @@ class WatchSession {
   // of the old one. A store that went wrong may be usable again; otherwise a change
   // waits for a reader.
   void StoreChanged() {
+    if (failing_) NoteRead();
     StoreSetup setup;
-    if (failing_ || ReadStoreSetup(platform_, store_path_, &setup)) {
-      if (failing_) NoteRead();
-      return;  // a store that cannot be read now is reported by the next rotation
-    }
+    // A store that cannot be read now is reported by the next rotation.
+    if (ReadStoreSetup(platform_, store_path_, &setup)) return;
     std::vector<std::string> targets = TargetsToKeepFresh(setup.settings);
     if (targets == targets_ || targets.empty()) return;
     for (const std::string& old : targets_) {
@@ -185,15 +184,13 @@ class WatchSession {
       watcher_.EnterDirectoryOf(store_path_);
       RotateSoon();
     }
-    for (auto path = lost_.begin(); path != lost_.end();) {
-      const int code = *path == store_path_ ? -1 : watcher_.WatchReads(*path);
-      if (code != 0 && code != result_code::kNotSupported) {
-        ++path;
-        continue;
-      }
-      path = lost_.erase(path);
-      RotateSoon();
-    }
+    const size_t lost = lost_.size();
+    std::erase_if(lost_, [&](const std::string& path) {
+      if (path == store_path_) return false;  // still gone
+      const int code = watcher_.WatchReads(path);
+      return code == 0 || code == result_code::kNotSupported;
+    });
+    if (lost_.size() < lost) RotateSoon();
     if (!lost_.empty()) retry_due_ = watcher_.Now() + pace_.retry;
   }
 

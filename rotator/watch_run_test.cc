@@ -316,6 +316,24 @@ TEST(WatchRun, ANewSigFileIsWrittenAtOnceAndItsReadsRotate) {
   EXPECT_EQ(EntryOf(f.platform.files["/w/new"]), EntryOf(f.platform.files["/w/sig2"]));
 }
 
+// The way out of a SigFile that cannot be written is another SigFile.
+TEST(WatchRun, ANewSigFileInPlaceOfOneThatFailedIsWatched) {
+  Fixture f;
+  f.ReadAt(0, [](FakePlatform& p) { p.create_failures["/w/sig1"] = 5; });
+  f.platform.watch_script.push_back(
+      {2000, {WatchEvent::Kind::kChange, kStorePath}, [](FakePlatform& p) {
+         p.files[kStorePath] = Store(kSix, "SigFile=/w/new\r\nSig2File=/w/sig2\r\n");
+       }});
+  f.ReadAt(4000, nullptr, "/w/new");
+  f.ReadAt(6000, nullptr, "/w/new");
+  f.StopAt(10000);
+  ASSERT_EQ(f.Run(), 0);
+  EXPECT_EQ(f.platform.messages.size(), 1u);
+  EXPECT_NE(f.read[1], "");
+  EXPECT_NE(f.read[2], f.read[1]) << "its reads rotate";
+  EXPECT_EQ(f.platform.forgotten, std::vector<std::string>{"/w/sig1"});
+}
+
 TEST(WatchRun, AFolderRemovedAndMadeAgainIsNotedOnceAndRotationResumes) {
   struct Case {
     const char* name;
