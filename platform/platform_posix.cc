@@ -486,7 +486,10 @@ class PosixWatcher final : public Watcher {
   int WatchDirectories(Name& watched) {
     const uint32_t own = IN_MASK_ADD | IN_ONLYDIR | IN_DELETE_SELF | IN_MOVE_SELF;
     const std::string directory = ParentOf(watched.target);
-    watched.target_watch = inotify_add_watch(notifications_, directory.c_str(), watched.mask | own);
+    // A name watched for reads is followed again when it is replaced.
+    const uint32_t replaced = watched.kind == WatchEvent::Kind::kRead ? kNameReplaced : 0;
+    watched.target_watch =
+        inotify_add_watch(notifications_, directory.c_str(), watched.mask | replaced | own);
     if (watched.target_watch < 0) return CodeForAddWatchError(errno, directory);
     if (char* real = realpath(directory.c_str(), nullptr)) {
       const std::string full = real;

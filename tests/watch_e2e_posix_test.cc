@@ -332,23 +332,30 @@ TEST_F(WatchEndToEnd, ANewSigFileIsWrittenAtOnceAndItsReadsRotate) {
   EXPECT_EQ(run.standard_error, "");
 }
 
+// In the store's folder, and in a folder of its own, which only reads were watched in.
 TEST_F(WatchEndToEnd, ASignatureFileReplacedByALinkToAnotherFolderIsFollowed) {
-  ScratchDirectory other;
-  std::string linked;
-  ProgramRun run = Watch([&](long) {
-    other.Write("sig.txt", "");
-    std::filesystem::create_symlink(other / "sig.txt", dir / "link.new");
-    std::filesystem::rename(dir / "link.new", dir / "sig.txt");
-    linked = Changed("", "sig.txt");
-    for (int i = 0; i < 3; ++i) {
-      const std::string read = Cat();
-      EXPECT_NE(Changed(read), read) << "read " << i << " through the link rotates";
-    }
-  });
-  EXPECT_EQ(run.exit_code, 0) << run.standard_error;
-  EXPECT_NE(EntryOf(linked), "") << "the link's target was written at once";
-  EXPECT_TRUE(std::filesystem::is_symlink(dir / "sig.txt")) << "the link stays";
-  EXPECT_EQ(run.standard_error, "");
+  std::filesystem::create_directory(dir / "sigs");
+  for (const std::string name : {"sig.txt", "sigs/sig.txt"}) {
+    SCOPED_TRACE(name);
+    std::filesystem::remove(dir / "sig2.txt");
+    WriteStore(Lines({"SigFile=" + name, "Sig2File=sig2.txt"}), kSixEntries);
+    ScratchDirectory other;
+    std::string linked;
+    ProgramRun run = Watch([&](long) {
+      other.Write("sig.txt", "");
+      std::filesystem::create_symlink(other / "sig.txt", dir / "link.new");
+      std::filesystem::rename(dir / "link.new", dir / name);
+      linked = Changed("", name);
+      for (int i = 0; i < 3; ++i) {
+        const std::string read = Cat(name);
+        EXPECT_NE(Changed(read, name), read) << "read " << i << " through the link rotates";
+      }
+    });
+    EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+    EXPECT_NE(EntryOf(linked), "") << "the link's target was written at once";
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / name)) << "the link stays";
+    EXPECT_EQ(run.standard_error, "");
+  }
 }
 
 // Two entries: a failed rotation that spent one would give the other twice in a row.
