@@ -509,9 +509,8 @@ class PosixWatcher final : public Watcher {
   }
 
   static int CodeForAddWatchError(int error, const std::string& directory) {
-    // A missing directory reads as one; ENOSPC is the watches' limit, not a full disk.
+    // A missing directory reads as one, however far up it is missing.
     if (error == ENOENT || error == ENOTDIR) return result_code::kPathNotFound;
-    if (error == ENOSPC) return result_code::kTooManyOpenFiles;
     return CodeForOpenError(error, directory, false);
   }
 
