@@ -1,10 +1,14 @@
 // One rotation of plumo --watch against one plumo run, side by side and interleaved, on
 // the system's files; and the watcher's peak memory after 10 and after 10 000
 // rotations. The watcher runs its real loop, with reads that a scripted Watcher
-// reports back to back and the one-per-second bound lifted.
+// reports back to back and the one-per-second bound lifted. Last, the real
+// plumo --watch, with inotify, and the share of one core it takes while one reader
+// reads its signature file without pause.
 //
 //   cmake --workflow --preset bench && build/bench/watch_bench
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,7 +17,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "bench/bench_entries.h"
 #include "platform/forwarding_platform.h"
@@ -39,15 +45,27 @@ class ScriptedWatcher final : public plumo::Watcher {
   explicit ScriptedWatcher(int64_t reads) : reads_(reads) {}
   int WatchReads(const std::string&) override { return 0; }
   int WatchChanges(const std::string&) override { return 0; }
+  void Forget(const std::string&) override {}
+  int EnterDirectoryOf(const std::string&) override { return 0; }
+  // A read, then nothing more until the next wait: one rotation each.
   plumo::WatchEvent Wait(int64_t) override {
+    if (read_taken_) {
+      read_taken_ = false;
+      return {plumo::WatchEvent::Kind::kTimeout, ""};
+    }
+    read_taken_ = true;
     if (reads_-- > 0) return {plumo::WatchEvent::Kind::kRead, "sig.txt"};
     return {plumo::WatchEvent::Kind::kStop, ""};
+  }
+  plumo::WatchEvent WaitForStop(int64_t) override {
+    return {plumo::WatchEvent::Kind::kTimeout, ""};
   }
   int64_t Now() override { return 0; }
   void Note(std::string_view) override {}
 
  private:
   int64_t reads_;
+  bool read_taken_ = false;
 };
 
 // The system's platform, but with the scripted watcher and no mail client to start.
@@ -101,6 +119,77 @@ long PeakAfterRotations(int64_t rotations) {
   return usage.ru_maxrss;
 }
 
+// The user and system time of process `pid` so far, in clock ticks; -1 when unknown.
+long CpuTicks(pid_t pid) {
+  std::ifstream stat_file("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(stat_file)), std::istreambuf_iterator<char>());
+  const size_t name_end = stat.rfind(')');
+  if (name_end == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(name_end + 2));
+  std::string field;
+  long user = 0, system = 0;
+  for (int index = 3; fields >> field; ++index) {  // field 3 is the state
+    if (index == 14) user = std::atol(field.c_str());
+    if (index == 15) {
+      system = std::atol(field.c_str());
+      return user + system;
+    }
+  }
+  return -1;
+}
+
+struct TightReading {
+  double core_percent = -1;
+  long reads = 0;
+  long changes = 0;  // new signatures the reader saw
+};
+
+// plumo --watch in `directory`, and in this process a reader that opens, reads and
+// closes sig.txt without pause for `seconds`.
+TightReading WatcherUnderATightReader(const fs::path& directory, int seconds) {
+  TightReading result;
+  fs::remove(directory / "sig.txt");
+  fs::remove(directory / "sig2.txt");
+  const pid_t watcher = fork();
+  if (watcher == 0) {
+    if (chdir(directory.c_str()) != 0) _exit(126);
+    const int null_fd = open("/dev/null", O_WRONLY);
+    dup2(null_fd, 2);
+    execl(PLUMO_EXE, PLUMO_EXE, "--watch", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!fs::exists(directory / "sig2.txt") && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const std::string path = (directory / "sig.txt").string();
+  const long ticks_before = CpuTicks(watcher);
+  const auto start = std::chrono::steady_clock::now();
+  const auto end = start + std::chrono::seconds(seconds);
+  char buffer[4096];
+  std::string last;
+  while (std::chrono::steady_clock::now() < end) {
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) continue;
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    close(fd);
+    ++result.reads;
+    const std::string now(buffer, got > 0 ? static_cast<size_t>(got) : 0);
+    if (now != last) ++result.changes;
+    last = now;
+  }
+  const long ticks_after = CpuTicks(watcher);
+  const double elapsed =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  kill(watcher, SIGTERM);
+  waitpid(watcher, nullptr, 0);
+  if (ticks_before >= 0 && ticks_after >= 0) {
+    result.core_percent = 100.0 * static_cast<double>(ticks_after - ticks_before) /
+                          static_cast<double>(sysconf(_SC_CLK_TCK)) / elapsed;
+  }
+  return result;
+}
+
 }  // namespace
 
 int main() {
@@ -126,6 +215,12 @@ int main() {
   const long after_10000 = PeakAfterRotations(10000);
   std::printf("\npeak memory, 1 000 entries: %ld KiB after 10 rotations, %ld KiB after 10 000\n",
               after_10, after_10000);
+  const int seconds = 20;
+  const TightReading tight = WatcherUnderATightReader(directory, seconds);
+  std::printf(
+      "\nwatcher CPU under one tight reader: %.1f %% of one core (goal: under 5 %%); "
+      "%ld reads in %d s, %ld new signatures seen\n",
+      tight.core_percent, tight.reads, seconds, tight.changes);
   fs::current_path(fs::temp_directory_path());
   fs::remove_all(directory);
 }

@@ -217,14 +217,13 @@ class Checker {
       return;
     }
     const std::string path = Resolve(*value);
-    int code = 0;
-    std::unique_ptr<File> file = files_.OpenForReading(path, &code);
-    if (file) file->Close();
-    if (!file && code == result_code::kPathNotFound) {
+    // Never opened for reading: a watcher would take that for a mail client's read.
+    const int refused = TryAsPlumoWrites(path);
+    if (refused == result_code::kPathNotFound) {
       Report(Severity::kError, line, message::check::DirectoryMissing(name, *value));
     } else if (NameOneFile(files_, path, store_.path)) {
       Report(Severity::kError, line, message::check::SignatureFileIsStore(name, *value));
-    } else if (int refused = TryAsPlumoWrites(path)) {
+    } else if (refused) {
       Report(Severity::kError, line, message::check::SignatureFileRefused(name, *value, refused));
     } else {
       CheckNames(path, *value, line);

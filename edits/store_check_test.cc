@@ -142,5 +142,23 @@ TEST(StoreCheck, LeftoversOfKilledProgramsAreNamed) {
   }
 }
 
+// A running watcher takes a signature file's read for a mail client's, and rotates.
+TEST(StoreCheck, SignatureFilesAreCheckedWithoutBeingRead) {
+  FakePlatform platform;
+  platform.files[kPath] = Lines({"[Files]", "MailClient=mutt", "SigFile=/home/user/.signature",
+                                 "Sig2File=/gone/sig", "Sigs=1", "Rev=0", ""}) +
+                          kRest;
+  platform.files["/home/user/.signature"] = "";
+  platform.missing_directories = {"/gone"};
+  FakeConsole console;
+  console.startable = {"mutt"};
+  std::vector<Problem> problems;
+  CheckStore(platform, console, kPath, "/home/user",
+             [&](const Problem& p) { problems.push_back(p); });
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].what.find("/gone/sig"), std::string::npos) << problems[0].what;
+  for (const std::string& opened : platform.opened) EXPECT_EQ(opened, kPath);
+}
+
 }  // namespace
 }  // namespace plumo

@@ -166,6 +166,7 @@ std::string ParentOf(const std::string& path) {
 }  // namespace
 
 bool FakePlatform::DirectoryExists(const std::string& directory) const {
+  if (missing_directories.count(directory) || InMissingDirectory(directory)) return false;
   if (directory.empty() || directory == "/" || directories.count(directory)) return true;
   if (files.count(directory) || devices.count(directory)) return false;
   if ((working_directory + "/").starts_with(directory + "/")) return true;
@@ -215,6 +216,10 @@ std::unique_ptr<File> FakePlatform::OpenForReading(const std::string& path, int*
     *code = failure;
     return nullptr;
   }
+  if (InMissingDirectory(path)) {
+    *code = result_code::kPathNotFound;
+    return nullptr;
+  }
   const std::string target = FinalTarget(path);
   auto it = files.find(target);
   if (it == files.end()) {
@@ -260,6 +265,10 @@ std::unique_ptr<File> FakePlatform::CreateBeside(const std::string& path, Placem
   *replacement = Replacement{"", target, placement};
   if (int failure = CodeFor(create_failures, path)) {
     *code = failure;
+    return nullptr;
+  }
+  if (InMissingDirectory(target)) {
+    *code = result_code::kPathNotFound;
     return nullptr;
   }
   if (placement == Placement::kBesideTargetOrInPlace && devices.count(target)) {
@@ -355,37 +364,116 @@ class FakeWatcher final : public Watcher {
 
   int WatchReads(const std::string& path) override {
     platform_.watched_reads.push_back(path);
-    return platform_.watch_reads_failure;
+    if (platform_.watch_reads_failure) return platform_.watch_reads_failure;
+    return Watch(path, WatchEvent::Kind::kRead);
   }
   int WatchChanges(const std::string& path) override {
     platform_.watched_changes.push_back(path);
-    return 0;
+    return Watch(path, WatchEvent::Kind::kChange);
   }
-  WatchEvent Wait(int64_t milliseconds) override {
-    platform_.waits.push_back(milliseconds);
-    if (next_ == platform_.watch_script.size()) return {WatchEvent::Kind::kStop, ""};
-    // A copy: the action may add steps.
-    FakePlatform::WatchStep step = platform_.watch_script[next_];
-    int64_t& now = platform_.watch_clock;
-    if (milliseconds >= 0 && step.at > now + milliseconds) {
-      now += milliseconds;
-      return {WatchEvent::Kind::kTimeout, ""};
-    }
-    now = std::max(now, step.at);
-    ++next_;
-    if (step.action) step.action(platform_);
-    return step.event;
+  void Forget(const std::string& path) override {
+    platform_.forgotten.push_back(path);
+    std::erase_if(watched_, [&](const Watched& w) { return w.path == path; });
+    std::erase_if(pending_, [&](const WatchEvent& event) { return event.path == path; });
+  }
+  WatchEvent Wait(int64_t milliseconds) override { return WaitFor(milliseconds, true); }
+  WatchEvent WaitForStop(int64_t milliseconds) override { return WaitFor(milliseconds, false); }
+  int EnterDirectoryOf(const std::string& path) override {
+    const std::string directory = path.substr(0, path.find_last_of('/'));
+    if (platform_.InMissingDirectory(path)) return result_code::kPathNotFound;
+    platform_.working_directory = directory;
+    platform_.entered.push_back(directory);
+    return 0;
   }
   int64_t Now() override { return platform_.watch_clock; }
   void Note(std::string_view text) override { platform_.notes.emplace_back(text); }
 
  private:
+  struct Watched {
+    std::string path;
+    WatchEvent::Kind kind;
+    std::string target;
+  };
+
+  int Watch(const std::string& path, WatchEvent::Kind kind) {
+    const std::string target = platform_.FinalTarget(path);
+    if (platform_.InMissingDirectory(target)) return result_code::kPathNotFound;
+    watched_.push_back({path, kind, target});
+    return 0;
+  }
+
+  WatchEvent WaitFor(int64_t milliseconds, bool with_files) {
+    platform_.waits.push_back(milliseconds);
+    int64_t& now = platform_.watch_clock;
+    const int64_t deadline = milliseconds < 0 ? -1 : now + milliseconds;
+    for (;;) {
+      if (with_files && !pending_.empty()) {
+        WatchEvent event = pending_.front();
+        pending_.erase(pending_.begin());
+        return event;
+      }
+      if (next_ == platform_.watch_script.size()) return {WatchEvent::Kind::kStop, ""};
+      // A copy: the action may add steps.
+      FakePlatform::WatchStep step = platform_.watch_script[next_];
+      if (deadline >= 0 && step.at > deadline) {
+        now = deadline;
+        return {WatchEvent::Kind::kTimeout, ""};
+      }
+      now = std::max(now, step.at);
+      ++next_;
+      if (step.action) step.action(platform_);
+      if (step.event.kind == WatchEvent::Kind::kStop) return step.event;
+      if (Watches(step.event)) Queue(step.event);
+      Observe();
+    }
+  }
+
+  bool Watches(const WatchEvent& event) const {
+    return std::any_of(watched_.begin(), watched_.end(), [&](const Watched& w) {
+      return w.path == event.path &&
+             (w.kind == event.kind || event.kind == WatchEvent::Kind::kChange);
+    });
+  }
+
+  // What inotify would tell of the action's changes to directories and links.
+  void Observe() {
+    for (Watched& w : watched_) {
+      if (platform_.InMissingDirectory(w.target)) {
+        Queue({WatchEvent::Kind::kLost, w.path});
+      } else if (w.kind == WatchEvent::Kind::kRead && platform_.FinalTarget(w.path) != w.target) {
+        w.target = platform_.FinalTarget(w.path);
+        Queue({WatchEvent::Kind::kChange, w.path});
+      }
+    }
+    std::erase_if(watched_,
+                  [&](const Watched& w) { return platform_.InMissingDirectory(w.target); });
+  }
+
+  void Queue(const WatchEvent& event) {
+    for (const WatchEvent& queued : pending_) {
+      if (queued.kind == event.kind && queued.path == event.path) return;
+    }
+    pending_.push_back(event);
+  }
+
   FakePlatform& platform_;
   std::string store_;
   size_t next_ = 0;
+  std::vector<Watched> watched_;
+  std::vector<WatchEvent> pending_;
 };
 
 }  // namespace
+
+bool FakePlatform::InMissingDirectory(const std::string& path) const {
+  for (const std::string& directory : missing_directories) {
+    if (path.size() > directory.size() && path.starts_with(directory) &&
+        path[directory.size()] == '/') {
+      return true;
+    }
+  }
+  return false;
+}
 
 std::unique_ptr<Watcher> FakePlatform::StartWatcher(const std::string& store_path, int* code) {
   const std::string store = FinalTarget(store_path);

@@ -25,6 +25,8 @@ class FakePlatform : public Platform {
   std::string working_directory = "/home/user";
   std::map<std::string, std::string> files;
   std::set<std::string> directories;  // names that exist but are no files
+  // Directories that are gone: nothing in them opens, is created or is watched.
+  std::set<std::string> missing_directories;
   // Symbolic links: name to target. Every call follows them but CreateBeside with
   // Placement::kBesideName, whose Replace puts a file in the link's place.
   std::map<std::string, std::string> links;
@@ -85,7 +87,10 @@ class FakePlatform : public Platform {
 
   // What the watcher's Wait reports, in order: each step when the clock reaches `at`
   // (milliseconds), after its `action`, which may change the files. With no step left,
-  // Wait reports kStop.
+  // Wait reports kStop. As inotify does, it reports only names being watched, one event
+  // of a kind and path until it is taken; after an action it reports kLost for a name
+  // whose directory went missing (and watches it no more), and kChange for a name
+  // watched for reads that leads to another file now.
   struct WatchStep {
     int64_t at = 0;
     WatchEvent event;
@@ -101,6 +106,8 @@ class FakePlatform : public Platform {
   int64_t watch_clock = 0;                   // the watcher's Now
   std::vector<std::string> watched_reads;    // every path given to WatchReads
   std::vector<std::string> watched_changes;  // every path given to WatchChanges
+  std::vector<std::string> forgotten;        // every path given to Forget
+  std::vector<std::string> entered;          // every directory EnterDirectoryOf entered
   std::vector<int64_t> waits;                // what each Wait was given
   std::vector<std::string> notes;
 
@@ -113,6 +120,8 @@ class FakePlatform : public Platform {
   // Whether `directory` is there: a directory named in `directories`, the working
   // directory or one above it, or one that holds a file, a directory or a link.
   bool DirectoryExists(const std::string& directory) const;
+  // Whether `path` lies in one of `missing_directories`.
+  bool InMissingDirectory(const std::string& path) const;
 
   std::optional<std::string> WorkingDirectory() override { return working_directory; }
   char PathSeparator() const override { return '/'; }

@@ -555,32 +555,17 @@ class PosixWatcher final : public Watcher {
     return Watch(path, IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE,
                  WatchEvent::Kind::kChange);
   }
+  void Forget(const std::string& path) override {
+    std::erase_if(names_, [&](const Name& watched) { return watched.path == path; });
+    std::erase_if(pending_, [&](const WatchEvent& event) { return event.path == path; });
+  }
 
-  WatchEvent Wait(int64_t milliseconds) override {
-    const int64_t deadline = milliseconds < 0 ? -1 : Now() + milliseconds;
-    for (;;) {
-      if (!pending_.empty()) {
-        WatchEvent event = pending_.front();
-        pending_.pop_front();
-        return event;
-      }
-      const int64_t left = deadline < 0 ? -1 : std::max<int64_t>(deadline - Now(), 0);
-      pollfd waits[] = {{signals_, POLLIN, 0}, {listener_, POLLIN, 0}, {notifications_, POLLIN, 0}};
-      const int ready = poll(waits, 3, left > INT32_MAX ? INT32_MAX : static_cast<int>(left));
-      if (ready < 0 && errno == EINTR) continue;
-      if (ready <= 0) {
-        if (deadline >= 0 && Now() >= deadline) return {WatchEvent::Kind::kTimeout, ""};
-        if (ready < 0) return {WatchEvent::Kind::kStop, ""};  // nothing left to wait with
-        continue;
-      }
-      if (waits[0].revents) {
-        signalfd_siginfo signal_info;
-        if (read(signals_, &signal_info, sizeof signal_info) > 0)
-          return {WatchEvent::Kind::kStop, ""};
-      }
-      if (waits[1].revents && AcceptStopRequest()) return {WatchEvent::Kind::kStop, ""};
-      if (waits[2].revents) ReadNotifications();
-    }
+  WatchEvent Wait(int64_t milliseconds) override { return WaitFor(milliseconds, true); }
+  WatchEvent WaitForStop(int64_t milliseconds) override { return WaitFor(milliseconds, false); }
+
+  int EnterDirectoryOf(const std::string& path) override {
+    const std::string directory = ParentOf(path);
+    return chdir(directory.c_str()) == 0 ? 0 : CodeForOpenError(errno, directory, false);
   }
 
   int64_t Now() override { return MonotonicMilliseconds(); }
@@ -590,23 +575,61 @@ class PosixWatcher final : public Watcher {
   }
 
  private:
+  // What is watched of one path. Its directories are watched by inotify, which knows
+  // only names: `target` is what the path led to when its links were last followed.
   struct Name {
-    std::string file_name;
-    uint32_t mask;
-    WatchEvent::Kind kind;
     std::string path;
+    WatchEvent::Kind kind;
+    uint32_t mask;
+    std::string target;
+    int target_watch;
+    int name_watch;  // the directory of `path` itself, where a link may take its place
+    // The parent of the target's directory, which reports that directory's removal even
+    // while it is a working directory, and so reports no removal of its own.
+    int parent_watch;
+    std::string folder_name;
   };
 
+  static constexpr uint32_t kFolderGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED;
+  static constexpr uint32_t kNameReplaced = IN_CREATE | IN_MOVED_TO;
+
   int Watch(const std::string& path, uint32_t mask, WatchEvent::Kind kind) {
-    const std::string target = FollowLinks(path).path;
-    const std::string directory = ParentOf(target);
-    const int wd = inotify_add_watch(notifications_, directory.c_str(), mask | IN_MASK_ADD);
-    if (wd < 0) {
-      return errno == ENOSPC ? result_code::kNoMoreWatches
-                             : CodeForOpenError(errno, directory, false);
-    }
-    names_[wd].push_back({FileNameOf(target), mask, kind, path});
+    Name watched{path, kind, mask, FollowLinks(path).path, -1, -1, -1, ""};
+    if (int code = WatchDirectories(watched)) return code;
+    names_.push_back(std::move(watched));
     return 0;
+  }
+
+  int WatchDirectories(Name& watched) {
+    const uint32_t own = IN_MASK_ADD | IN_ONLYDIR | IN_DELETE_SELF | IN_MOVE_SELF;
+    const std::string directory = ParentOf(watched.target);
+    // A name watched for reads is followed again when it is replaced.
+    const uint32_t replaced = watched.kind == WatchEvent::Kind::kRead ? kNameReplaced : 0;
+    watched.target_watch =
+        inotify_add_watch(notifications_, directory.c_str(), watched.mask | replaced | own);
+    if (watched.target_watch < 0) return CodeForAddWatchError(errno, directory);
+    if (char* real = realpath(directory.c_str(), nullptr)) {
+      const std::string full = real;
+      free(real);
+      watched.folder_name = FileNameOf(full);
+      watched.parent_watch = full == "/" ? -1
+                                         : inotify_add_watch(notifications_, ParentOf(full).c_str(),
+                                                             IN_DELETE | IN_MOVED_FROM | own);
+    }
+    watched.name_watch = watched.target_watch;
+    if (watched.kind != WatchEvent::Kind::kRead || watched.target == watched.path) return 0;
+    const std::string name_directory = ParentOf(watched.path);
+    watched.name_watch =
+        inotify_add_watch(notifications_, name_directory.c_str(), kNameReplaced | own);
+    if (watched.name_watch < 0) return CodeForAddWatchError(errno, name_directory);
+    return 0;
+  }
+
+  static int CodeForAddWatchError(int error, const std::string& directory) {
+    // A missing directory reads as one, however far up it is missing.
+    if (error == ENOSPC) return result_code::kNoMoreWatches;
+    if (error == ENOENT || error == ENOTDIR) return result_code::kPathNotFound;
+    return CodeForOpenError(error, directory, false);
   }
 
   // One connection to the socket: a stop request, or a look whether a watcher runs.
@@ -635,38 +658,116 @@ class PosixWatcher final : public Watcher {
     return false;
   }
 
-  void ReadNotifications() {
-    alignas(inotify_event) char buffer[4096];
-    const ssize_t got = read(notifications_, buffer, sizeof buffer);
-    for (ssize_t at = 0; got > 0 && at < got;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-      if (event->mask & IN_Q_OVERFLOW) {
-        QueueEvery(WatchEvent::Kind::kRead);  // some reads were lost: assume one
+  WatchEvent WaitFor(int64_t milliseconds, bool with_files) {
+    const int64_t deadline = milliseconds < 0 ? -1 : Now() + milliseconds;
+    for (;;) {
+      if (with_files && !pending_.empty()) {
+        WatchEvent event = pending_.front();
+        pending_.pop_front();
+        return event;
+      }
+      const int64_t left = deadline < 0 ? -1 : std::max<int64_t>(deadline - Now(), 0);
+      pollfd waits[] = {{signals_, POLLIN, 0}, {listener_, POLLIN, 0}, {notifications_, POLLIN, 0}};
+      const int ready =
+          poll(waits, with_files ? 3 : 2, left > INT32_MAX ? INT32_MAX : static_cast<int>(left));
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0) {
+        if (deadline >= 0 && Now() >= deadline) return {WatchEvent::Kind::kTimeout, ""};
+        if (ready < 0) return {WatchEvent::Kind::kStop, ""};  // nothing left to wait with
         continue;
       }
-      if (event->len == 0) continue;  // the directory itself
-      const std::string_view name(event->name);
-      auto names = names_.find(event->wd);
-      if (names == names_.end()) continue;
-      for (const Name& watched : names->second) {
-        if (watched.file_name == name && (event->mask & watched.mask)) Queue(watched);
+      if (waits[0].revents) {
+        signalfd_siginfo signal_info;
+        if (read(signals_, &signal_info, sizeof signal_info) > 0)
+          return {WatchEvent::Kind::kStop, ""};
+      }
+      if (waits[1].revents && AcceptStopRequest()) return {WatchEvent::Kind::kStop, ""};
+      if (with_files && waits[2].revents) ReadNotifications();
+    }
+  }
+
+  // Everything the kernel holds, in large reads: a reader in a tight loop costs one
+  // wake-up for many closes.
+  void ReadNotifications() {
+    for (;;) {
+      const ssize_t got = read(notifications_, buffer_, sizeof buffer_);
+      if (got <= 0) return;
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer_ + at);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        Take(*event);
       }
     }
   }
 
-  // One event of a kind and path is enough until it is taken.
-  void Queue(const Name& watched) {
-    for (const WatchEvent& queued : pending_) {
-      if (queued.kind == watched.kind && queued.path == watched.path) return;
+  void Take(const inotify_event& event) {
+    if (event.mask & IN_Q_OVERFLOW) {
+      QueueEvery(WatchEvent::Kind::kRead);  // some reads were lost: assume one
+      return;
     }
-    pending_.push_back({watched.kind, watched.path});
+    if (event.mask & kFolderGone) return LoseDirectory(event.wd);
+    if (event.len == 0) return;
+    const std::string_view name(event.name);
+    std::vector<Name*> moved;
+    std::vector<int> gone;
+    for (Name& watched : names_) {
+      if (watched.parent_watch == event.wd && (event.mask & (IN_DELETE | IN_MOVED_FROM)) &&
+          watched.folder_name == name) {
+        gone.push_back(watched.target_watch);
+      }
+      if (watched.target_watch == event.wd && FileNameOf(watched.target) == name &&
+          (event.mask & watched.mask)) {
+        Queue(watched.kind, watched.path);
+      }
+      if (watched.kind == WatchEvent::Kind::kRead && (event.mask & kNameReplaced) &&
+          ((watched.name_watch == event.wd && FileNameOf(watched.path) == name) ||
+           (watched.target_watch == event.wd && FileNameOf(watched.target) == name))) {
+        moved.push_back(&watched);
+      }
+    }
+    for (Name* watched : moved) FollowAgain(*watched);
+    for (int watch : gone) LoseDirectory(watch);
+  }
+
+  // A name replaced may be a link now, or lead elsewhere; most often it is only a new
+  // signature in its place.
+  void FollowAgain(Name& watched) {
+    const std::string target = FollowLinks(watched.path).path;
+    if (target == watched.target) return;
+    watched.target = target;
+    if (WatchDirectories(watched) != 0) {
+      Queue(WatchEvent::Kind::kLost, watched.path);
+      return;
+    }
+    Queue(WatchEvent::Kind::kChange, watched.path);
+  }
+
+  // The directory was removed, moved away, or is no longer watched: the names in it
+  // are reported lost, and forgotten until they are watched again.
+  void LoseDirectory(int watch) {
+    bool lost = false;
+    for (const Name& watched : names_) {
+      if (watched.target_watch != watch && watched.name_watch != watch) continue;
+      Queue(WatchEvent::Kind::kLost, watched.path);
+      lost = true;
+    }
+    if (!lost) return;
+    std::erase_if(names_, [&](const Name& watched) {
+      return watched.target_watch == watch || watched.name_watch == watch;
+    });
+    inotify_rm_watch(notifications_, watch);  // a directory moved away is watched still
+  }
+
+  // One event of a kind and path is enough until it is taken.
+  void Queue(WatchEvent::Kind kind, const std::string& path) {
+    for (const WatchEvent& queued : pending_) {
+      if (queued.kind == kind && queued.path == path) return;
+    }
+    pending_.push_back({kind, path});
   }
   void QueueEvery(WatchEvent::Kind kind) {
-    for (const auto& [wd, names] : names_) {
-      for (const Name& watched : names) {
-        if (watched.kind == kind) return Queue(watched);
-      }
+    for (const Name& watched : names_) {
+      if (watched.kind == kind) return Queue(kind, watched.path);
     }
   }
 
@@ -675,8 +776,9 @@ class PosixWatcher final : public Watcher {
   int signals_;
   int notifications_;
   std::vector<int> stop_clients_;
-  std::map<int, std::vector<Name>> names_;
+  std::vector<Name> names_;
   std::deque<WatchEvent> pending_;
+  alignas(inotify_event) char buffer_[64 * 1024];
 };
 
 // How long the browser's opener may take to say whether it opened the page.

@@ -423,10 +423,42 @@ class Win32Watcher final : public Watcher {
     return 0;
   }
 
-  WatchEvent Wait(int64_t milliseconds) override {
+  void Forget(const std::string& path) override {
+    std::erase_if(changes_, [&](const Change& change) {
+      if (change.path != path) return false;
+      FindCloseChangeNotification(change.handle);
+      return true;
+    });
+  }
+
+  WatchEvent Wait(int64_t milliseconds) override { return WaitFor(milliseconds, true); }
+  // A change signalled meanwhile stays signalled for the next Wait.
+  WatchEvent WaitForStop(int64_t milliseconds) override { return WaitFor(milliseconds, false); }
+
+  int EnterDirectoryOf(const std::string& path) override {
+    return SetCurrentDirectoryA(DirectoryOf(path).c_str()) ? 0 : LastCode();
+  }
+
+  int64_t Now() override { return static_cast<int64_t>(GetTickCount64()); }
+
+  void Note(std::string_view text) override {
+    HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    if (IsAttached(error))
+      Win32File(error, Win32File::Ownership::kBorrowed).Write(std::string(text) + "\r\n");
+  }
+
+ private:
+  struct Change {
+    HANDLE handle;
+    std::string path;
+  };
+
+  WatchEvent WaitFor(int64_t milliseconds, bool with_files) {
     const int64_t deadline = milliseconds < 0 ? -1 : Now() + milliseconds;
     std::vector<HANDLE> handles = {stop_};
-    for (const Change& change : changes_) handles.push_back(change.handle);
+    if (with_files) {
+      for (const Change& change : changes_) handles.push_back(change.handle);
+    }
     const DWORD count = static_cast<DWORD>(handles.size());
     for (;;) {
       if (session_ending) return {WatchEvent::Kind::kStop, ""};
@@ -453,19 +485,6 @@ class Win32Watcher final : public Watcher {
     }
   }
 
-  int64_t Now() override { return static_cast<int64_t>(GetTickCount64()); }
-
-  void Note(std::string_view text) override {
-    HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-    if (IsAttached(error))
-      Win32File(error, Win32File::Ownership::kBorrowed).Write(std::string(text) + "\r\n");
-  }
-
- private:
-  struct Change {
-    HANDLE handle;
-    std::string path;
-  };
   HANDLE mutex_;
   HANDLE stop_;
   HWND window_;

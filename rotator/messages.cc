@@ -69,4 +69,8 @@ std::string LeftOutNote(const std::string& path) {
   return path + " is no ordinary file: plumo --watch leaves it out.";
 }
 
+std::string FolderGoneNote(const std::string& path) {
+  return "The folder of " + path + " is gone: plumo --watch goes on once it is back.";
+}
+
 }  // namespace plumo

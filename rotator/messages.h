@@ -27,6 +27,8 @@ std::string NothingToWatchText();
 std::string BadIntervalText();
 // The note for a signature file that is a device or FIFO, which the watcher leaves out.
 std::string LeftOutNote(const std::string& path);
+// The note for a signature file or store whose folder was removed or moved away.
+std::string FolderGoneNote(const std::string& path);
 
 }  // namespace plumo
 

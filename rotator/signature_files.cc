@@ -45,17 +45,21 @@ std::optional<Failure> CheckStoreOpen(PendingResult& result) {
 
 std::optional<Failure> ReadStoreSetup(Platform& platform, StoreSetup* setup) {
   const std::optional<std::string> store_path = StorePathInWorkingDirectory(platform);
-  if (!store_path || !platform.IsOrdinaryFile(*store_path)) {
-    return Failure{Failure::Kind::kStoreMissing};
-  }
-  setup->store_path = *store_path;
+  if (!store_path) return Failure{Failure::Kind::kStoreMissing};
+  return ReadStoreSetup(platform, *store_path, setup);
+}
+
+std::optional<Failure> ReadStoreSetup(Platform& platform, const std::string& store_path,
+                                      StoreSetup* setup) {
+  if (!platform.IsOrdinaryFile(store_path)) return Failure{Failure::Kind::kStoreMissing};
+  setup->store_path = store_path;
   // Defaults in place of keys that could not be read would name other files.
   int settings_failure = 0;
-  setup->settings = ReadFilesSettings(platform, *store_path, &settings_failure);
+  setup->settings = ReadFilesSettings(platform, store_path, &settings_failure);
   // The store can go between two opens, when another program replaces it.
   if (settings_failure == result_code::kFileNotFound) return Failure{Failure::Kind::kStoreMissing};
   if (settings_failure != 0) return Failure{Failure::Kind::kIoError, settings_failure};
-  if (AnyTargetIsTheStore(platform, *store_path, setup->settings)) {
+  if (AnyTargetIsTheStore(platform, store_path, setup->settings)) {
     return Failure{Failure::Kind::kWriteFailure};
   }
   return std::nullopt;
@@ -63,7 +67,9 @@ std::optional<Failure> ReadStoreSetup(Platform& platform, StoreSetup* setup) {
 
 std::optional<Failure> WriteSignatureFiles(Platform& platform, const StoreSetup& setup,
                                            int64_t entry, std::optional<BodyMemo>* memo,
-                                           bool ordinary_files_only) {
+                                           bool ordinary_files_only,
+                                           const std::optional<FileIdentity>& drawn_from,
+                                           bool* store_replaced) {
   const FilesSettings& settings = setup.settings;
   PassSettings pass{settings.sigs, settings.rev};
   pass.entry = entry;
@@ -84,6 +90,11 @@ std::optional<Failure> WriteSignatureFiles(Platform& platform, const StoreSetup&
       if (auto failure = CheckStoreOpen(result)) return failure;
     } else {
       store->Reopen(OpenStoreFile(platform, setup.store_path, result));
+    }
+    const std::optional<FileIdentity> opened = store->Identity();
+    if (drawn_from && opened && opened != drawn_from) {
+      *store_replaced = true;
+      return std::nullopt;
     }
     if (auto failure = RunSignaturePass(platform, *store, *target, pass, clock, result, memo)) {
       return failure;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,19 +20,29 @@ namespace {
 
 constexpr int64_t kNever = INT64_MAX;
 
+// The names that discard what is written to them, the documented way to have no
+// second signature file.
+bool IsNullDevice(const std::string& name) { return name == "/dev/null" || name == "NUL"; }
+
 class WatchSession {
  public:
   WatchSession(Platform& platform, Watcher& watcher, const WatchOptions& options,
-               const WatchPace& pace)
-      : platform_(platform), watcher_(watcher), options_(options), pace_(pace) {}
+               const WatchPace& pace, std::string store_path)
+      : platform_(platform),
+        watcher_(watcher),
+        options_(options),
+        pace_(pace),
+        store_path_(std::move(store_path)) {}
 
   int Run() {
     StoreSetup setup;
-    if (auto failure = ReadStoreSetup(platform_, &setup)) return Refuse(MessageText(*failure));
-    const std::vector<std::string> targets = TargetsToKeepFresh(setup.settings);
-    if (targets.empty()) return Refuse(NothingToWatchText());
+    if (auto failure = ReadStoreSetup(platform_, store_path_, &setup)) {
+      return Refuse(MessageText(*failure));
+    }
+    targets_ = TargetsToKeepFresh(setup.settings);
+    if (targets_.empty()) return Refuse(NothingToWatchText());
     if (auto failure = Rotate(setup)) return Refuse(MessageText(*failure));
-    if (int code = WatchFiles(setup.store_path, targets)) return Refuse(WatchSetupText(code));
+    if (int code = WatchFiles()) return Refuse(WatchSetupText(code));
     Loop();
     return 0;
   }
@@ -43,13 +54,14 @@ class WatchSession {
   }
 
   // The signature files named now that are ordinary files or do not exist yet; the
-  // others are left out, with a note. Standard output has no reader to wait for.
+  // others are left out, with a note the first time. Standard output has no reader to
+  // wait for.
   std::vector<std::string> TargetsToKeepFresh(const FilesSettings& settings) {
     std::vector<std::string> targets;
     for (const std::string& name : {settings.sig_file, settings.sig2_file}) {
       if (name.empty() || std::count(targets.begin(), targets.end(), name)) continue;
       if (platform_.KindOf(name) == FileSystem::Kind::kOther) {
-        watcher_.Note(LeftOutNote(name));
+        if (!IsNullDevice(name) && left_out_.insert(name).second) watcher_.Note(LeftOutNote(name));
         continue;
       }
       targets.push_back(name);
@@ -58,8 +70,8 @@ class WatchSession {
   }
 
   // Returns 0 or the result code of a watch that could not be set up.
-  int WatchFiles(const std::string& store_path, const std::vector<std::string>& targets) {
-    for (const std::string& target : targets) {
+  int WatchFiles() {
+    for (const std::string& target : targets_) {
       const int code = watcher_.WatchReads(target);
       if (code == result_code::kNotSupported) {
         reads_reported_ = false;
@@ -70,29 +82,116 @@ class WatchSession {
     every_ = options_.every_seconds * 1000;
     if (!reads_reported_ && every_ == 0) every_ = pace_.every_without_reads;
     next_timed_ = every_ > 0 ? watcher_.Now() + every_ : kNever;
-    return watcher_.WatchChanges(store_path);
+    return watcher_.WatchChanges(store_path_);
   }
 
   void Loop() {
     for (;;) {
-      const int64_t due = std::min(read_due_, next_timed_);
+      const int64_t due = std::min({read_due_, next_timed_, retry_due_});
       const int64_t now = watcher_.Now();
-      const WatchEvent event = watcher_.Wait(due == kNever ? -1 : std::max<int64_t>(due - now, 0));
-      switch (event.kind) {
-        case WatchEvent::Kind::kStop:
-          return;
-        case WatchEvent::Kind::kRead:
-          NoteRead();
-          break;
-        case WatchEvent::Kind::kChange:
-          // A store that went wrong may be usable again; a good one waits for a reader.
-          if (failing_) NoteRead();
-          break;
-        case WatchEvent::Kind::kTimeout:
-          break;
-      }
+      const int64_t wait = due == kNever ? -1 : std::max<int64_t>(due - now, 0);
+      // While a new signature waits for quiet, more reads can only put it off: they are
+      // taken all at once when it is due, never one by one.
+      const bool waiting_for_quiet = read_due_ != kNever;
+      if (!Take(waiting_for_quiet ? watcher_.WaitForStop(wait) : watcher_.Wait(wait))) return;
+      if (waiting_for_quiet && watcher_.Now() >= read_due_ && !TakeWaiting()) return;
+      WatchAgainWhenDue();
       RotateWhenDue();
     }
+  }
+
+  // Returns false for a stop.
+  bool Take(const WatchEvent& event) {
+    switch (event.kind) {
+      case WatchEvent::Kind::kStop:
+        return false;
+      case WatchEvent::Kind::kRead:
+        NoteRead();
+        break;
+      case WatchEvent::Kind::kChange:
+        if (event.path == store_path_) {
+          StoreChanged();
+        } else {
+          RotateSoon();  // a link leads elsewhere now: a signature there too
+        }
+        break;
+      case WatchEvent::Kind::kLost:
+        Lose(event.path);
+        break;
+      case WatchEvent::Kind::kTimeout:
+        break;
+    }
+    return true;
+  }
+
+  // What the system reported meanwhile, as many as a tight reader may leave.
+  bool TakeWaiting() {
+    for (int taken = 0; taken < 16; ++taken) {
+      const WatchEvent event = watcher_.Wait(0);
+      if (event.kind == WatchEvent::Kind::kTimeout) return true;
+      if (!Take(event)) return false;
+    }
+    return true;
+  }
+
+  // A new SigFile or Sig2File is written at once, as at the start, and watched instead
+  // of the old one. A store that went wrong may be usable again; otherwise a change
+  // waits for a reader.
+  void StoreChanged() {
+    if (failing_) NoteRead();
+    StoreSetup setup;
+    // A store that cannot be read now is reported by the next rotation.
+    if (ReadStoreSetup(platform_, store_path_, &setup)) return;
+    std::vector<std::string> targets = TargetsToKeepFresh(setup.settings);
+    if (targets == targets_ || targets.empty()) return;
+    for (const std::string& old : targets_) {
+      if (!std::count(targets.begin(), targets.end(), old)) Unwatch(old);
+    }
+    for (const std::string& target : targets) {
+      if (!std::count(targets_.begin(), targets_.end(), target)) WatchReadsOf(target);
+    }
+    targets_ = std::move(targets);
+    RotateSoon();
+  }
+
+  void Unwatch(const std::string& path) {
+    watcher_.Forget(path);
+    lost_.erase(path);
+  }
+
+  void WatchReadsOf(const std::string& path) {
+    const int code = watcher_.WatchReads(path);
+    if (code == result_code::kPathNotFound) Lose(path);
+  }
+
+  // A folder removed, or moved away, may come back, as when it is restored from a
+  // backup: until then it is looked for now and then. One note for all that one
+  // removal takes.
+  void Lose(const std::string& path) {
+    watcher_.Forget(path);
+    if (lost_.empty()) watcher_.Note(FolderGoneNote(path));
+    if (!lost_.insert(path).second) return;
+    if (retry_due_ == kNever) retry_due_ = watcher_.Now() + pace_.retry;
+  }
+
+  void WatchAgainWhenDue() {
+    if (watcher_.Now() < retry_due_) return;
+    retry_due_ = kNever;
+    // The store's folder first: it is the working directory, which relative names of
+    // signature files lead into once it is entered again.
+    if (lost_.count(store_path_) && watcher_.WatchChanges(store_path_) == 0) {
+      lost_.erase(store_path_);
+      watcher_.EnterDirectoryOf(store_path_);
+      RotateSoon();
+    }
+    const size_t lost = lost_.size();
+    std::erase_if(lost_, [&](const std::string& path) {
+      if (path == store_path_) return false;  // still gone
+      const int code = watcher_.WatchReads(path);
+      return code == 0 || code == result_code::kNotSupported;
+    });
+    if (lost_.size() < lost) RotateSoon();
+    if (!lost_.empty()) retry_due_ = watcher_.Now() + pace_.retry;
   }
 
   // A new signature is due once reads have been quiet a while, and never sooner than
@@ -104,9 +203,20 @@ class WatchSession {
                          last_written_ + pace_.spacing);
   }
 
+  // A file that may hold no signature yet gets one as soon as the spacing allows.
+  void RotateSoon() {
+    if (read_due_ == kNever) first_read_ = watcher_.Now();
+    read_due_ = std::min(read_due_, std::max(watcher_.Now(), last_written_ + pace_.spacing));
+  }
+
   void RotateWhenDue() {
     const int64_t now = watcher_.Now();
     if (now < read_due_ && now < next_timed_) return;
+    // A folder that is back is watched, and entered, before anything is written into it.
+    if (!lost_.empty()) {
+      retry_due_ = now;
+      WatchAgainWhenDue();
+    }
     read_due_ = kNever;
     if (every_ > 0) next_timed_ = now + every_;
     if (auto failure = Rotate()) {
@@ -121,25 +231,37 @@ class WatchSession {
   // Writes the next signature from the store as it is now.
   std::optional<Failure> Rotate() {
     StoreSetup setup;
-    if (auto failure = ReadStoreSetup(platform_, &setup)) {
+    if (auto failure = ReadStoreSetup(platform_, store_path_, &setup)) {
       last_written_ = watcher_.Now();
       return failure;
     }
     return Rotate(setup);
   }
 
-  // Writes the next signature from the store as `setup` found it.
+  // Writes the next signature from the store as `setup` found it. The entry is given
+  // out only once both files hold it, and only from the store it was drawn from: a
+  // store replaced meanwhile is drawn from again.
   std::optional<Failure> Rotate(const StoreSetup& setup) {
     last_written_ = watcher_.Now();
-    if (auto failure = UpdateEntries(setup)) return failure;
-    const ClockReading clock = platform_.TimeOfDay();
-    const std::optional<size_t> pick =
-        round_.Next([&](uint32_t bound) { return DrawBelow(clock, bound); });
     // The start writes what a run writes; from then on, only the files kept fresh.
     const bool ordinary_files_only = started_;
     started_ = true;
-    return WriteSignatureFiles(platform_, setup, static_cast<int64_t>(*pick) + 1, &memo_,
-                               ordinary_files_only);
+    std::optional<Failure> failure;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if ((failure = UpdateEntries(setup))) return failure;
+      const ClockReading clock = platform_.TimeOfDay();
+      const std::optional<EntryRound::Pick> pick =
+          round_.Draw([&](uint32_t bound) { return DrawBelow(clock, bound); });
+      bool store_replaced = false;
+      failure = WriteSignatureFiles(platform_, setup, static_cast<int64_t>(pick->index) + 1, &memo_,
+                                    ordinary_files_only, entries_of_, &store_replaced);
+      if (!store_replaced) {
+        if (!failure) round_.Commit(*pick);
+        return failure;
+      }
+      entries_of_.reset();
+    }
+    return failure;
   }
 
   // Learns the store's entries anew unless it is the same file, unchanged.
@@ -162,11 +284,17 @@ class WatchSession {
   Watcher& watcher_;
   const WatchOptions options_;
   const WatchPace pace_;
+  // Known at the start: the working directory may be removed and made anew.
+  const std::string store_path_;
+  std::vector<std::string> targets_;  // the signature files watched for reads
+  std::set<std::string> left_out_;    // the names noted as left out
+  std::set<std::string> lost_;        // watched names whose folder is gone
   bool reads_reported_ = true;
   int64_t every_ = 0;
   int64_t read_due_ = kNever;
   int64_t first_read_ = 0;  // of those waiting for a new signature
   int64_t next_timed_ = kNever;
+  int64_t retry_due_ = kNever;  // when the lost names are looked for again
   int64_t last_written_ = 0;
   bool failing_ = false;
   bool started_ = false;  // once the start's signatures were attempted
@@ -201,7 +329,7 @@ int RunWatcher(Platform& platform, const WatchOptions& options, const WatchPace&
     if (code == result_code::kLockViolation) return show(WatcherRunningText());
     return show(WatchSetupText(code));
   }
-  return WatchSession(platform, *watcher, options, pace).Run();
+  return WatchSession(platform, *watcher, options, pace, *store_path).Run();
 }
 
 }  // namespace plumo

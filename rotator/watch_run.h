@@ -20,6 +20,7 @@ struct WatchPace {
   // does not keep the files from changing.
   int64_t longest_wait = 2000;
   int64_t every_without_reads = 30000;  // the interval where the system reports no reads
+  int64_t retry = 1000;                 // between two looks for a watched folder that is gone
 };
 
 // plumo --watch: writes the signature files as a run does, without starting the mail

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -44,17 +45,22 @@ struct Fixture {
     for (int i = 0; i < 2000; ++i)
       platform.clock_readings.push_back({8, i / 600, i / 10 % 60, i * 37 % 100});
   }
-  // A reader of sig1 at `at` milliseconds, which notes what it found.
-  void ReadAt(int64_t at, std::function<void(FakePlatform&)> before = nullptr) {
+  // A reader of `path` at `at` milliseconds, which notes what it found.
+  void ReadAt(int64_t at, std::function<void(FakePlatform&)> before = nullptr,
+              const std::string& path = "/w/sig1") {
     FakePlatform::WatchStep step;
     step.at = at;
     step.event.kind = WatchEvent::Kind::kRead;
-    step.event.path = "/w/sig1";
-    step.action = [this, before](FakePlatform& p) {
-      read.push_back(EntryOf(p.files["/w/sig1"]));
+    step.event.path = path;
+    step.action = [this, before, path](FakePlatform& p) {
+      read.push_back(EntryOf(p.files[p.FinalTarget(path)]));
       if (before) before(p);
     };
     platform.watch_script.push_back(std::move(step));
+  }
+  // A change at `at` that the watcher is not told of: it must see it for itself.
+  void ChangeAt(int64_t at, std::function<void(FakePlatform&)> change) {
+    platform.watch_script.push_back({at, {WatchEvent::Kind::kTimeout, ""}, std::move(change)});
   }
   void StopAt(int64_t at) {
     FakePlatform::WatchStep step;
@@ -250,6 +256,7 @@ TEST(WatchRun, DevicesAndStandardOutputAreWrittenAtStartOnlyWithANote) {
   f.platform.files["/dev/tty"] = "";
   f.platform.files[kStorePath] = Store(kSix, "SigFile=/dev/tty\r\nSig2File=/w/sig2\r\n");
   f.ReadAt(0);
+  f.platform.watch_script.back().event.path = "/w/sig2";  // the only file watched
   f.StopAt(5000);
   EXPECT_EQ(f.Run(), 0);
   EXPECT_EQ(f.platform.notes, std::vector<std::string>{LeftOutNote("/dev/tty")});
@@ -323,6 +330,170 @@ TEST(WatchRun, StopNeverClaimsAStopItDidNotMake) {
     EXPECT_EQ(f.platform.messages[0].text, c.message);
   }
   EXPECT_NE(WatcherNotAnsweringText(4242).find("(pid 4242)"), std::string::npos);
+}
+
+TEST(WatchRun, ANewSigFileIsWrittenAtOnceAndItsReadsRotate) {
+  Fixture f;
+  f.platform.watch_script.push_back(
+      {2000, {WatchEvent::Kind::kChange, kStorePath}, [](FakePlatform& p) {
+         p.files[kStorePath] = Store(kSix, "SigFile=/w/new\r\nSig2File=/w/sig2\r\n");
+       }});
+  f.ReadAt(4000, nullptr, "/w/new");
+  f.ReadAt(6000, nullptr, "/w/new");
+  f.ReadAt(8000);  // the old file, watched no more
+  f.StopAt(12000);
+  ASSERT_EQ(f.Run(), 0);
+  EXPECT_TRUE(f.platform.messages.empty());
+  EXPECT_NE(f.read[0], "") << "written before its first reader came";
+  EXPECT_NE(f.read[1], f.read[0]) << "its reads rotate";
+  EXPECT_EQ(f.platform.watched_reads, (std::vector<std::string>{"/w/sig1", "/w/sig2", "/w/new"}));
+  EXPECT_EQ(f.platform.forgotten, std::vector<std::string>{"/w/sig1"});
+  EXPECT_EQ(f.Rotations(), 1u) << "the old file is left as it was";
+  EXPECT_EQ(EntryOf(f.platform.files["/w/new"]), EntryOf(f.platform.files["/w/sig2"]));
+}
+
+// The way out of a SigFile that cannot be written is another SigFile.
+TEST(WatchRun, ANewSigFileInPlaceOfOneThatFailedIsWatched) {
+  Fixture f;
+  f.ReadAt(0, [](FakePlatform& p) { p.create_failures["/w/sig1"] = 5; });
+  f.platform.watch_script.push_back(
+      {2000, {WatchEvent::Kind::kChange, kStorePath}, [](FakePlatform& p) {
+         p.files[kStorePath] = Store(kSix, "SigFile=/w/new\r\nSig2File=/w/sig2\r\n");
+       }});
+  f.ReadAt(4000, nullptr, "/w/new");
+  f.ReadAt(6000, nullptr, "/w/new");
+  f.StopAt(10000);
+  ASSERT_EQ(f.Run(), 0);
+  EXPECT_EQ(f.platform.messages.size(), 1u);
+  EXPECT_NE(f.read[1], "");
+  EXPECT_NE(f.read[2], f.read[1]) << "its reads rotate";
+  EXPECT_EQ(f.platform.forgotten, std::vector<std::string>{"/w/sig1"});
+}
+
+TEST(WatchRun, AFolderRemovedAndMadeAgainIsNotedOnceAndRotationResumes) {
+  struct Case {
+    const char* name;
+    std::string folder;
+    std::string sig_file;
+  };
+  const Case cases[] = {
+      {"the signature file's folder", "/s", "/s/sig1"},
+      {"the store's folder, with the signature files", "/w", "/w/sig1"},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.platform.files[kStorePath] =
+        Store(kSix, "SigFile=" + c.sig_file + "\r\nSig2File=/w/sig2\r\n");
+    f.platform.directories.insert(c.folder);
+    std::map<std::string, std::string> backup;
+    f.ChangeAt(2000, [&](FakePlatform& p) {
+      for (auto file = p.files.begin(); file != p.files.end();) {
+        if (!file->first.starts_with(c.folder + "/")) {
+          ++file;
+          continue;
+        }
+        backup.insert(*file);
+        file = p.files.erase(file);
+      }
+      p.missing_directories.insert(c.folder);
+    });
+    f.ReadAt(4000, nullptr, "/w/sig2");  // lost with it, or rotates /w/sig2 alone
+    f.ChangeAt(6000, [&](FakePlatform& p) {
+      p.missing_directories.clear();
+      p.files.insert(backup.begin(), backup.end());
+    });
+    f.ReadAt(9000, nullptr, c.sig_file);
+    f.ReadAt(12000, nullptr, c.sig_file);
+    f.StopAt(15000);
+    ASSERT_EQ(f.Run(), 0) << c.name;
+    EXPECT_EQ(f.platform.notes, std::vector<std::string>{FolderGoneNote(c.sig_file)}) << c.name;
+    ASSERT_EQ(f.read.size(), 3u);
+    EXPECT_NE(f.read[1], EntryOf(backup[c.sig_file])) << c.name << ": written once it was back";
+    EXPECT_NE(f.read[2], f.read[1]) << c.name << ": its reads rotate again";
+    EXPECT_NE(EntryOf(f.platform.files[c.sig_file]), f.read[2]) << c.name;
+    EXPECT_EQ(f.platform.entered, std::vector<std::string>(c.folder == "/w", "/w")) << c.name;
+  }
+}
+
+TEST(WatchRun, ASignatureFileReplacedByALinkToAnotherFolderIsFollowed) {
+  Fixture f;
+  f.ChangeAt(2000, [](FakePlatform& p) {
+    p.files.erase("/w/sig1");
+    p.files["/o/sig"] = "";
+    p.links["/w/sig1"] = "/o/sig";
+  });
+  f.ReadAt(4000);
+  f.ReadAt(6000);
+  f.StopAt(10000);
+  ASSERT_EQ(f.Run(), 0);
+  EXPECT_NE(f.read[0], "") << "the link's target was written at once";
+  EXPECT_NE(f.read[1], f.read[0]);
+  EXPECT_NE(EntryOf(f.platform.files["/o/sig"]), f.read[1]);
+  EXPECT_TRUE(f.platform.messages.empty());
+}
+
+// After a spell that could not write, the entry still in the file never comes again at
+// once: the draws that failed gave nothing out.
+TEST(WatchRun, ARotationThatFailsSpendsNoEntry) {
+  for (size_t entries : {2u, 3u, 6u}) {
+    for (int trial = 0; trial < 10; ++trial) {
+      Fixture f(std::vector<std::string>(kSix.begin(), kSix.begin() + entries));
+      f.platform.clock_readings.erase(f.platform.clock_readings.begin(),
+                                      f.platform.clock_readings.begin() + trial * 7);
+      f.ReadAt(0);
+      f.ReadAt(2000, [](FakePlatform& p) { p.create_failures["/w/sig1"] = 5; });
+      f.ReadAt(6000, [](FakePlatform& p) { p.create_failures.clear(); });
+      f.ReadAt(9000);
+      f.StopAt(12000);
+      ASSERT_EQ(f.Run(), 0);
+      ASSERT_EQ(f.platform.messages.size(), 1u);
+      const std::string shown[] = {f.read[1], f.read[2], f.read[3],
+                                   EntryOf(f.platform.files["/w/sig1"])};
+      EXPECT_EQ(shown[0], shown[1]) << "nothing was written meanwhile";
+      EXPECT_NE(shown[2], shown[1]) << entries << " entries, trial " << trial;
+      EXPECT_NE(shown[3], shown[2]) << entries << " entries, trial " << trial;
+    }
+  }
+}
+
+// The keys and the text of a rotation come from one store: one replaced between them
+// is drawn from again, so that what the round gave out is what the file holds.
+TEST(WatchRun, AStoreReplacedDuringARotationGivesTheEntryDrawnFromIt) {
+  const std::vector<std::string> other = {"seven", "eight", "nine", "ten", "eleven", "twelve"};
+  for (int trial = 0; trial < 30; ++trial) {
+    Fixture f;
+    f.platform.clock_readings.erase(f.platform.clock_readings.begin(),
+                                    f.platform.clock_readings.begin() + trial * 11);
+    int opens_left = 0;
+    f.platform.before_open = [&](const std::string& path) {
+      // The settings, then the keys, then the text: replaced before the text is read.
+      if (path == kStorePath && opens_left > 0 && --opens_left == 0) {
+        f.platform.files[kStorePath] = Store(other);
+      }
+    };
+    f.ReadAt(0, [&](FakePlatform&) { opens_left = 3; });
+    f.ReadAt(2000);
+    f.ReadAt(4000);
+    f.StopAt(8000);
+    ASSERT_EQ(f.Run(), 0);
+    ASSERT_EQ(f.read.size(), 3u);
+    EXPECT_NE(std::find(other.begin(), other.end(), f.read[1]), other.end()) << f.read[1];
+    EXPECT_NE(f.read[2], f.read[1]) << "trial " << trial;
+    EXPECT_EQ(f.platform.files["/w/sig1"], f.platform.files["/w/sig2"]);
+  }
+}
+
+TEST(WatchRun, DevNullIsLeftOutWithoutANote) {
+  Fixture f;
+  f.platform.devices.insert("/dev/null");
+  f.platform.files["/dev/null"] = "";
+  f.platform.files[kStorePath] = Store(kSix, "SigFile=/w/sig1\r\nSig2File=/dev/null\r\n");
+  f.ReadAt(0);
+  f.StopAt(5000);
+  EXPECT_EQ(f.Run(), 0);
+  EXPECT_TRUE(f.platform.notes.empty());
+  EXPECT_EQ(f.platform.watched_reads, std::vector<std::string>{"/w/sig1"});
+  EXPECT_EQ(f.Rotations(), 2u);
 }
 
 }  // namespace

@@ -15,27 +15,50 @@ void EntryRound::Update(const std::vector<uint64_t>& keys) {
   }
 }
 
-std::optional<size_t> EntryRound::Next(const Draw& draw) {
+std::optional<EntryRound::Pick> EntryRound::Draw(const DrawBelow& draw) const {
   if (first_index_.empty()) return std::nullopt;
-  size_t candidates = unused_.size();
-  if (unused_.empty()) {
-    // Every entry was used: a new round, which the last one does not open. It waits
-    // at the end, out of this draw. Within a round it is used, so never unused.
-    used_.clear();
+  Pick pick;
+  if (!unused_.empty()) {
+    pick.slot = draw(static_cast<uint32_t>(unused_.size()));
+    pick.key = unused_[pick.slot];
+  } else {
+    // Every entry was used: a new round, which the last one does not open, unless it
+    // is the only entry.
+    pick.new_round = true;
+    const size_t others = first_index_.size() - (last_ && first_index_.count(*last_) ? 1 : 0);
+    size_t wanted = others == 0 ? 0 : draw(static_cast<uint32_t>(others));
     for (const auto& [key, index] : first_index_) {
-      if (key != last_) unused_.push_back(key);
+      if (others > 0 && key == last_) continue;
+      if (wanted-- == 0) {
+        pick.key = key;
+        break;
+      }
     }
-    candidates = unused_.size();
-    if (last_ && first_index_.count(*last_)) unused_.push_back(*last_);
-    if (candidates == 0) candidates = 1;  // it is the only entry
   }
-  const size_t pick = draw(static_cast<uint32_t>(candidates));
-  const uint64_t key = unused_[pick];
-  unused_[pick] = unused_.back();
-  unused_.pop_back();
-  used_.insert(key);
-  last_ = key;
-  return first_index_.at(key);
+  pick.index = first_index_.at(pick.key);
+  return pick;
+}
+
+void EntryRound::Commit(const Pick& pick) {
+  if (pick.new_round) {
+    used_.clear();
+    unused_.clear();
+    for (const auto& [key, index] : first_index_) {
+      if (key != pick.key) unused_.push_back(key);
+    }
+  } else {
+    unused_[pick.slot] = unused_.back();
+    unused_.pop_back();
+  }
+  used_.insert(pick.key);
+  last_ = pick.key;
+}
+
+std::optional<size_t> EntryRound::Next(const DrawBelow& draw) {
+  const std::optional<Pick> pick = Draw(draw);
+  if (!pick) return std::nullopt;
+  Commit(*pick);
+  return pick->index;
 }
 
 }  // namespace plumo

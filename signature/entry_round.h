@@ -18,14 +18,27 @@ namespace plumo {
 class EntryRound {
  public:
   // `draw(bound)` gives a whole number below `bound` (bound >= 1).
-  using Draw = std::function<uint32_t(uint32_t bound)>;
+  using DrawBelow = std::function<uint32_t(uint32_t bound)>;
 
   // The entries drawable now: element i is entry i + 1's key. Equal keys count as one
   // entry, the first of them.
   void Update(const std::vector<uint64_t>& keys);
-  // The index, in the keys last given, of the next entry; nullopt when there were none.
+  // An entry drawn, to be given out by Commit once it is in place.
+  struct Pick {
+    size_t index = 0;  // in the keys last given
+    uint64_t key = 0;
+    size_t slot = 0;  // in this round's unused entries
+    bool new_round = false;
+  };
+
+  // The next entry, the round left as it is: a pick that is never committed spends
+  // nothing, and the next Draw may give it again. nullopt when there were no keys.
   // Takes a time that does not grow with the store, but once a round.
-  std::optional<size_t> Next(const Draw& draw);
+  std::optional<Pick> Draw(const DrawBelow& draw) const;
+  // Gives out `pick`, the last Draw's, with no Update since.
+  void Commit(const Pick& pick);
+  // Draw and Commit at once: the index of the entry given out.
+  std::optional<size_t> Next(const DrawBelow& draw);
 
  private:
   std::unordered_map<uint64_t, size_t> first_index_;  // of each key

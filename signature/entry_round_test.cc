@@ -108,5 +108,28 @@ TEST(EntryRound, EveryOrderOfARoundCanCome) {
   EXPECT_EQ(orders.size(), 6u);
 }
 
+// A signature that could not be written gives nothing out: the draws of a failing spell
+// are drawn again, and the round goes on as if they had not been.
+TEST(EntryRound, DrawsThatAreNeverCommittedSpendNothing) {
+  for (unsigned seed = 0; seed < 50; ++seed) {
+    SeededDraw draw(seed);
+    EntryRound round;
+    round.Update({1, 2, 3});
+    std::vector<uint64_t> given;
+    for (int i = 0; i < 9; ++i) {
+      for (int failed = 0; failed < i % 3; ++failed) round.Draw(std::ref(draw));
+      const std::optional<EntryRound::Pick> pick = round.Draw(std::ref(draw));
+      ASSERT_TRUE(pick);
+      round.Commit(*pick);
+      given.push_back(pick->key);
+    }
+    for (size_t start = 0; start < given.size(); start += 3) {
+      EXPECT_EQ(std::set<uint64_t>(given.begin() + start, given.begin() + start + 3).size(), 3u)
+          << "seed " << seed;
+    }
+    for (size_t i = 1; i < given.size(); ++i) EXPECT_NE(given[i], given[i - 1]) << "seed " << seed;
+  }
+}
+
 }  // namespace
 }  // namespace plumo

@@ -99,7 +99,7 @@ TEST(ReadmeMessagesTest, WatcherMessages) {
               WatcherNotAnsweringText(0), ForeignWatcherText(),
               WatchSetupText(result_code::kNoMoreWatches),
               WatchSetupText(result_code::kNoMoreWatchInstances), NothingToWatchText(),
-              BadIntervalText(), LeftOutNote(kPath)});
+              BadIntervalText(), LeftOutNote(kPath), FolderGoneNote(kPath)});
 }
 
 TEST(ReadmeMessagesTest, ConverterMessages) {

@@ -6,7 +6,8 @@
 namespace plumo {
 
 // While it lives, no file can be created, removed or renamed in `directory`, not even
-// by root (tests run as root in CI, where access rights alone would not stop it).
+// by root (tests run as root in CI, where access rights alone would not stop it). Given
+// a file instead, it cannot be written.
 class UnwritableDirectory {
  public:
   explicit UnwritableDirectory(std::string directory);

@@ -12,7 +12,7 @@ namespace {
 
 // Root passes every access check, but not the immutable flag.
 bool SetImmutable(const std::string& directory, bool on) {
-  int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY);
+  int fd = open(directory.c_str(), O_RDONLY);
   if (fd < 0) return false;
   int flags = 0;
   bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;

@@ -8,8 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <thread>
@@ -18,6 +20,7 @@
 #include "platform/watcher_socket_posix.h"
 #include "tests/rotator_e2e_fixture.h"
 #include "tests/sanitizers.h"
+#include "tests/unwritable_directory.h"
 
 namespace plumo {
 namespace {
@@ -74,6 +77,8 @@ class WatchEndToEnd : public RotatorEndToEnd {
       std::this_thread::sleep_for(milliseconds(20));
     }
   }
+
+  void WatchStoresFolderRemovedAndRestored(const std::string& folder);
 
   // Cats sig.txt `count` times, each after the last read brought a new signature.
   std::vector<std::string> ReadInTurn(int count) {
@@ -586,6 +591,170 @@ TEST_F(WatchEndToEnd, StopBelievesOnlyAWatcherOfTheUsersOwn) {
   EXPECT_FALSE(std::filesystem::exists(log))
       << "the squatter received " << runtime.Read("received");
 }
+
+ino_t InodeOf(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+std::string FolderGone(const std::string& path) {
+  return "The folder of " + path + " is gone: plumo --watch goes on once it is back.\n";
+}
+
+// Removed, then restored from a copy, as from a backup: a new folder by the old name.
+void RemoveAndRestore(const std::filesystem::path& folder) {
+  const std::filesystem::path backup = folder.string() + ".backup";
+  std::filesystem::copy(folder, backup, std::filesystem::copy_options::recursive);
+  std::filesystem::remove_all(folder);
+  std::this_thread::sleep_for(milliseconds(300));
+  std::filesystem::rename(backup, folder);
+}
+
+TEST_F(WatchEndToEnd, AFolderRemovedAndRestoredIsWatchedAgain) {
+  std::filesystem::create_directory(dir / "sigs");
+  WriteStore(Lines({"SigFile=sigs/sig.txt", "Sig2File=sig2.txt"}), kSixEntries);
+  std::string restored, read_after;
+  ProgramRun run = Watch([&](long) {
+    const std::string before = dir.Read("sigs/sig.txt");
+    RemoveAndRestore(dir / "sigs");
+    restored = Changed(before, "sigs/sig.txt");
+    read_after = Cat("sigs/sig.txt");
+    EXPECT_NE(Changed(read_after, "sigs/sig.txt"), read_after) << "its reads rotate again";
+  });
+  EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+  EXPECT_NE(EntryOf(restored), "") << "a signature in the restored folder";
+  EXPECT_EQ(run.standard_error, FolderGone("sigs/sig.txt"));
+}
+
+// The watcher's working directory is gone: the store's folder is known by its path, and
+// entered again once it is back, for signature files named relative to it.
+TEST_F(WatchEndToEnd, TheStoresFolderRemovedAndRestoredIsWatchedAgain) {
+  for (const std::string folder : {dir.path().string() + "/", std::string()}) {
+    SCOPED_TRACE(folder.empty() ? "relative names" : "full paths");
+    WatchStoresFolderRemovedAndRestored(folder);
+  }
+}
+
+void WatchEndToEnd::WatchStoresFolderRemovedAndRestored(const std::string& folder) {
+  std::filesystem::remove(dir / "sig.txt");
+  std::filesystem::remove(dir / "sig2.txt");
+  WriteStore(Lines({"SigFile=" + folder + "sig.txt", "Sig2File=" + folder + "sig2.txt"}),
+             kSixEntries);
+  std::string after_restore;
+  ProgramRun run = Watch([&](long) {
+    RemoveAndRestore(dir.path());
+    // What the backup held, until the watcher writes anew.
+    const std::string restored = dir.Read("sig.txt");
+    after_restore = Changed(restored);
+    EXPECT_NE(after_restore, restored);
+    const std::string read = Cat();
+    EXPECT_NE(Changed(read), read) << "its reads rotate again";
+  });
+  EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+  EXPECT_NE(EntryOf(after_restore), "");
+  EXPECT_EQ(std::count(run.standard_error.begin(), run.standard_error.end(), '\n'), 1)
+      << run.standard_error;
+  EXPECT_TRUE(run.standard_error.starts_with("The folder of ")) << run.standard_error;
+}
+
+TEST_F(WatchEndToEnd, ANewSigFileIsWrittenAtOnceAndItsReadsRotate) {
+  std::string first;
+  std::string old_after;
+  ProgramRun run = Watch([&](long) {
+    WriteStore(Lines({"SigFile=new.txt", "Sig2File=sig2.txt"}), kSixEntries);
+    ASSERT_TRUE(WaitForFile(dir / "new.txt", 10));
+    first = Changed("", "new.txt");
+    const std::string old = dir.Read("sig.txt");
+    Cat("new.txt");
+    EXPECT_NE(Changed(first, "new.txt"), first) << "its reads rotate";
+    Cat("sig.txt");
+    std::this_thread::sleep_for(milliseconds(1500));
+    old_after = dir.Read("sig.txt");
+    EXPECT_EQ(old_after, old) << "the old file is no longer kept fresh";
+  });
+  EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+  EXPECT_NE(EntryOf(first), "");
+  EXPECT_EQ(run.standard_error, "");
+}
+
+// In the store's folder, and in a folder of its own, which only reads were watched in.
+TEST_F(WatchEndToEnd, ASignatureFileReplacedByALinkToAnotherFolderIsFollowed) {
+  std::filesystem::create_directory(dir / "sigs");
+  for (const std::string name : {"sig.txt", "sigs/sig.txt"}) {
+    SCOPED_TRACE(name);
+    std::filesystem::remove(dir / "sig2.txt");
+    WriteStore(Lines({"SigFile=" + name, "Sig2File=sig2.txt"}), kSixEntries);
+    ScratchDirectory other;
+    std::string linked;
+    ProgramRun run = Watch([&](long) {
+      other.Write("sig.txt", "");
+      std::filesystem::create_symlink(other / "sig.txt", dir / "link.new");
+      std::filesystem::rename(dir / "link.new", dir / name);
+      linked = Changed("", name);
+      for (int i = 0; i < 3; ++i) {
+        const std::string read = Cat(name);
+        EXPECT_NE(Changed(read, name), read) << "read " << i << " through the link rotates";
+      }
+    });
+    EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+    EXPECT_NE(EntryOf(linked), "") << "the link's target was written at once";
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / name)) << "the link stays";
+    EXPECT_EQ(run.standard_error, "");
+  }
+}
+
+// Two entries: a failed rotation that spent one would give the other twice in a row.
+// Every read asks for a rotation, so the test reads only where one is wanted.
+TEST_F(WatchEndToEnd, AfterAWriteProtectedSpellTheNextEntryIsAnother) {
+  std::filesystem::create_directory(dir / "sigs");
+  WriteStore(
+      Lines({"SigFile=sigs/sig.txt", "Sig2File=sig2.txt"}),
+      Lines({"[Header]", "-- ", "Ada Lovelace", ";", "[Body]", ";", "one", ";", "two", ";"}));
+  std::string before, after;
+  bool protectable = true;
+  ProgramRun run = Watch([&](long) {
+    Cat("sigs/sig.txt");
+    std::this_thread::sleep_for(milliseconds(2000));  // its rotation done
+    {
+      UnwritableDirectory folder(dir / "sigs");
+      // Opened for the flag, which is a read too: one rotation, which fails.
+      UnwritableDirectory file(dir / "sigs/sig.txt");
+      protectable = folder.active() && file.active();
+      before = dir.Read("sigs/sig.txt");
+      std::this_thread::sleep_for(milliseconds(1500));
+    }
+    std::this_thread::sleep_for(milliseconds(1500));
+    after = dir.Read("sigs/sig.txt");
+  });
+  if (!protectable) GTEST_SKIP() << "this file system cannot make a file unwritable";
+  EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+  EXPECT_NE(EntryOf(before), "");
+  EXPECT_NE(EntryOf(after), "");
+  EXPECT_NE(after, before);
+  EXPECT_NE(run.standard_error.find("Error#: 5"), std::string::npos) << run.standard_error;
+}
+
+#ifdef PLUMO_EDIT_EXE
+// Compared by inode: reading the file would ask the watcher for a new one.
+TEST_F(WatchEndToEnd, CheckingTheStoreIsNoRead) {
+  ProgramRun check;
+  ino_t before = 0, after = 0;
+  ProgramRun run = Watch([&](long) {
+    std::this_thread::sleep_for(milliseconds(500));
+    before = InodeOf(dir / "sig.txt");
+    RunOptions options = UserRunIn(dir.path().string());
+    options.arguments = {"check"};
+    check = RunProgram(PLUMO_EDIT_EXE, options);
+    std::this_thread::sleep_for(milliseconds(1500));
+    after = InodeOf(dir / "sig.txt");
+  });
+  EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+  EXPECT_NE(check.standard_output.find("0 errors"), std::string::npos)
+      << check.standard_output << check.standard_error;
+  EXPECT_NE(before, 0u);
+  EXPECT_EQ(after, before) << "check made the watcher rotate";
+}
+#endif
 
 }  // namespace
 }  // namespace plumo
