@@ -279,6 +279,8 @@ TEST_F(FaultInjection, KilledRotatorLeavesTheOldSignatureOrAWholeNewOne) {
 // every other name.
 TEST_F(FaultInjection, ARunRemovesLeftoversOfKilledRunsOnceAMinuteOld) {
   if (!Strace()) GTEST_SKIP() << kNoStrace;
+  // Every write counts, and AddressSanitizer's runtime makes writes of its own.
+  if (kUnderAddressSanitizer) GTEST_SKIP() << "the sanitizer's own writes would take the kills";
   const LargeStore store = MakeLargeStore(Lines({"SigFile=sig.txt", "Sig2File=sig.txt"}), 3000);
   dir.Write("Plumo.ini", store.text);
   const RunOptions options = UserRunIn(dir.path().string());

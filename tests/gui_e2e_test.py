@@ -238,6 +238,9 @@ class GuiEndToEnd(unittest.TestCase):
 
 
 class OutOfDescriptors(unittest.TestCase):
+    # UndefinedBehaviorSanitizer checks that memory can be read through a pipe of its
+    # own; with every descriptor taken it cannot, and takes sound objects for broken ones.
+    @unittest.skipIf("UBSAN_OPTIONS" in os.environ, "the sanitizers need descriptors of their own")
     def test_the_acceptor_rests_rather_than_spins(self):
         directory = scratch_store(PROGRAM, ["one\n"])
         self.addCleanup(shutil.rmtree, directory, True)

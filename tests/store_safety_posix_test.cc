@@ -307,6 +307,8 @@ TEST_F(StoreSafety, ImportFromStandardInputHoldsNoLockWhileItWaits) {
 // and nothing else: neither edit's scratch file nor a name that only looks alike.
 TEST_F(StoreSafety, KilledWritersLeaveNoLeftoversAfterTheNextEdit) {
   if (!StraceWorks()) GTEST_SKIP() << "strace is not installed or cannot trace here";
+  // Every write counts, and AddressSanitizer's runtime makes writes of its own.
+  if (kUnderAddressSanitizer) GTEST_SKIP() << "the sanitizer's own writes would take the kills";
   Init();
   std::string entries;
   for (int i = 0; i < 60000; ++i)
@@ -353,6 +355,7 @@ TEST_F(StoreSafety, InitSyncsTheFolderAfterItsRename) {
   RunOptions options = UserRunIn(dir.path().string());
   options.arguments = {"-qq",          "-o",  dir / "trace", "-e", "trace=renameat2,fsync,openat",
                        PLUMO_EDIT_EXE, "init"};
+  options.environment["ASAN_OPTIONS"] = "detect_leaks=0";  // LeakSanitizer cannot run traced
   ASSERT_EQ(RunProgram(kStrace, options).exit_code, 0);
   const std::string trace = dir.Read("trace");
   const size_t renamed = trace.find("RENAME_NOREPLACE) = 0");
