@@ -78,6 +78,7 @@ class BenchPlatform final : public Platform {
     system_->ShowMessage(c, t, s);
   }
   bool HasStandardOutput() override { return true; }
+  bool WriteStandardError(std::string_view t) override { return system_->WriteStandardError(t); }
   bool StartMailClient(const std::string&) override { return true; }
   std::unique_ptr<plumo::WriterLock> TryLockWriters(const std::string& p, int* code) override {
     return system_->TryLockWriters(p, code);

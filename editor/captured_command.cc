@@ -37,6 +37,7 @@ class CapturingPlatform : public Platform {
     real_.ShowMessage(caption, text, style);
   }
   bool HasStandardOutput() override { return true; }
+  bool WriteStandardError(std::string_view text) override { return real_.WriteStandardError(text); }
   bool StartMailClient(const std::string& mail_client) override {
     return real_.StartMailClient(mail_client);
   }

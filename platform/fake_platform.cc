@@ -163,6 +163,12 @@ std::unique_ptr<File> FakePlatform::Create(const std::string& path, int* code) {
   return std::make_unique<WritingFile>(&content, CodeFor(write_failures, path));
 }
 
+bool FakePlatform::WriteStandardError(std::string_view text) {
+  if (!standard_error_attached) return false;
+  standard_error += text;
+  return true;
+}
+
 std::unique_ptr<File> FakePlatform::StandardOutput() {
   return std::make_unique<WritingFile>(&standard_output, standard_output_failure);
 }

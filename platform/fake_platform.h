@@ -58,6 +58,8 @@ class FakePlatform : public Platform {
   std::vector<Message> messages;
   std::vector<std::string> started;
   std::string standard_output;
+  bool standard_error_attached = true;
+  std::string standard_error;  // what WriteStandardError wrote, not ShowMessage's copy
   std::vector<std::string> opened;  // every path opened for reading, in order
   std::vector<std::string> replaced;  // every target Replace put a new file in place of
   std::vector<std::string> created_beside;  // every path CreateBeside started new content for
@@ -97,6 +99,7 @@ class FakePlatform : public Platform {
   ClockReading TimeOfDay() override;
   void ShowMessage(std::string_view caption, std::string_view text, MessageStyle style) override;
   bool HasStandardOutput() override { return standard_output_attached; }
+  bool WriteStandardError(std::string_view text) override;
   bool StartMailClient(const std::string& mail_client) override;
   std::unique_ptr<File> OpenForReading(const std::string& path, int* code) override;
   std::unique_ptr<File> Create(const std::string& path, int* code) override;

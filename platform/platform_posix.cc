@@ -561,7 +561,8 @@ class PosixWatcher final : public Watcher {
 class PosixPlatform : public Platform {
  public:
   // `has_standard_output`: whether standard output was open when the program started.
-  explicit PosixPlatform(bool has_standard_output) : has_standard_output_(has_standard_output) {}
+  PosixPlatform(bool has_standard_output, bool has_standard_error)
+      : has_standard_output_(has_standard_output), has_standard_error_(has_standard_error) {}
 
   std::optional<std::string> WorkingDirectory() override {
     std::vector<char> buffer(256);
@@ -697,6 +698,10 @@ class PosixPlatform : public Platform {
 
   bool HasStandardOutput() override { return has_standard_output_; }
 
+  bool WriteStandardError(std::string_view text) override {
+    return has_standard_error_ && PosixFile(2, PosixFile::Ownership::kBorrowed).Write(text) == 0;
+  }
+
   bool StartMailClient(const std::string& mail_client) override {
     return StartDetached(mail_client);
   }
@@ -812,6 +817,7 @@ class PosixPlatform : public Platform {
 
  private:
   bool has_standard_output_;
+  bool has_standard_error_;
 };
 
 // A closed standard stream would let the next open file take its number, and what
@@ -836,11 +842,12 @@ std::unique_ptr<File> BorrowStandardInput() {
 
 std::unique_ptr<Platform> MakeSystemPlatform() {
   bool has_standard_output = fcntl(1, F_GETFD) >= 0;
+  bool has_standard_error = fcntl(2, F_GETFD) >= 0;
   KeepStandardStreamsOpen();
   // A closed pipe on standard output is a write failure to report, not a silent death.
   signal(SIGPIPE, SIG_IGN);
   RemoveTempFilesOnTermination();
-  return std::make_unique<PosixPlatform>(has_standard_output);
+  return std::make_unique<PosixPlatform>(has_standard_output, has_standard_error);
 }
 
 }  // namespace plumo

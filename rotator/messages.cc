@@ -2,6 +2,7 @@
 
 #include "product/messages.h"
 #include "product/product.h"
+#include "rotator/rotator_options.h"
 
 namespace plumo {
 
@@ -36,7 +37,24 @@ std::string NothingToWatchText() {
   return "SigFile and Sig2File name no file to keep fresh!\rSee Plumo Help!";
 }
 
-std::string BadIntervalText() { return "--every needs a whole number of seconds, 1 or more."; }
+std::string BadIntervalText() {
+  return "--every needs a whole number of seconds, from 1 to " + std::to_string(kLongestInterval) +
+         " (366 days).";
+}
+
+std::string UnknownOptionText(std::string_view word, std::string_view meant) {
+  std::string text = "unknown option " + std::string(word);
+  if (!meant.empty()) text += "; did you mean " + std::string(meant) + "?";
+  return text;
+}
+
+std::string NeedsWatchText(std::string_view option) {
+  return std::string(option) + " works only with --watch";
+}
+
+std::string TakesNoValueText(std::string_view option) {
+  return std::string(option) + " takes no value";
+}
 
 std::string LeftOutNote(const std::string& path) {
   return path + " is no ordinary file: plumo --watch leaves it out.";

@@ -2,6 +2,7 @@
 #define PLUMO_ROTATOR_MESSAGES_H_
 
 #include <string>
+#include <string_view>
 
 #include "signature/failure.h"
 
@@ -17,6 +18,11 @@ std::string WatcherRunningText();
 std::string NoWatcherText();
 std::string NothingToWatchText();
 std::string BadIntervalText();
+
+// Usage errors. `meant` is the option most likely meant, or empty.
+std::string UnknownOptionText(std::string_view word, std::string_view meant);
+std::string NeedsWatchText(std::string_view option);
+std::string TakesNoValueText(std::string_view option);
 // The note for a signature file that is a device or FIFO, which the watcher leaves out.
 std::string LeftOutNote(const std::string& path);
 

@@ -95,7 +95,8 @@ TEST(ReadmeMessagesTest, RotatorFailures) {
 
 TEST(ReadmeMessagesTest, WatcherMessages) {
   ExpectRows({WatcherRunningText(), NoWatcherText(), NothingToWatchText(), BadIntervalText(),
-              LeftOutNote(kPath)});
+              LeftOutNote(kPath), UnknownOptionText("--wacth", "--watch"), NeedsWatchText("--stop"),
+              TakesNoValueText("--watch")});
 }
 
 TEST(ReadmeMessagesTest, ConverterMessages) {
