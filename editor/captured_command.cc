@@ -71,6 +71,7 @@ class CapturingConsole : public Console {
     return real_.Environment(name);
   }
   std::string DefaultEditor() const override { return real_.DefaultEditor(); }
+  StoreDefaults NewStoreDefaults() const override { return real_.NewStoreDefaults(); }
   // Nothing runs where nobody could see it.
   EditorRun RunEditor(const std::vector<std::string>&, std::string_view) override { return {}; }
   bool CanStart(const std::string& mail_client, const std::string& directory) override {

@@ -258,14 +258,19 @@ std::optional<EditFailure> WriteScratchFile(CommandContext& context, const std::
 namespace command {
 
 std::optional<EditFailure> Init(CommandContext& context, const EditRequest& request) {
+  const Console::StoreDefaults defaults = context.console.NewStoreDefaults();
+  const bool lf = request.lf || (!request.crlf && defaults.lf);
+  // A store meant for the other system gets standard output, which every system has.
+  const std::string sig2_file =
+      request.sig2_file.value_or(lf == defaults.lf ? defaults.sig2_file : "");
   for (const auto& [key, value] :
        {std::pair<std::string_view, const std::string&>{kMailClientKey, request.mail_client},
         {kSigFileKey, request.sig_file},
-        {kSig2FileKey, request.sig2_file}}) {
+        {kSig2FileKey, sig2_file}}) {
     if (!IsOneLine(value)) return message::ValueRefused(key);
   }
-  NewStore settings{request.mail_client, request.sig_file, request.sig2_file,
-                    request.lf ? LineEnds::kLf : LineEnds::kCrLf};
+  NewStore settings{request.mail_client, request.sig_file, sig2_file,
+                    lf ? LineEnds::kLf : LineEnds::kCrLf};
   std::unique_ptr<WriterLock> lock;
   if (auto failure = LockStore(context, &lock)) return failure;
   if (auto failure = InitStore(context.platform, context.store, settings)) return failure;

@@ -42,8 +42,44 @@ std::string Unchanged(const std::string& path) { return FileName(path) + " was l
 
 }  // namespace
 
-std::string Usage(std::string_view error) {
-  return Prefix() + std::string(error) + "\nRun 'plumo-edit --help' to see the commands.\n";
+std::string Usage(std::string_view error, std::string_view usage_line) {
+  return Prefix() + std::string(error) + "\n" + std::string(usage_line) +
+         "\nRun 'plumo-edit --help' to see the commands.\n";
+}
+
+namespace {
+
+std::string Meant(std::string_view meant) {
+  return meant.empty() ? "" : "; did you mean " + std::string(meant) + "?";
+}
+
+}  // namespace
+
+std::string UnknownCommand(std::string_view word, std::string_view meant) {
+  return "unknown command " + std::string(word) + Meant(meant);
+}
+
+std::string NoCommand() { return "a command is needed, such as list or add"; }
+
+std::string UnknownOption(std::string_view command, std::string_view word,
+                          std::string_view meant) {
+  return std::string(command) + " has no option " + std::string(word) + Meant(meant);
+}
+
+std::string UnexpectedArgument(std::string_view command, std::string_view word) {
+  return std::string(command) + " takes no further argument, such as " + std::string(word);
+}
+
+std::string MissingArgument(std::string_view command, std::string_view name) {
+  return std::string(command) + " needs " + std::string(name);
+}
+
+std::string MissingValue(std::string_view option) {
+  return std::string(option) + " needs a value";
+}
+
+std::string NotTogether(std::string_view first, std::string_view second) {
+  return std::string(first) + " and " + std::string(second) + " cannot be given together";
 }
 
 std::string StoreNotFound(const std::string& path) {

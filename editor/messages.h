@@ -26,8 +26,16 @@ namespace plumo::message {
 
 inline constexpr std::string_view kProgram = "plumo-edit";
 
-// Usage errors.
-std::string Usage(std::string_view error);
+// Usage errors: what is wrong, then the usage line of the command (or the program).
+std::string Usage(std::string_view error, std::string_view usage_line);
+std::string UnknownCommand(std::string_view word, std::string_view meant);
+std::string NoCommand();
+std::string UnknownOption(std::string_view command, std::string_view word,
+                          std::string_view meant);
+std::string UnexpectedArgument(std::string_view command, std::string_view word);
+std::string MissingArgument(std::string_view command, std::string_view name);
+std::string MissingValue(std::string_view option);
+std::string NotTogether(std::string_view first, std::string_view second);
 
 // The store.
 std::string StoreNotFound(const std::string& path);

@@ -109,7 +109,15 @@ TEST(ReadmeMessagesTest, EditorMessages) {
   using namespace message;
   const std::string cut = LineCut(kN, kM, kSignatureLineLimit);
   ExpectRows({
-      Usage("ERROR"),
+      Usage("ERROR", "USAGE"),
+      UnknownCommand("lst", "list"),
+      UnknownCommand("frobnicate", ""),
+      NoCommand(),
+      UnknownOption("COMMAND", "--stor", "--store"),
+      UnexpectedArgument("COMMAND", "x"),
+      MissingArgument("COMMAND", "N"),
+      MissingValue("--store"),
+      NotTogether("FILE", "--empty"),
       StoreNotFound(kPath),
       StoreExists(kPath),
       NotAStore(kPath),
