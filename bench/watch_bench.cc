@@ -73,6 +73,7 @@ class BenchPlatform final : public Platform {
   }
   int Replace(const plumo::Replacement& r) override { return system_->Replace(r); }
   void Remove(const std::string& p) override { system_->Remove(p); }
+  int AddName(const std::string& p, const std::string& n) override { return system_->AddName(p, n); }
   plumo::ClockReading TimeOfDay() override { return system_->TimeOfDay(); }
   void ShowMessage(std::string_view c, std::string_view t, plumo::MessageStyle s) override {
     system_->ShowMessage(c, t, s);

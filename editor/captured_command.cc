@@ -31,6 +31,9 @@ class CapturingPlatform : public Platform {
   }
   int Replace(const Replacement& replacement) override { return real_.Replace(replacement); }
   void Remove(const std::string& path) override { real_.Remove(path); }
+  int AddName(const std::string& path, const std::string& new_name) override {
+    return real_.AddName(path, new_name);
+  }
 
   ClockReading TimeOfDay() override { return real_.TimeOfDay(); }
   void ShowMessage(std::string_view caption, std::string_view text, MessageStyle style) override {

@@ -31,6 +31,8 @@ class PreviewFileSystem : public FileSystem {
                                      Replacement* replacement, int* code) override;
   int Replace(const Replacement& replacement) override;
   void Remove(const std::string& path) override;
+  // A preview makes no file, under any name.
+  int AddName(const std::string&, const std::string&) override { return 5; }
 
   const std::map<std::string, std::string>& written() const { return written_; }
 

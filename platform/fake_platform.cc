@@ -212,7 +212,25 @@ int FakePlatform::Replace(const Replacement& replacement) {
   return 0;
 }
 
-void FakePlatform::Remove(const std::string& path) { files.erase(path); }
+void FakePlatform::Remove(const std::string& path) {
+  files.erase(path);
+  links.erase(path);
+}
+
+int FakePlatform::AddName(const std::string& path, const std::string& new_name) {
+  if (files.count(new_name) || links.count(new_name) || directories.count(new_name) ||
+      devices.count(new_name)) {
+    return result_code::kFileExists;
+  }
+  if (auto failure = add_name_failures.find(new_name); failure != add_name_failures.end()) {
+    return failure->second;
+  }
+  auto target = files.find(FinalTarget(path));
+  if (target == files.end()) return result_code::kFileNotFound;
+  // One file under two names: a later replacement of either by name leaves the other.
+  files[new_name] = target->second;
+  return 0;
+}
 
 namespace {
 

@@ -38,6 +38,7 @@ class FakePlatform : public Platform {
   std::map<std::string, int> create_failures;  // path: code of Create and CreateBeside
   std::map<std::string, int> write_failures;   // path: code of every Write
   std::map<std::string, int> replace_failures;
+  std::map<std::string, int> add_name_failures;  // new name: code of AddName
   std::map<std::string, int> close_failures;  // path: code of closing a file from CreateBeside
   // After this many bytes of a path have been read, reads fail with code 100.
   std::map<std::string, size_t> read_failures_after;
@@ -108,6 +109,7 @@ class FakePlatform : public Platform {
                                      Replacement* replacement, int* code) override;
   int Replace(const Replacement& replacement) override;
   void Remove(const std::string& path) override;
+  int AddName(const std::string& path, const std::string& new_name) override;
   std::unique_ptr<WriterLock> TryLockWriters(const std::string& path, int* code) override;
   void Pause(int milliseconds) override { pauses += milliseconds; }
   std::unique_ptr<Watcher> StartWatcher(const std::string& store_path, int* code) override;

@@ -815,6 +815,13 @@ class PosixPlatform : public Platform {
     UnregisterTempFile(path);
   }
 
+  int AddName(const std::string& path, const std::string& new_name) override {
+    if (linkat(AT_FDCWD, path.c_str(), AT_FDCWD, new_name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      return 0;
+    }
+    return errno == EEXIST ? result_code::kFileExists : CodeForOpenError(errno, new_name, true);
+  }
+
  private:
   bool has_standard_output_;
   bool has_standard_error_;

@@ -627,6 +627,13 @@ class Win32Platform : public Platform {
   }
 
   void Remove(const std::string& path) override { DeleteFileA(path.c_str()); }
+
+  int AddName(const std::string& path, const std::string& new_name) override {
+    if (CreateHardLinkA(new_name.c_str(), FinalTargetOf(path).c_str(), nullptr)) return 0;
+    const DWORD error = GetLastError();
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return result_code::kFileExists;
+    return CodeForError(error, Operation::kOpen);
+  }
 };
 
 }  // namespace

@@ -101,7 +101,8 @@ TEST(ReadmeMessagesTest, WatcherMessages) {
 
 TEST(ReadmeMessagesTest, ConverterMessages) {
   using Kind = ConversionFailure::Kind;
-  ExpectRows({CompletionText(), MessageText({Kind::kDataFileMissing}),
+  ExpectRows({CompletionText(), BackupNote(), MessageText({Kind::kBackupFailed, kN}),
+              MessageText({Kind::kDataFileMissing}),
               MessageText({Kind::kIoError, kN}), MessageText({Kind::kNoBody})});
 }
 
