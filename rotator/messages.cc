@@ -27,6 +27,37 @@ std::string MessageText(const Failure& failure) {
   return {};
 }
 
+namespace {
+
+// A leading ~ is the shell's; plumo takes the value as it stands.
+std::string TildeNote(const std::string& value, std::string_view key) {
+  if (!value.starts_with('~')) return "";
+  return std::string(key) +
+         " begins with ~, which is not expanded inside Plumo.ini: give the whole path, such "
+         "as /home/ada/.signature for ~/.signature.\n";
+}
+
+}  // namespace
+
+std::string FailureHint(const Failure& failure) {
+  switch (failure.kind) {
+    case Failure::Kind::kStoreMissing:
+      return (failure.path.empty() ? "" : "plumo looked for it in " + failure.path + ".\n") +
+             "Make a store with 'plumo-edit init', or start plumo in your store's folder (for "
+             "instance ~/.plumo, or %APPDATA%\\Plumo on Windows).\n";
+    case Failure::Kind::kWriteFailure:
+      if (failure.path.empty()) return "";
+      return "The signature file: " + failure.path + "\n" + TildeNote(failure.path, "Its name");
+    case Failure::Kind::kMailClientNotStarted:
+      if (failure.path.empty()) return "";
+      return "The mail client: " + failure.path + "\n" + TildeNote(failure.path, "MailClient");
+    case Failure::Kind::kIoError:
+    case Failure::Kind::kNoBody:
+      return "";
+  }
+  return "";
+}
+
 std::string WatcherRunningText() {
   return "A watcher already keeps this store's signatures fresh.\rStop it with plumo --watch --stop.";
 }

@@ -12,6 +12,9 @@ namespace plumo {
 std::string RotatorCaption();
 // Lines are separated by a single CR.
 std::string MessageText(const Failure& failure);
+// What standard error adds to the message, leading to the fix: the folder searched,
+// the file or program concerned. Lines end in LF; empty where there is nothing to add.
+std::string FailureHint(const Failure& failure);
 
 // plumo --watch's own messages.
 std::string WatcherRunningText();

@@ -46,7 +46,7 @@ std::optional<Failure> CheckStoreOpen(PendingResult& result) {
 std::optional<Failure> ReadStoreSetup(Platform& platform, StoreSetup* setup) {
   const std::optional<std::string> store_path = StorePathInWorkingDirectory(platform);
   if (!store_path || !platform.IsOrdinaryFile(*store_path)) {
-    return Failure{Failure::Kind::kStoreMissing};
+    return Failure{Failure::Kind::kStoreMissing, 0, platform.WorkingDirectory().value_or("")};
   }
   setup->store_path = *store_path;
   // Defaults in place of keys that could not be read would name other files.
@@ -86,6 +86,7 @@ std::optional<Failure> WriteSignatureFiles(Platform& platform, const StoreSetup&
       store->Reopen(OpenStoreFile(platform, setup.store_path, result));
     }
     if (auto failure = RunSignaturePass(platform, *store, *target, pass, clock, result, memo)) {
+      if (failure->kind == Failure::Kind::kWriteFailure) failure->path = *target;
       return failure;
     }
   }

@@ -91,6 +91,11 @@ TEST(ReadmeMessagesTest, RotatorFailures) {
   ExpectRows({MessageText({Kind::kStoreMissing}), MessageText({Kind::kIoError, kN}),
               MessageText({Kind::kWriteFailure}), MessageText({Kind::kNoBody}),
               MessageText({Kind::kMailClientNotStarted})});
+  ExpectRows({FailureHint({Kind::kStoreMissing, 0, kPath}), FailureHint({Kind::kStoreMissing}),
+              FailureHint({Kind::kWriteFailure, 0, kPath}),
+              FailureHint({Kind::kWriteFailure, 0, "~/.signature"}),
+              FailureHint({Kind::kMailClientNotStarted, 0, kPath}),
+              FailureHint({Kind::kMailClientNotStarted, 0, "~/bin/mutt"})});
 }
 
 TEST(ReadmeMessagesTest, WatcherMessages) {
@@ -102,8 +107,8 @@ TEST(ReadmeMessagesTest, WatcherMessages) {
 TEST(ReadmeMessagesTest, ConverterMessages) {
   using Kind = ConversionFailure::Kind;
   ExpectRows({CompletionText(), BackupNote(), MessageText({Kind::kBackupFailed, kN}),
-              MessageText({Kind::kDataFileMissing}),
-              MessageText({Kind::kIoError, kN}), MessageText({Kind::kNoBody})});
+              MessageText({Kind::kDataFileMissing}), MessageText({Kind::kIoError, kN}),
+              MessageText({Kind::kNoBody})});
 }
 
 TEST(ReadmeMessagesTest, EditorMessages) {

@@ -212,8 +212,43 @@ TEST_F(RotatorEndToEnd, FailuresShowTheirMessageAndStartNothing) {
 }
 
 TEST_F(RotatorEndToEnd, MissingStoreTouchesNothing) {
-  ExpectFailure(Run(), kStoreMissing);
+  ProgramRun run = Run();
+  ExpectFailure(run, kStoreMissing);
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  // Standard error names the folder searched and the way on; the message stays as it is.
+  EXPECT_TRUE(run.standard_error.ends_with(
+      kStoreMissing + FailureHint({Failure::Kind::kStoreMissing, 0, NativePath(dir.path())})))
+      << run.standard_error;
+  EXPECT_NE(run.standard_error.find("'plumo-edit init'"), std::string::npos);
+}
+
+// A ~ in Plumo.ini is taken as it stands: standard error names the file or program,
+// and says that ~ is not expanded there.
+TEST_F(RotatorEndToEnd, ATildeInTheStoreIsNamedAsTheCause) {
+  struct Case {
+    std::string keys;
+    std::string message;
+    std::string hint;
+  } cases[] = {
+      {Lines({"SigFile=~/.signature"}), kWriteFailure,
+       "The signature file: ~/.signature\nIts name begins with ~, which is not expanded"},
+      {Lines({"SigFile=nowhere/sig.txt"}), kWriteFailure, "The signature file: nowhere/sig.txt\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    WriteStore(c.keys);
+    ProgramRun run = Run();
+    ExpectFailure(run, c.message);
+    EXPECT_NE(run.standard_error.find(c.message + c.hint), std::string::npos) << run.standard_error;
+  }
+  dir.Write("Plumo.ini",
+            "[Files]\r\nMailClient=~/bin/mutt\r\nSigFile=sig.txt\r\n" + kHeaderAndBody);
+  ProgramRun run = Run();
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_TRUE(run.standard_error.ends_with(
+      "The mail client: ~/bin/mutt\nMailClient begins with ~, which is not expanded inside "
+      "Plumo.ini: give the whole path, such as /home/ada/.signature for ~/.signature.\n"))
+      << run.standard_error;
 }
 
 TEST_F(RotatorEndToEnd, BrokenStoresNeverHang) {
