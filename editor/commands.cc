@@ -253,6 +253,16 @@ std::optional<EditFailure> WriteScratchFile(CommandContext& context, const std::
   return std::nullopt;
 }
 
+// A store that could not be made for want of its folder: the fix is the folder, not
+// its permissions or space.
+EditFailure FolderMissingInstead(CommandContext& context, EditFailure failure) {
+  const size_t separator = context.store.find_last_of("/\\");
+  if (separator == std::string::npos || separator == 0) return failure;
+  const std::string folder = context.store.substr(0, separator);
+  if (context.platform.KindOf(folder) != FileSystem::Kind::kNothing) return failure;
+  return message::FolderMissing(context.store, folder);
+}
+
 }  // namespace
 
 namespace command {
@@ -272,8 +282,9 @@ std::optional<EditFailure> Init(CommandContext& context, const EditRequest& requ
   NewStore settings{request.mail_client, request.sig_file, sig2_file,
                     lf ? LineEnds::kLf : LineEnds::kCrLf};
   std::unique_ptr<WriterLock> lock;
-  if (auto failure = LockStore(context, &lock)) return failure;
-  if (auto failure = InitStore(context.platform, context.store, settings)) return failure;
+  std::optional<EditFailure> failure = LockStore(context, &lock);
+  if (!failure) failure = InitStore(context.platform, context.store, settings);
+  if (failure) return FolderMissingInstead(context, std::move(*failure));
   if (request.mail_client.empty()) {
     context.console.WriteError(message::InitNote(kMailClientKey, "PROGRAM"));
   }

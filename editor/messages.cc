@@ -103,6 +103,11 @@ std::string WriteFailed(const std::string& path, int code) {
          "Make its directory writable or free some space, then try again.\n";
 }
 
+std::string FolderMissing(const std::string& path, const std::string& folder) {
+  return Prefix() + "cannot make " + path + ": the folder " + folder + " does not exist.\n" +
+         "Create it (mkdir -p " + folder + "), then run 'plumo-edit init' again.\n";
+}
+
 std::string NoBody(const std::string& path) {
   return Prefix() + path + " has no [Body] section, so it holds no entries plumo can find.\n" +
          "Run 'plumo-edit check' to see why; a store needs a line [Body] followed by a line ;\n";

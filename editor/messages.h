@@ -42,6 +42,8 @@ std::string StoreNotFound(const std::string& path);
 std::string StoreExists(const std::string& path);
 std::string ReadFailed(const std::string& path, int code);
 std::string WriteFailed(const std::string& path, int code);
+// init, where the store's folder does not exist.
+std::string FolderMissing(const std::string& path, const std::string& folder);
 std::string NoBody(const std::string& path);
 std::string NoSuchEntry(const std::string& path, int64_t number, int64_t count);
 std::string HeaderNotEditable(const std::string& path, bool has_header);

@@ -22,7 +22,7 @@ struct Failure {
   int code = 0;  // for kIoError
   // What it is about, where known: the folder searched for the store, the signature
   // file, the mail client. Said on standard error only.
-  std::string path;
+  std::string path = {};
 
   bool operator==(const Failure&) const = default;
 };

@@ -131,6 +131,7 @@ TEST(ReadmeMessagesTest, EditorMessages) {
       StoreBusy(kPath),
       ReadFailed(kPath, kCode),
       WriteFailed(kPath, kCode),
+      FolderMissing(kPath, "FOLDER"),
       NoBody(kPath),
       NoSuchEntry(kPath, kN, kM),
       NoSuchEntry(kPath, kN, 0),
