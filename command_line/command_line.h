@@ -24,7 +24,7 @@ struct ProgramTexts {
   // The help for that box, which wraps lines itself in a proportional font: a line for
   // each paragraph, and options that need no aligned columns.
   std::string box_help;
-  std::string usage;  // "Usage: plumo [--help | …]", for a usage error
+  std::string usage = {};  // "Usage: plumo [--help | …]", for a usage error
 };
 
 // The version text: "<program> (Plumo) <version>", then the copyright and the license.

@@ -513,7 +513,8 @@ std::optional<EditFailure> Import(CommandContext& context, const EditRequest& re
   if (auto failure = OpenMapped(context, &store, false)) return failure;
   if (auto failure = AppendEntries(context.platform, store, source)) return failure;
   for (const std::string& note : report.notes) context.console.WriteError(note + "\n");
-  context.console.WriteError(message::ImportSummary(report.added, report.skipped));
+  context.console.WriteError(
+      message::ImportSummary(report.added, report.skipped, report.overstrike_runs));
   return std::nullopt;
 }
 

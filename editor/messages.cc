@@ -266,9 +266,14 @@ std::string Skipped(const std::string& file, int64_t line, const std::string& re
 
 std::string AtFile(const std::string& file, const std::string& note) { return file + ": " + note; }
 
-std::string ImportSummary(int64_t added, int64_t skipped) {
-  return Prefix() + "imported " + Counted(added, "entry", "entries") + ", skipped " +
-         std::to_string(skipped) + ".\n";
+std::string ImportSummary(int64_t added, int64_t skipped, int64_t overstrike_runs) {
+  std::string text = Prefix() + "imported " + Counted(added, "entry", "entries") + ", skipped " +
+                     std::to_string(skipped);
+  if (overstrike_runs > 0) {
+    text += "; dropped " + Counted(overstrike_runs, "overstrike run", "overstrike runs") +
+            " (underlining or bold for terminals), keeping the letters";
+  }
+  return text + ".\n";
 }
 
 std::string ExportAmbiguous(int64_t entries) {

@@ -85,7 +85,7 @@ std::string KeyNotSet(std::string_view key, const std::string& path);
 // Import and export.
 std::string Skipped(const std::string& file, int64_t line, const std::string& reason);
 std::string AtFile(const std::string& file, const std::string& note);
-std::string ImportSummary(int64_t added, int64_t skipped);
+std::string ImportSummary(int64_t added, int64_t skipped, int64_t overstrike_runs = 0);
 std::string ExportAmbiguous(int64_t entries);
 std::string ExportLineTooLong(const std::string& path, int64_t line, size_t limit);
 

@@ -151,6 +151,7 @@ TEST(ReadmeMessagesTest, EditorMessages) {
       Skipped("FILE", kN, "REFUSAL"),
       AtFile("FILE", cut),
       ImportSummary(kN, kM),
+      ImportSummary(kN, kM, kK),
       ExportAmbiguous(kN),
       ExportLineTooLong(kPath, kN, kM),
       EditorNotStarted("EDITOR"),
