@@ -66,12 +66,10 @@ const CommandRow kCommands[] = {
        sub.add_option("--sig-file", request.sig_file, "The signature file plumo writes first")
            ->type_name("PATH");
        sub.add_option("--sig2-file", request.sig2_file,
-                      "A second signature file (\"\": standard output; default: /dev/null for an "
-                      "LF store on Linux, else standard output)")
+                      "Second signature file (Linux: /dev/null; \"\": standard output)")
            ->type_name("PATH");
-       CLI::Option* lf = sub.add_flag("--lf", request.lf, "LF line ends (the default on Linux)");
-       sub.add_flag("--crlf", request.crlf,
-                    "CR LF line ends, for a store meant for Windows (the default there)")
+       CLI::Option* lf = sub.add_flag("--lf", request.lf, "LF line ends (Linux's default)");
+       sub.add_flag("--crlf", request.crlf, "CR LF line ends, for Windows (its default)")
            ->excludes(lf);
      }},
     {"list", "Every entry's number and first line; marks entries plumo never draws", command::List,
