@@ -174,11 +174,17 @@ std::string Nearest(std::string_view word, const std::vector<std::string>& names
   return NearestName(word, names).value_or("");
 }
 
+// The command given, or the program where none was.
+const CLI::App& ParsedCommand(const CLI::App& app) {
+  const std::vector<CLI::App*> parsed = app.get_subcommands();
+  return parsed.empty() ? app : *parsed.back();
+}
+
 // What was wrong, in the program's words: CLI11's own are written for programmers.
 std::string ParseErrorText(const CLI::ParseError& error, const CLI::App& app,
                            const std::vector<std::string>& arguments, const std::string& store) {
-  const std::vector<CLI::App*> parsed = app.get_subcommands();
-  if (parsed.empty()) {
+  const bool no_command = app.get_subcommands().empty();
+  if (no_command) {
     // An unknown command is taken for a missing one.
     for (const std::string& argument : arguments) {
       if (!argument.starts_with("-") && argument != store) {
@@ -191,7 +197,7 @@ std::string ParseErrorText(const CLI::ParseError& error, const CLI::App& app,
       }
     }
   }
-  const CLI::App& command = parsed.empty() ? app : *parsed.back();
+  const CLI::App& command = ParsedCommand(app);
   const std::string name = command.get_name();
   const std::string text = error.what();
   if (dynamic_cast<const CLI::ExtrasError*>(&error)) {
@@ -206,7 +212,7 @@ std::string ParseErrorText(const CLI::ParseError& error, const CLI::App& app,
     }
   }
   if (dynamic_cast<const CLI::RequiredError*>(&error)) {
-    if (parsed.empty()) return message::NoCommand();
+    if (no_command) return message::NoCommand();
     const size_t end = text.find(" is required");
     if (end != std::string::npos) return message::MissingArgument(name, text.substr(0, end));
   }
@@ -225,11 +231,6 @@ std::string ParseErrorText(const CLI::ParseError& error, const CLI::App& app,
     if (colon != std::string::npos) return text.substr(colon + 2);
   }
   return text;
-}
-
-const CLI::App& ParsedCommand(const CLI::App& app) {
-  const std::vector<CLI::App*> parsed = app.get_subcommands();
-  return parsed.empty() ? app : *parsed.back();
 }
 
 // Parses the command line; nullopt when a command is to run, or what to show and the
@@ -252,8 +253,7 @@ std::optional<EditFailure> ParseCommandLine(const std::vector<std::string>& argu
     *printed = EditorVersion();
   } catch (const CLI::ParseError& error) {
     const std::string text = ParseErrorText(error, app, arguments, request->store);
-    const CLI::App& command = app.get_subcommands().empty() ? app : ParsedCommand(app);
-    return EditFailure(message::Usage(text, UsageLine(command)), kUsage);
+    return EditFailure(message::Usage(text, UsageLine(ParsedCommand(app))), kUsage);
   }
   return EditFailure("", 0);
 }
