@@ -34,4 +34,18 @@ int AnswerRequest(Platform& platform, Request request, const ProgramTexts& texts
   return 0;
 }
 
+int AnswerUsageError(Platform& platform, const ProgramTexts& texts, std::string_view program,
+                     std::string_view error) {
+  const std::string text = std::string(program) + ": " + std::string(error) + "\n" + texts.usage +
+                           "\nRun '" + std::string(program) + " --help' to see the options.\n";
+  if (!platform.WriteStandardError(text)) {
+    std::string lines = text.substr(0, text.size() - 1);
+    for (char& c : lines) {
+      if (c == '\n') c = '\r';
+    }
+    platform.ShowMessage(texts.caption, lines, MessageStyle::kWarning);
+  }
+  return 2;
+}
+
 }  // namespace plumo

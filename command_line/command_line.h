@@ -24,6 +24,7 @@ struct ProgramTexts {
   // The help for that box, which wraps lines itself in a proportional font: a line for
   // each paragraph, and options that need no aligned columns.
   std::string box_help;
+  std::string usage = {};  // "Usage: plumo [--help | …]", for a usage error
 };
 
 // The version text: "<program> (Plumo) <version>", then the copyright and the license.
@@ -35,6 +36,12 @@ std::string VersionText(std::string_view program, std::string_view version,
 // a message box. Touches no file. Returns the exit code: 0, or 1 when the text could
 // not be written.
 int AnswerRequest(Platform& platform, Request request, const ProgramTexts& texts);
+
+// Shows a usage error: "<program>: <error>", the usage line and where to read more, on
+// standard error or, where nothing receives that (a Windows program started from a
+// shortcut), in a message box. Returns the exit code of a usage error, 2.
+int AnswerUsageError(Platform& platform, const ProgramTexts& texts, std::string_view program,
+                     std::string_view error);
 
 }  // namespace plumo
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <vector>
 
@@ -76,6 +77,29 @@ TEST(AnswerRequest, WithoutStandardOutputTheTextIsShownInABox) {
   EXPECT_EQ(platform.messages[0].style, MessageStyle::kInformation);
   EXPECT_EQ(platform.standard_output, "");
   EXPECT_TRUE(platform.files.empty());
+}
+
+TEST(AnswerUsageError, GoesToStandardErrorOrWhereThereIsNoneToABox) {
+  const ProgramTexts texts = RotatorTexts();
+  const std::string text = "plumo: unknown option -w; did you mean --watch?\n" + texts.usage +
+                           "\nRun 'plumo --help' to see the options.\n";
+  for (bool attached : {true, false}) {
+    FakePlatform platform;
+    platform.standard_error_attached = attached;
+    EXPECT_EQ(
+        AnswerUsageError(platform, texts, "plumo", "unknown option -w; did you mean --watch?"), 2);
+    EXPECT_EQ(platform.standard_error, attached ? text : "");
+    if (attached) {
+      EXPECT_TRUE(platform.messages.empty());
+      continue;
+    }
+    ASSERT_EQ(platform.messages.size(), 1u);
+    std::string lines = text.substr(0, text.size() - 1);
+    std::replace(lines.begin(), lines.end(), '\n', '\r');
+    EXPECT_EQ(platform.messages[0].text, lines);
+    EXPECT_EQ(platform.messages[0].style, MessageStyle::kWarning);
+    EXPECT_TRUE(platform.files.empty());
+  }
 }
 
 TEST(AnswerRequest, AFailedWriteIsExitCode1) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include "converter/messages.h"
@@ -13,8 +14,10 @@ namespace plumo {
 namespace {
 
 const std::string kStorePath = "/w/Plumo.ini";
+const std::string kBackupPath = "/w/Plumo.ini.bak";
 const std::string kCompletion =
-    "Conversion complete!\rTime Interval setting was not copied.\rUse Plumo Editor for modifications.";
+    "Conversion complete!\rTime Interval setting was not copied.\rUse Plumo Editor for "
+    "modifications.";
 
 const std::string kDataFile =
     Lines({"[Files]", "C:\\INTERNET\\EUDORA.EXE", "C:\\INTERNET\\SIGNATUR.PCE", "[Header]",
@@ -22,11 +25,10 @@ const std::string kDataFile =
            "entry one, second line", ";", "entry two", ";"});
 
 // The store that the data file above gives, byte for byte.
-const std::string kStore =
-    Lines({"[Files]", "MailClient=C:\\INTERNET\\EUDORA.EXE", "SigFile=C:\\INTERNET\\SIGNATUR.PCE",
-           "Time=30", "Auto=1", "Sigs=2", " ", "[Header]", "first header line",
-           "second header line", ";", "", "[Body]", ";", "entry one, first line",
-           "entry one, second line", ";", "entry two", ";"});
+const std::string kStore = Lines(
+    {"[Files]", "MailClient=C:\\INTERNET\\EUDORA.EXE", "SigFile=C:\\INTERNET\\SIGNATUR.PCE",
+     "Time=30", "Auto=1", "Sigs=2", " ", "[Header]", "first header line", "second header line", ";",
+     "", "[Body]", ";", "entry one, first line", "entry one, second line", ";", "entry two", ";"});
 
 struct Fixture {
   FakePlatform platform;
@@ -41,12 +43,68 @@ TEST(ConverterRun, WritesTheStoreWithItsEntryCountAndReportsCompletion) {
   f.platform.files[kStorePath] = "an older store, replaced entirely";
   EXPECT_EQ(RunConverter(f.platform), 0);
   EXPECT_EQ(f.platform.files[kStorePath], kStore);
-  EXPECT_EQ(f.platform.files.size(), 2u) << "nothing is left beside the store";
+  EXPECT_EQ(f.platform.files[kBackupPath], "an older store, replaced entirely");
+  EXPECT_EQ(f.platform.files.size(), 3u) << "nothing else is left beside the store";
+  EXPECT_EQ(f.platform.standard_error, BackupNote());
   ASSERT_EQ(f.platform.messages.size(), 1u);
   EXPECT_EQ(f.platform.messages[0].caption, ConverterCaption());
   EXPECT_EQ(f.platform.messages[0].text, kCompletion);
   EXPECT_EQ(f.platform.messages[0].style, MessageStyle::kWarning);
   EXPECT_TRUE(f.platform.started.empty());
+}
+
+// One generation: the next conversion's copy replaces the last one; a first
+// conversion has nothing to copy and says nothing of a copy.
+TEST(ConverterRun, KeepsTheReplacedStoreAsOneBackup) {
+  Fixture f;
+  EXPECT_EQ(RunConverter(f.platform), 0);
+  EXPECT_EQ(f.platform.files.count(kBackupPath), 0u);
+  EXPECT_EQ(f.platform.standard_error, "");
+  f.platform.files[kStorePath] = "629 entries";
+  EXPECT_EQ(RunConverter(f.platform), 0);
+  EXPECT_EQ(f.platform.files[kBackupPath], "629 entries");
+  EXPECT_EQ(RunConverter(f.platform), 0);
+  EXPECT_EQ(f.platform.files[kBackupPath], kStore);
+  EXPECT_EQ(f.platform.files[kStorePath], kStore);
+}
+
+// A link where the copy goes is replaced, never followed: another user's planted link
+// must not make the converter write through it.
+TEST(ConverterRun, ALinkInTheBackupsPlaceIsReplacedNotFollowed) {
+  Fixture f;
+  f.platform.files[kStorePath] = "the old store";
+  f.platform.links[kBackupPath] = "/home/ada/.profile";
+  f.platform.files["/home/ada/.profile"] = "export PATH";
+  EXPECT_EQ(RunConverter(f.platform), 0);
+  EXPECT_EQ(f.platform.files["/home/ada/.profile"], "export PATH");
+  EXPECT_EQ(f.platform.links.count(kBackupPath), 0u);
+  EXPECT_EQ(f.platform.files[kBackupPath], "the old store");
+}
+
+// Without its backup the store is not replaced.
+TEST(ConverterRun, AFailedBackupRefusesTheConversion) {
+  struct Case {
+    const char* name;
+    std::function<void(FakePlatform&)> arrange;
+    int code;
+  } cases[] = {
+      {"no hard links here", [](FakePlatform& p) { p.add_name_failures[kBackupPath] = 5; }, 5},
+      // Remove cannot take a directory away, and the new name is never put over one.
+      {"a directory in its place", [](FakePlatform& p) { p.directories.insert(kBackupPath); }, 80},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.platform.files[kStorePath] = "629 entries";
+    c.arrange(f.platform);
+    EXPECT_EQ(RunConverter(f.platform), 1);
+    EXPECT_EQ(f.platform.files[kStorePath], "629 entries");
+    EXPECT_EQ(f.platform.files.size(), 2u) << "nothing is left beside the store";
+    ASSERT_EQ(f.platform.messages.size(), 1u);
+    EXPECT_EQ(f.platform.messages[0].text,
+              MessageText({ConversionFailure::Kind::kBackupFailed, c.code}));
+    EXPECT_EQ(f.platform.standard_error, "");
+  }
 }
 
 TEST(ConverterRun, LinkedStoreHasItsTargetReplacedAndKeepsTheLink) {
@@ -122,7 +180,9 @@ TEST(ConverterRun, StoreChangesFromOldToFinishedInOneStep) {
   f.platform.files[kStorePath] = "old";
   // Whenever a file is opened, the store is either the old one or the finished one.
   std::set<std::string> seen;
-  f.platform.before_open = [&f, &seen](const std::string&) { seen.insert(f.platform.files[kStorePath]); };
+  f.platform.before_open = [&f, &seen](const std::string&) {
+    seen.insert(f.platform.files[kStorePath]);
+  };
   EXPECT_EQ(RunConverter(f.platform), 0);
   seen.insert(f.platform.files[kStorePath]);
   EXPECT_EQ(seen, (std::set<std::string>{"old", kStore}));

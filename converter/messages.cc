@@ -19,6 +19,9 @@ std::string MessageText(const ConversionFailure& failure) {
     case ConversionFailure::Kind::kNoBody:
       text = "Plumo.dat has no [Body] section!";
       break;
+    case ConversionFailure::Kind::kBackupFailed:
+      text = "Could not keep a copy of Plumo.ini as Plumo.ini.bak!\r" + IoErrorText(failure.code);
+      break;
   }
   return text + "\rPlumo.ini was left unchanged.";
 }
@@ -26,6 +29,11 @@ std::string MessageText(const ConversionFailure& failure) {
 std::string CompletionText() {
   return "Conversion complete!\rTime Interval setting was not copied.\r"
          "Use Plumo Editor for modifications.";
+}
+
+std::string BackupNote() {
+  return "plumo1_2: the store it replaced was kept as Plumo.ini.bak (the copy of the previous "
+         "conversion, if any, is gone).\n";
 }
 
 }  // namespace plumo

@@ -11,6 +11,7 @@ struct ConversionFailure {
     kDataFileMissing,
     kIoError,
     kNoBody,
+    kBackupFailed,  // the copy of the store it would replace could not be kept
   };
   Kind kind;
   int code = 0;  // for kIoError
@@ -22,6 +23,8 @@ std::string ConverterCaption();
 // Lines are separated by a single CR. Each failure's text says the store was left as it was.
 std::string MessageText(const ConversionFailure& failure);
 std::string CompletionText();
+// On standard error only, after the completion: where the replaced store went.
+std::string BackupNote();
 
 }  // namespace plumo
 

@@ -29,7 +29,8 @@ ProgramTexts ConverterTexts() {
       "Converts a Plumo 1 data file into a store, once: reads Plumo.dat in the working "
       "directory and writes the store Plumo.ini beside it, with the number of entries it "
       "found in Sigs. An existing Plumo.ini is replaced, entries and settings too, once the "
-      "new store is complete. It changes no other file. It reports the outcome in a message; exit status "
+      "new store is complete. It changes no other file. It reports the outcome in a message; exit "
+      "status "
       "0 after a conversion, 1 after a failure. Arguments other than these options are "
       "ignored.\n"
       "\n"
@@ -38,6 +39,7 @@ ProgramTexts ConverterTexts() {
       "\n"
       "The manual: " +
           std::string(kConverterManual) + "\n",
+      "Usage: plumo1_2 [--help | --version]",
   };
 }
 

@@ -59,6 +59,12 @@ class CommandHelp : public CLI::Formatter {
 
 }  // namespace
 
+std::string UsageLine(const CLI::App& app) {
+  std::string line = CommandHelp().make_usage(&app, "");
+  if (line.ends_with('\n')) line.pop_back();
+  return line;
+}
+
 void UseCommandHelp(CLI::App& program) {
   program.formatter(std::make_shared<CommandHelp>());
   program.footer("The manual: " + std::string(kEditorManual));

@@ -1,6 +1,8 @@
 #ifndef PLUMO_EDITOR_COMMAND_HELP_H_
 #define PLUMO_EDITOR_COMMAND_HELP_H_
 
+#include <string>
+
 namespace CLI {
 class App;
 }
@@ -12,6 +14,10 @@ namespace plumo {
 // name alone; and the manual named at the end of the program's help. To be called on
 // the program's App before any command is added, so that the commands take it over.
 void UseCommandHelp(CLI::App& program);
+
+// The usage line of `app`, the program or one of its commands, as its --help begins:
+// "Usage: plumo-edit [--store FILE] show N", without a line end.
+std::string UsageLine(const CLI::App& app);
 
 }  // namespace plumo
 

@@ -1,8 +1,10 @@
 #include "editor/editor_run.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 
 #include "command_line/command_line.h"
+#include "command_line/nearest_name.h"
 #include "editor/command_help.h"
 #include "edits/commands.h"
 #include "edits/edit_request.h"
@@ -34,7 +36,7 @@ const CLI::Validator kPortNumber(
       bool digits = !text.empty() && text.size() <= 5 &&
                     text.find_first_not_of("0123456789") == std::string::npos;
       if (digits && std::stoi(text) >= 1 && std::stoi(text) <= 65535) return {};
-      return "a port number is 1 to 65535, not " + text;
+      return "--port needs a port number from 1 to 65535, not " + text;
     },
     "");
 
@@ -64,12 +66,14 @@ const CommandRow kCommands[] = {
        sub.add_option("--sig-file", request.sig_file, "The signature file plumo writes first")
            ->type_name("PATH");
        sub.add_option("--sig2-file", request.sig2_file,
-                      "A second signature file (default: standard output)")
+                      "Second signature file (Linux: /dev/null; \"\": standard output)")
            ->type_name("PATH");
-       sub.add_flag("--lf", request.lf, "LF line ends instead of CR LF");
+       CLI::Option* lf = sub.add_flag("--lf", request.lf, "LF line ends (Linux's default)");
+       sub.add_flag("--crlf", request.crlf, "CR LF line ends, for Windows (its default)")
+           ->excludes(lf);
      }},
-    {"list", "Every entry's number and first line; marks entries plumo never draws",
-     command::List, [](CLI::App&, EditRequest&) {}},
+    {"list", "Every entry's number and first line; marks entries plumo never draws", command::List,
+     [](CLI::App&, EditRequest&) {}},
     {"show", "Entry N's lines, as stored", command::Show, EntryNumber},
     {"add", "A new last entry from FILE, or from standard input", command::Add,
      [](CLI::App& sub, EditRequest& request) {
@@ -83,8 +87,7 @@ const CommandRow kCommands[] = {
     {"remove", "Remove entry N", command::Remove, EntryNumber},
     {"edit", "Edit entry N in $VISUAL, else $EDITOR, else the system's editor", command::Edit,
      EntryNumber},
-    {"header", "Replace the header; prints it when no FILE is given on a terminal",
-     command::Header,
+    {"header", "Replace the header; prints it when no FILE is given on a terminal", command::Header,
      [](CLI::App& sub, EditRequest& request) {
        InputFile(sub, request, "The header's lines; \"-\": standard input");
        sub.add_flag("--empty", request.empty_header, "Empty the header")->excludes("FILE");
@@ -98,8 +101,7 @@ const CommandRow kCommands[] = {
        sub.add_option("KEY", request.key, "The key")->required();
        sub.add_option("VALUE", request.value, "Its new value")->required();
      }},
-    {"import", "Add the entries of fortune files (entries separated by % lines)",
-     command::Import,
+    {"import", "Add the entries of fortune files (entries separated by % lines)", command::Import,
      [](CLI::App& sub, EditRequest& request) {
        sub.add_option("FILE", request.files, "Fortune files; \"-\": standard input")->required();
      }},
@@ -149,6 +151,90 @@ const CommandRow* FindCommand(const std::string& name) {
   return nullptr;
 }
 
+std::vector<std::string> CommandNames() {
+  std::vector<std::string> names;
+  for (const CommandRow& row : kCommands) names.emplace_back(row.name);
+  return names;
+}
+
+// The options a word given to `command` may have meant: its own and the program's, by
+// their long names.
+std::vector<std::string> OptionNames(const CLI::App& command) {
+  std::vector<std::string> names;
+  for (const CLI::App* app = &command; app; app = app->get_parent()) {
+    for (const CLI::Option* option : app->get_options()) {
+      for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
+    }
+  }
+  return names;
+}
+
+// For "-x", a letter, the long option it most likely stands for.
+std::string Nearest(std::string_view word, const std::vector<std::string>& names) {
+  if (word.size() == 2 && word[0] == '-')
+    return NearestName("-" + std::string(word), names).value_or("");
+  return NearestName(word, names).value_or("");
+}
+
+// The command given, or the program where none was.
+const CLI::App& ParsedCommand(const CLI::App& app) {
+  const std::vector<CLI::App*> parsed = app.get_subcommands();
+  return parsed.empty() ? app : *parsed.back();
+}
+
+// What was wrong, in the program's words: CLI11's own are written for programmers.
+std::string ParseErrorText(const CLI::ParseError& error, const CLI::App& app,
+                           const std::vector<std::string>& arguments, const std::string& store) {
+  const bool no_command = app.get_subcommands().empty();
+  if (no_command) {
+    // An unknown command is taken for a missing one.
+    for (const std::string& argument : arguments) {
+      if (!argument.starts_with("-") && argument != store) {
+        return message::UnknownCommand(argument, Nearest(argument, CommandNames()));
+      }
+    }
+    for (const std::string& extra : app.remaining(true)) {
+      if (extra.starts_with("-")) {
+        return message::UnknownOption(app.get_name(), extra, Nearest(extra, OptionNames(app)));
+      }
+    }
+  }
+  const CLI::App& command = ParsedCommand(app);
+  const std::string name = command.get_name();
+  const std::string text = error.what();
+  if (dynamic_cast<const CLI::ExtrasError*>(&error)) {
+    const std::vector<std::string> extras = app.remaining(true);
+    for (const std::string& argument : arguments) {
+      if (std::find(extras.begin(), extras.end(), argument) == extras.end()) continue;
+      if (argument.starts_with("-")) {
+        const std::string word = argument.substr(0, argument.find('='));
+        return message::UnknownOption(name, argument, Nearest(word, OptionNames(command)));
+      }
+      return message::UnexpectedArgument(name, argument);
+    }
+  }
+  if (dynamic_cast<const CLI::RequiredError*>(&error)) {
+    if (no_command) return message::NoCommand();
+    const size_t end = text.find(" is required");
+    if (end != std::string::npos) return message::MissingArgument(name, text.substr(0, end));
+  }
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error)) {
+    return message::MissingValue(text.substr(0, text.find(':')));
+  }
+  if (dynamic_cast<const CLI::ExcludesError*>(&error)) {
+    const size_t middle = text.find(" excludes ");
+    if (middle != std::string::npos) {
+      return message::NotTogether(text.substr(0, middle), text.substr(middle + 10));
+    }
+  }
+  if (dynamic_cast<const CLI::ValidationError*>(&error)) {
+    // "N: N must be an entry number…": the check's text says it all.
+    const size_t colon = text.find(": ");
+    if (colon != std::string::npos) return text.substr(colon + 2);
+  }
+  return text;
+}
+
 // Parses the command line; nullopt when a command is to run, or what to show and the
 // status to end with. CLI11's exceptions end here.
 std::optional<EditFailure> ParseCommandLine(const std::vector<std::string>& arguments,
@@ -159,28 +245,17 @@ std::optional<EditFailure> ParseCommandLine(const std::vector<std::string>& argu
   try {
     app.parse(reversed);
     if (app.count("--store") > 0 && request->store.empty()) {
-      return EditFailure(message::Usage("--store needs a file name"), kUsage);
+      return EditFailure(message::Usage("--store needs a file name", UsageLine(app)), kUsage);
     }
     return std::nullopt;
   } catch (const CLI::CallForHelp&) {
     // The help of the command asked about, or of the program.
-    const CLI::App* asked = &app;
-    for (const CLI::App* sub : app.get_subcommands()) asked = sub;
-    *printed = asked->help();
+    *printed = ParsedCommand(app).help();
   } catch (const CLI::CallForVersion&) {
     *printed = EditorVersion();
   } catch (const CLI::ParseError& error) {
-    std::string text = error.what();
-    // An unknown command is taken for a missing one.
-    if (app.get_subcommands().empty()) {
-      for (const std::string& argument : arguments) {
-        if (!argument.starts_with("-") && argument != request->store) {
-          text = "unknown command " + argument;
-          break;
-        }
-      }
-    }
-    return EditFailure(message::Usage(text), kUsage);
+    const std::string text = ParseErrorText(error, app, arguments, request->store);
+    return EditFailure(message::Usage(text, UsageLine(ParsedCommand(app))), kUsage);
   }
   return EditFailure("", 0);
 }

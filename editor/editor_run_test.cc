@@ -23,29 +23,59 @@ class EditorRun : public ::testing::Test {
   FakeConsole console;
 };
 
-TEST_F(EditorRun, UsageErrorsExitWithTwoAndAHint) {
+// Each usage error says what is wrong in the program's words, then the usage line of
+// the command, and changes nothing.
+TEST_F(EditorRun, UsageErrorsExitWithTwoTheUsageLineAndAHint) {
   platform.files[kPath] = kStore;
-  const std::vector<std::vector<std::string>> cases = {
-      {},
-      {"frobnicate"},
-      {"show"},
-      {"show", "0"},
-      {"show", "x"},
-      {"remove", "-3"},
-      {"list", "extra"},
-      {"set", "Rev"},
-      {"import"},
-      {"--store"},
-      {"init", "--colour"},
+  const std::string program = "Usage: plumo-edit [--store FILE] COMMAND [ARGS]\n";
+  const std::string show = "Usage: plumo-edit [--store FILE] show N\n";
+  const std::string list = "Usage: plumo-edit [--store FILE] list\n";
+  const std::string init =
+      "Usage: plumo-edit [--store FILE] init [--mail-client CMD] [--sig-file PATH] "
+      "[--sig2-file PATH] [--lf] [--crlf]\n";
+  const struct Case {
+    std::vector<std::string> arguments;
+    std::string error;
+    std::string usage;
+  } cases[] = {
+      {{}, "a command is needed, such as list or add", program},
+      {{"lst"}, "unknown command lst; did you mean list?", program},
+      {{"--store", kPath, "improt", "x"}, "unknown command improt; did you mean import?", program},
+      {{"frobnicate"}, "unknown command frobnicate", program},
+      {{"-x"}, "plumo-edit has no option -x", program},
+      {{"-s", "list"}, "list has no option -s; did you mean --store?", list},
+      {{"--stor", "x", "list"}, "list has no option --stor; did you mean --store?", list},
+      {{"list", "x", "--stor"}, "list takes no further argument, such as x", list},
+      {{"list", "--lf"}, "list has no option --lf", list},
+      {{"init", "--crl"}, "init has no option --crl; did you mean --crlf?", init},
+      {{"init", "--sig-fil=x"}, "init has no option --sig-fil=x; did you mean --sig-file?", init},
+      {{"show"}, "show needs N", show},
+      {{"show", "0"}, "N must be an entry number, 1 or more, not 0", show},
+      {{"show", "x"}, "N must be an entry number, 1 or more, not x", show},
+      {{"show", "1", "2"}, "show takes no further argument, such as 2", show},
+      {{"remove", "-3"},
+       "N must be an entry number, 1 or more, not -3",
+       "Usage: plumo-edit [--store FILE] remove N\n"},
+      {{"set", "Rev"}, "set needs VALUE", "Usage: plumo-edit [--store FILE] set KEY VALUE\n"},
+      {{"import"}, "import needs FILE", "Usage: plumo-edit [--store FILE] import FILE...\n"},
+      {{"--store"}, "--store needs a value", program},
+      {{"header", "h.txt", "--empty"},
+       "FILE and --empty cannot be given together",
+       "Usage: plumo-edit [--store FILE] header [--empty] [FILE]\n"},
+      {{"gui", "--port", "0"},
+       "--port needs a port number from 1 to 65535, not 0",
+       "Usage: plumo-edit [--store FILE] gui [--no-browser] [--port N]\n"},
   };
-  for (const auto& arguments : cases) {
+  for (const Case& c : cases) {
     console.standard_error.clear();
-    EXPECT_EQ(Run(arguments), 2) << testing::PrintToString(arguments);
-    EXPECT_TRUE(
-        console.standard_error.ends_with("\nRun 'plumo-edit --help' to see the commands.\n"))
-        << console.standard_error;
+    EXPECT_EQ(Run(c.arguments), 2) << testing::PrintToString(c.arguments);
+    EXPECT_EQ(console.standard_error, "plumo-edit: " + c.error + "\n" + c.usage +
+                                          "Run 'plumo-edit --help' to see the commands.\n")
+        << testing::PrintToString(c.arguments);
   }
   EXPECT_EQ(platform.files[kPath], kStore);
+  EXPECT_EQ(platform.files.size(), 1u);
+  EXPECT_TRUE(platform.started.empty());
 }
 
 TEST_F(EditorRun, HelpAndVersionGoToStandardOutput) {
@@ -230,8 +260,8 @@ TEST_F(EditorRun, TypedEntryIsAskedForAtATerminalOnly) {
 // A reader that stopped reading is no failure; a failed write is one.
 TEST_F(EditorRun, PrintingCommandsEndAsDoneWhenTheReaderHasGone) {
   const std::vector<std::vector<std::string>> printing = {
-      {"list"}, {"show", "1"}, {"export"}, {"preview", "2"}, {"header"}, {"get", "MailClient"},
-      {"--help"}, {"--version"}};
+      {"list"},   {"show", "1"},         {"export"}, {"preview", "2"},
+      {"header"}, {"get", "MailClient"}, {"--help"}, {"--version"}};
   console.input_is_terminal = true;
   for (const auto& arguments : printing) {
     for (int failure : {result_code::kBrokenPipe, result_code::kDiskWrite}) {
@@ -259,8 +289,8 @@ namespace {
 // cannot get it changes nothing.
 TEST_F(EditorRun, ChangesAreMadeUnderTheWritersLock) {
   const std::vector<std::vector<std::string>> changes = {
-      {"add", "-"}, {"replace", "1"}, {"remove", "1"}, {"header", "-"},
-      {"set", "Rev", "1"}, {"import", "-"}, {"edit", "1"}};
+      {"add", "-"},        {"replace", "1"}, {"remove", "1"}, {"header", "-"},
+      {"set", "Rev", "1"}, {"import", "-"},  {"edit", "1"}};
   console.on_run = [&](const std::vector<std::string>& argv) {
     platform.files[argv.back()] = "edited\n";
     return 0;
@@ -281,9 +311,9 @@ TEST_F(EditorRun, ChangesAreMadeUnderTheWritersLock) {
     EXPECT_EQ(platform.files[kPath], kStore);
     EXPECT_NE(console.standard_error.find("waiting for another program that is changing Plumo.ini"),
               std::string::npos);
-    EXPECT_NE(console.standard_error.find(
-                  "Plumo.ini is being changed by another program; try again."),
-              std::string::npos)
+    EXPECT_NE(
+        console.standard_error.find("Plumo.ini is being changed by another program; try again."),
+        std::string::npos)
         << console.standard_error;
     platform.locks_held_elsewhere.clear();
   }
@@ -314,6 +344,43 @@ TEST_F(EditorRun, AFailedLockSaysWhy) {
     EXPECT_EQ(Run({"set", "Rev", "1"}), 1);
     EXPECT_NE(console.standard_error.find(c.said), std::string::npos) << console.standard_error;
     EXPECT_EQ(platform.files[kPath], kStore);
+  }
+}
+
+// init's line ends and second file are the system's unless the command line names them;
+// a store for the other system gets standard output as its second file.
+TEST_F(EditorRun, InitTakesTheSystemsDefaults) {
+  const Console::StoreDefaults linux_defaults{true, "/dev/null"}, windows_defaults{false, ""};
+  const std::string rest = "Sigs=0|Rev=0||[Header]|;||[Body]|;|";
+  struct Case {
+    Console::StoreDefaults system;
+    std::vector<std::string> options;
+    std::string store;  // lines separated by |, each ending in the line end
+    bool crlf;
+  } cases[] = {
+      {linux_defaults, {}, "[Files]|MailClient=|SigFile=|Sig2File=/dev/null|" + rest, false},
+      {linux_defaults, {"--lf"}, "[Files]|MailClient=|SigFile=|Sig2File=/dev/null|" + rest, false},
+      {linux_defaults, {"--crlf"}, "[Files]|MailClient=|SigFile=|Sig2File=|" + rest, true},
+      {linux_defaults,
+       {"--crlf", "--sig2-file", "/dev/null"},
+       "[Files]|MailClient=|SigFile=|Sig2File=/dev/null|" + rest,
+       true},
+      {windows_defaults, {}, "[Files]|MailClient=|SigFile=|Sig2File=|" + rest, true},
+      {windows_defaults, {"--crlf"}, "[Files]|MailClient=|SigFile=|Sig2File=|" + rest, true},
+      {windows_defaults, {"--lf"}, "[Files]|MailClient=|SigFile=|Sig2File=|" + rest, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.options) + (c.system.lf ? " on Linux" : " on Windows"));
+    platform.files.clear();
+    console.store_defaults = c.system;
+    std::vector<std::string> arguments = {"--store", kPath, "init"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    ASSERT_EQ(Run(arguments), 0) << console.standard_error;
+    std::string expected = c.store;
+    for (size_t at = expected.find('|'); at != std::string::npos; at = expected.find('|', at)) {
+      expected.replace(at, 1, c.crlf ? "\r\n" : "\n");
+    }
+    EXPECT_EQ(platform.files[kPath], expected);
   }
 }
 
@@ -350,7 +417,8 @@ TEST_F(EditorRun, LongNamesAreReadWholeByGetAndCheck) {
   EXPECT_EQ(platform.standard_output, long_name + "\n");
   platform.standard_output.clear();
   EXPECT_EQ(Run({"check"}), 1);
-  EXPECT_NE(platform.standard_output.find("the directory of SigFile " + long_name), std::string::npos)
+  EXPECT_NE(platform.standard_output.find("the directory of SigFile " + long_name),
+            std::string::npos)
       << platform.standard_output;
   EXPECT_EQ(platform.standard_output.find("MailClient"), std::string::npos)
       << platform.standard_output;

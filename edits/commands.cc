@@ -263,22 +263,38 @@ std::optional<EditFailure> WriteScratchFile(CommandContext& context, const std::
   return std::nullopt;
 }
 
+// A store that could not be made for want of its folder: the fix is the folder, not
+// its permissions or space.
+EditFailure FolderMissingInstead(CommandContext& context, EditFailure failure) {
+  const size_t separator = context.store.find_last_of("/\\");
+  if (separator == std::string::npos || separator == 0) return failure;
+  const std::string folder = context.store.substr(0, separator);
+  if (context.platform.KindOf(folder) != FileSystem::Kind::kNothing) return failure;
+  return message::FolderMissing(context.store, folder);
+}
+
 }  // namespace
 
 namespace command {
 
 std::optional<EditFailure> Init(CommandContext& context, const EditRequest& request) {
+  const Console::StoreDefaults defaults = context.console.NewStoreDefaults();
+  const bool lf = request.lf || (!request.crlf && defaults.lf);
+  // A store meant for the other system gets standard output, which every system has.
+  const std::string sig2_file =
+      request.sig2_file.value_or(lf == defaults.lf ? defaults.sig2_file : "");
   for (const auto& [key, value] :
        {std::pair<std::string_view, const std::string&>{kMailClientKey, request.mail_client},
         {kSigFileKey, request.sig_file},
-        {kSig2FileKey, request.sig2_file}}) {
+        {kSig2FileKey, sig2_file}}) {
     if (!IsOneLine(value)) return message::ValueRefused(key);
   }
-  NewStore settings{request.mail_client, request.sig_file, request.sig2_file,
-                    request.lf ? LineEnds::kLf : LineEnds::kCrLf};
+  NewStore settings{request.mail_client, request.sig_file, sig2_file,
+                    lf ? LineEnds::kLf : LineEnds::kCrLf};
   std::unique_ptr<WriterLock> lock;
-  if (auto failure = LockStore(context, &lock)) return failure;
-  if (auto failure = InitStore(context.platform, context.store, settings)) return failure;
+  std::optional<EditFailure> failure = LockStore(context, &lock);
+  if (!failure) failure = InitStore(context.platform, context.store, settings);
+  if (failure) return FolderMissingInstead(context, std::move(*failure));
   if (request.mail_client.empty()) {
     context.console.WriteError(message::InitNote(kMailClientKey, "PROGRAM"));
   }
@@ -506,7 +522,8 @@ std::optional<EditFailure> Import(CommandContext& context, const EditRequest& re
   OpenedStore& store = locked.store;
   if (auto failure = AppendEntries(context.platform, store, source)) return failure;
   for (const std::string& note : report.notes) context.console.WriteError(note + "\n");
-  context.console.WriteError(message::ImportSummary(report.added, report.skipped));
+  context.console.WriteError(
+      message::ImportSummary(report.added, report.skipped, report.overstrike_runs));
   return std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 #define PLUMO_EDITS_EDIT_REQUEST_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,8 +12,9 @@ namespace plumo {
 struct EditRequest {
   std::string store;  // empty: Plumo.ini in the working directory
   std::string command;
-  std::string mail_client, sig_file, sig2_file;
-  bool lf = false;
+  std::string mail_client, sig_file;
+  std::optional<std::string> sig2_file;  // nullopt: the system's default
+  bool lf = false, crlf = false;         // neither: the system's line ends
   bool empty_header = false;
   int64_t number = 0;
   std::string file;

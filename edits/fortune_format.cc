@@ -3,6 +3,7 @@
 #include "edits/entry_text.h"
 #include "edits/input_lines.h"
 #include "edits/messages.h"
+#include "edits/overstrike.h"
 
 namespace plumo {
 
@@ -51,6 +52,8 @@ int ReadFortuneEntries(File* file, const std::string& name, const EntrySink& sin
       continue;
     }
     open = true;
+    // Backspaces would show as boxes and count toward plumo's line limit.
+    report->overstrike_runs += DropOverstrike(&line);
     bytes += line.size();
     if (bytes > kLargestEntry) {
       too_large = true;

@@ -49,8 +49,44 @@ std::string Unchanged(const std::string& path) { return FileName(path) + " was l
 
 }  // namespace
 
-std::string Usage(std::string_view error) {
-  return Prefix() + std::string(error) + "\nRun 'plumo-edit --help' to see the commands.\n";
+std::string Usage(std::string_view error, std::string_view usage_line) {
+  return Prefix() + std::string(error) + "\n" + std::string(usage_line) +
+         "\nRun 'plumo-edit --help' to see the commands.\n";
+}
+
+namespace {
+
+std::string Meant(std::string_view meant) {
+  return meant.empty() ? "" : "; did you mean " + std::string(meant) + "?";
+}
+
+}  // namespace
+
+std::string UnknownCommand(std::string_view word, std::string_view meant) {
+  return "unknown command " + std::string(word) + Meant(meant);
+}
+
+std::string NoCommand() { return "a command is needed, such as list or add"; }
+
+std::string UnknownOption(std::string_view command, std::string_view word,
+                          std::string_view meant) {
+  return std::string(command) + " has no option " + std::string(word) + Meant(meant);
+}
+
+std::string UnexpectedArgument(std::string_view command, std::string_view word) {
+  return std::string(command) + " takes no further argument, such as " + std::string(word);
+}
+
+std::string MissingArgument(std::string_view command, std::string_view name) {
+  return std::string(command) + " needs " + std::string(name);
+}
+
+std::string MissingValue(std::string_view option) {
+  return std::string(option) + " needs a value";
+}
+
+std::string NotTogether(std::string_view first, std::string_view second) {
+  return std::string(first) + " and " + std::string(second) + " cannot be given together";
 }
 
 std::string StoreNotFound(const std::string& path) {
@@ -72,6 +108,11 @@ std::string WriteFailed(const std::string& path, int code) {
   return Prefix() + "could not write the new " + FileName(path) + " beside " + path + ": " +
          CodeText(code) + ".\n" + Unchanged(path) +
          "Make its directory writable or free some space, then try again.\n";
+}
+
+std::string FolderMissing(const std::string& path, const std::string& folder) {
+  return Prefix() + "cannot make " + path + ": the folder " + folder + " does not exist.\n" +
+         "Create it (mkdir -p " + folder + "), then run 'plumo-edit init' again.\n";
 }
 
 std::string NoBody(const std::string& path) {
@@ -247,9 +288,14 @@ std::string Skipped(const std::string& file, int64_t line, const std::string& re
 
 std::string AtFile(const std::string& file, const std::string& note) { return file + ": " + note; }
 
-std::string ImportSummary(int64_t added, int64_t skipped) {
-  return Prefix() + "imported " + Counted(added, "entry", "entries") + ", skipped " +
-         std::to_string(skipped) + ".\n";
+std::string ImportSummary(int64_t added, int64_t skipped, int64_t overstrike_runs) {
+  std::string text = Prefix() + "imported " + Counted(added, "entry", "entries") + ", skipped " +
+                     std::to_string(skipped);
+  if (overstrike_runs > 0) {
+    text += "; dropped " + Counted(overstrike_runs, "overstrike run", "overstrike runs") +
+            " (underlining or bold for terminals), keeping the letters";
+  }
+  return text + ".\n";
 }
 
 std::string ExportAmbiguous(int64_t entries) {

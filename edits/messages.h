@@ -26,14 +26,24 @@ namespace plumo::message {
 
 inline constexpr std::string_view kProgram = "plumo-edit";
 
-// Usage errors.
-std::string Usage(std::string_view error);
+// Usage errors: what is wrong, then the usage line of the command (or the program).
+std::string Usage(std::string_view error, std::string_view usage_line);
+std::string UnknownCommand(std::string_view word, std::string_view meant);
+std::string NoCommand();
+std::string UnknownOption(std::string_view command, std::string_view word,
+                          std::string_view meant);
+std::string UnexpectedArgument(std::string_view command, std::string_view word);
+std::string MissingArgument(std::string_view command, std::string_view name);
+std::string MissingValue(std::string_view option);
+std::string NotTogether(std::string_view first, std::string_view second);
 
 // The store.
 std::string StoreNotFound(const std::string& path);
 std::string StoreExists(const std::string& path);
 std::string ReadFailed(const std::string& path, int code);
 std::string WriteFailed(const std::string& path, int code);
+// init, where the store's folder does not exist.
+std::string FolderMissing(const std::string& path, const std::string& folder);
 std::string NoBody(const std::string& path);
 std::string NoSuchEntry(const std::string& path, int64_t number, int64_t count);
 std::string HeaderNotEditable(const std::string& path, bool has_header);
@@ -80,7 +90,7 @@ std::string KeyNotSet(std::string_view key, const std::string& path);
 // Import and export.
 std::string Skipped(const std::string& file, int64_t line, const std::string& reason);
 std::string AtFile(const std::string& file, const std::string& note);
-std::string ImportSummary(int64_t added, int64_t skipped);
+std::string ImportSummary(int64_t added, int64_t skipped, int64_t overstrike_runs = 0);
 std::string ExportAmbiguous(int64_t entries);
 std::string ExportLineTooLong(const std::string& path, int64_t line, size_t limit);
 

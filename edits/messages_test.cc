@@ -17,6 +17,9 @@ TEST(Messages, CountsOfZeroOneAndTwoAgreeWithTheirNouns) {
       {ImportSummary(0, 1), "plumo-edit: imported 0 entries, skipped 1.\n"},
       {ImportSummary(1, 0), "plumo-edit: imported 1 entry, skipped 0.\n"},
       {ImportSummary(2, 2), "plumo-edit: imported 2 entries, skipped 2.\n"},
+      {ImportSummary(3, 0, 1),
+       "plumo-edit: imported 3 entries, skipped 0; dropped 1 overstrike run (underlining or bold "
+       "for terminals), keeping the letters.\n"},
       {ExportAmbiguous(1),
        "plumo-edit: warning: 1 entry holds a line that is only \"%\"; "
        "fortune takes it for the end of the entry.\n"},

@@ -27,6 +27,8 @@ class PreviewFileSystem final : public ForwardingFileSystem {
   int Replace(const Replacement& replacement) override;
   std::vector<Leftover> LeftoversOf(const std::string&) override { return {}; }
   void Remove(const std::string& path) override;
+  // A preview makes no file, under any name.
+  int AddName(const std::string&, const std::string&) override { return 5; }
 
   const std::map<std::string, std::string>& written() const { return written_; }
 

@@ -50,6 +50,8 @@ fi
 cd "$work/edit"
 printf '\n=== plumo-edit init, then two entries added\n'
 "$PLUMO_EDIT" init --mail-client true --sig-file signature.txt
+printf '\n--- the new store, as init makes it on Linux (LF lines, Sig2File=/dev/null):\n'
+cat Plumo.ini
 printf -- '-- \nAda Lovelace\n' | "$PLUMO_EDIT" header
 printf 'The Analytical Engine weaves algebraical patterns.\n' | "$PLUMO_EDIT" add
 printf 'Grüße aus Wien,\r\nund bis bald!\r\n' | "$PLUMO_EDIT" add

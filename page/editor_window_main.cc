@@ -24,6 +24,7 @@ class WindowConsole : public plumo::Console {
     return real_.Environment(name);
   }
   std::string DefaultEditor() const override { return real_.DefaultEditor(); }
+  StoreDefaults NewStoreDefaults() const override { return real_.NewStoreDefaults(); }
   EditorRun RunEditor(const std::vector<std::string>& argv,
                       std::string_view on_termination) override {
     return real_.RunEditor(argv, on_termination);

@@ -375,8 +375,11 @@ ApiReply GuiApi::Call(const std::string& name, const ApiRequest& request) {
     EditRequest edit;
     edit.mail_client = body.value("mail_client", std::string());
     edit.sig_file = body.value("sig_file", std::string());
-    edit.sig2_file = body.value("sig2_file", std::string());
-    edit.lf = body.value("lf", false);
+    // An empty field, or none, is the system's default.
+    if (std::string sig2_file = body.value("sig2_file", std::string()); !sig2_file.empty()) {
+      edit.sig2_file = sig2_file;
+    }
+    if (body.contains("lf")) (body.value("lf", false) ? edit.lf : edit.crlf) = true;
     CommandOutcome outcome = run(command::Init, edit, {});
     if (outcome.failure) return Error(422, outcome.failure->text);
     return Json(200, {{"identity", StoreIdentity()}, {"notes", outcome.notes}});

@@ -336,5 +336,26 @@ TEST_F(GuiApiTest, AMissingStoreIsCreatedAsInitCreatesIt) {
   EXPECT_EQ(post("init", json::object()).status, 422);
 }
 
+// The page's first start makes the store that init makes on this system.
+TEST_F(GuiApiTest, InitTakesTheSystemsDefaults) {
+  const std::string store = "/home/user/.plumo/Plumo.ini";
+  console.home_store = store;
+  console.files = &platform;
+  console.store_defaults = {true, "/dev/null"};
+  GuiApi home(platform, console, store, 8080, "c", kToken);
+  auto init = [&](const json& body) {
+    platform.files.clear();
+    return home.Handle({"POST", "/api/init", kHost, "", kToken, "", body.dump()}).status;
+  };
+  ASSERT_EQ(init({{"mail_client", "mutt"}, {"sig2_file", ""}}), 200);
+  EXPECT_TRUE(platform.files[store].starts_with(
+      "[Files]\nMailClient=mutt\nSigFile=\nSig2File=/dev/null\n"))
+      << platform.files[store];
+  ASSERT_EQ(init({{"mail_client", "mutt"}, {"lf", false}}), 200);
+  EXPECT_TRUE(platform.files[store].starts_with(
+      "[Files]\r\nMailClient=mutt\r\nSigFile=\r\nSig2File=\r\n"))
+      << platform.files[store];
+}
+
 }  // namespace
 }  // namespace plumo

@@ -29,6 +29,13 @@ class Console {
   virtual std::optional<std::string> Environment(const std::string& name) = 0;
   // The editor used when neither VISUAL nor EDITOR is set.
   virtual std::string DefaultEditor() const = 0;
+  // What a new store holds on this system where it is told nothing else: LF line ends
+  // or CR LF, and the second signature file ("" is standard output).
+  struct StoreDefaults {
+    bool lf = false;
+    std::string sig2_file;
+  };
+  virtual StoreDefaults NewStoreDefaults() const = 0;
   // What a run of the user's editor came to.
   struct EditorRun {
     int status = -1;           // its exit status, 128 + the signal that ended it, or -1

@@ -57,6 +57,8 @@ class PosixConsole : public Console {
   }
 
   std::string DefaultEditor() const override { return "vi"; }
+  // Text files end lines in LF here, and a second signature at a terminal is noise.
+  StoreDefaults NewStoreDefaults() const override { return {true, "/dev/null"}; }
 
   EditorRun RunEditor(const std::vector<std::string>& argv,
                       std::string_view on_termination) override {

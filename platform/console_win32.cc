@@ -52,6 +52,7 @@ class Win32Console : public Console {
   }
 
   std::string DefaultEditor() const override { return "notepad"; }
+  StoreDefaults NewStoreDefaults() const override { return {false, ""}; }
 
   // plumo-edit.exe has no hangup to survive: a closed console window ends it at once.
   EditorRun RunEditor(const std::vector<std::string>& argv, std::string_view) override {

@@ -33,6 +33,7 @@ class FakeConsole : public Console {
   void WriteError(std::string_view text) override { standard_error.append(text); }
   std::optional<std::string> Environment(const std::string& name) override;
   std::string DefaultEditor() const override { return "vi"; }
+  StoreDefaults NewStoreDefaults() const override { return store_defaults; }
   EditorRun RunEditor(const std::vector<std::string>& argv,
                       std::string_view on_termination) override;
   bool CanStart(const std::string& mail_client, const std::string&) override {
@@ -49,6 +50,9 @@ class FakeConsole : public Console {
   }
 
   std::optional<std::string> home_store;
+  // Those of Windows, which every test of a store made by init was written for; a test
+  // of the defaults by system sets those of the system it shows.
+  StoreDefaults store_defaults{false, ""};
   std::vector<std::string> made_directories;
   FakePlatform* files = nullptr;  // where a directory made is seen, when set
 };

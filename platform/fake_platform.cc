@@ -255,6 +255,12 @@ std::unique_ptr<File> FakePlatform::Create(const std::string& path, int* code) {
   return std::make_unique<WritingFile>(&content, CodeFor(write_failures, path));
 }
 
+bool FakePlatform::WriteStandardError(std::string_view text) {
+  if (!standard_error_attached) return false;
+  standard_error += text;
+  return true;
+}
+
 std::unique_ptr<File> FakePlatform::StandardOutput() {
   return std::make_unique<WritingFile>(&standard_output, standard_output_failure);
 }
@@ -322,7 +328,24 @@ std::vector<Leftover> FakePlatform::LeftoversOf(const std::string& path) {
 
 void FakePlatform::Remove(const std::string& path) {
   files.erase(path);
+  links.erase(path);
   removed.push_back(path);
+}
+
+
+int FakePlatform::AddName(const std::string& path, const std::string& new_name) {
+  if (files.count(new_name) || links.count(new_name) || directories.count(new_name) ||
+      devices.count(new_name)) {
+    return result_code::kFileExists;
+  }
+  if (auto failure = add_name_failures.find(new_name); failure != add_name_failures.end()) {
+    return failure->second;
+  }
+  auto target = files.find(FinalTarget(path));
+  if (target == files.end()) return result_code::kFileNotFound;
+  // One file under two names: a later replacement of either by name leaves the other.
+  files[new_name] = target->second;
+  return 0;
 }
 
 namespace {

@@ -45,6 +45,7 @@ class FakePlatform : public Platform {
   std::map<std::string, int> create_failures;  // path: code of Create and CreateBeside
   std::map<std::string, int> write_failures;   // path: code of every Write
   std::map<std::string, int> replace_failures;
+  std::map<std::string, int> add_name_failures;  // new name: code of AddName
   std::map<std::string, int> close_failures;  // path: code of closing a file from CreateBeside
   // After this many bytes of a path have been read, reads fail with code 100.
   std::map<std::string, size_t> read_failures_after;
@@ -72,8 +73,10 @@ class FakePlatform : public Platform {
   std::vector<Message> messages;
   std::vector<std::string> started;
   std::string standard_output;
-  std::vector<std::string> opened;          // every path opened for reading, in order
-  std::vector<std::string> replaced;        // every target Replace put a new file in place of
+  bool standard_error_attached = true;
+  std::string standard_error;  // what WriteStandardError wrote, not ShowMessage's copy
+  std::vector<std::string> opened;  // every path opened for reading, in order
+  std::vector<std::string> replaced;  // every target Replace put a new file in place of
   std::vector<std::string> created_beside;  // every path CreateBeside started new content for
   std::vector<std::string> removed;         // every path given to Remove, in order
 
@@ -131,6 +134,7 @@ class FakePlatform : public Platform {
   ClockReading TimeOfDay() override;
   void ShowMessage(std::string_view caption, std::string_view text, MessageStyle style) override;
   bool HasStandardOutput() override { return standard_output_attached; }
+  bool WriteStandardError(std::string_view text) override;
   bool StartMailClient(const std::string& mail_client) override;
   bool OpenInBrowser(const std::string& path, std::string* reason) override;
   std::unique_ptr<PrivateFile> CreatePrivateFile(std::string_view suffix, std::string_view content,
@@ -143,6 +147,7 @@ class FakePlatform : public Platform {
   int Replace(const Replacement& replacement) override;
   std::vector<Leftover> LeftoversOf(const std::string& path) override;
   void Remove(const std::string& path) override;
+  int AddName(const std::string& path, const std::string& new_name) override;
   std::unique_ptr<WriterLock> TryLockWriters(const std::string& path, int* code) override;
   void Pause(int milliseconds) override { pauses += milliseconds; }
   std::unique_ptr<Watcher> StartWatcher(const std::string& store_path, int* code) override;

@@ -167,6 +167,10 @@ class FileSystem {
   virtual std::vector<Leftover> LeftoversOf(const std::string& path) = 0;
   // Deletes `path`; a failure is ignored, since it leaves nothing in a worse state.
   virtual void Remove(const std::string& path) = 0;
+  // Gives the file that `path` leads to (its links followed) the further name
+  // `new_name` (a hard link), which must not exist: anything there, a link too, is left
+  // as it is and gives 80. Returns 0 or a result code.
+  virtual int AddName(const std::string& path, const std::string& new_name) = 0;
 };
 
 // Whether `a` and `b` lead to one existing file, by any name or link.

@@ -24,6 +24,7 @@ class ForwardingConsole : public Console {
     return target_.Environment(name);
   }
   std::string DefaultEditor() const override { return target_.DefaultEditor(); }
+  StoreDefaults NewStoreDefaults() const override { return target_.NewStoreDefaults(); }
   EditorRun RunEditor(const std::vector<std::string>& argv,
                       std::string_view on_termination) override {
     return target_.RunEditor(argv, on_termination);

@@ -43,6 +43,9 @@ class FileSystemForwarding : public Interface {
   std::vector<Leftover> LeftoversOf(const std::string& path) override {
     return files_.LeftoversOf(path);
   }
+  int AddName(const std::string& path, const std::string& new_name) override {
+    return files_.AddName(path, new_name);
+  }
   void Remove(const std::string& path) override { files_.Remove(path); }
 
  private:
@@ -62,6 +65,9 @@ class ForwardingPlatform : public FileSystemForwarding<Platform> {
     target_.ShowMessage(caption, text, style);
   }
   bool HasStandardOutput() override { return target_.HasStandardOutput(); }
+  bool WriteStandardError(std::string_view text) override {
+    return target_.WriteStandardError(text);
+  }
   bool StartMailClient(const std::string& mail_client) override {
     return target_.StartMailClient(mail_client);
   }

@@ -62,6 +62,10 @@ class Platform : public FileSystem {
   // when it is closed, and for a Windows program started without a redirection (these
   // programs have no console).
   virtual bool HasStandardOutput() = 0;
+  // Writes `text`, whose lines end in LF, to standard error. Returns false when nothing
+  // receives it there (closed when the program started; a Windows program without a
+  // console), or the write failed.
+  virtual bool WriteStandardError(std::string_view text) = 0;
   // Starts the program or opens the document or URL `mail_client` the way the desktop
   // would, without a shell and without waiting for it. Returns false when nothing
   // could be started.

@@ -815,7 +815,8 @@ class PosixPrivateFile : public PrivateFile {
 class PosixPlatform : public Platform {
  public:
   // `has_standard_output`: whether standard output was open when the program started.
-  explicit PosixPlatform(bool has_standard_output) : has_standard_output_(has_standard_output) {}
+  PosixPlatform(bool has_standard_output, bool has_standard_error)
+      : has_standard_output_(has_standard_output), has_standard_error_(has_standard_error) {}
 
   std::optional<std::string> WorkingDirectory() override {
     std::vector<char> buffer(256);
@@ -958,6 +959,10 @@ class PosixPlatform : public Platform {
 
   bool HasStandardOutput() override { return has_standard_output_; }
 
+  bool WriteStandardError(std::string_view text) override {
+    return has_standard_error_ && PosixFile(2, PosixFile::Ownership::kBorrowed).Write(text) == 0;
+  }
+
   bool StartMailClient(const std::string& mail_client) override {
     return StartDetached(mail_client);
   }
@@ -1099,6 +1104,13 @@ class PosixPlatform : public Platform {
     EndPending(path);
   }
 
+  int AddName(const std::string& path, const std::string& new_name) override {
+    if (linkat(AT_FDCWD, path.c_str(), AT_FDCWD, new_name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      return 0;
+    }
+    return errno == EEXIST ? result_code::kFileExists : CodeForOpenError(errno, new_name, true);
+  }
+
  private:
   int PutInPlace(const Replacement& replacement) {
     if (replacement.in_place()) return 0;
@@ -1136,6 +1148,7 @@ class PosixPlatform : public Platform {
   }
 
   bool has_standard_output_;
+  bool has_standard_error_;
   bool dialogs_wait_ = true;
   std::mutex pending_mutex_;
   std::map<std::string, TempFileRegistration> pending_;  // by path
@@ -1163,10 +1176,11 @@ std::unique_ptr<File> BorrowStandardInput() {
 
 std::unique_ptr<Platform> MakeSystemPlatform() {
   bool has_standard_output = fcntl(1, F_GETFD) >= 0;
+  bool has_standard_error = fcntl(2, F_GETFD) >= 0;
   KeepStandardStreamsOpen();
   // A closed pipe on standard output is a write failure to report, not a silent death.
   signal(SIGPIPE, SIG_IGN);
-  return std::make_unique<PosixPlatform>(has_standard_output);
+  return std::make_unique<PosixPlatform>(has_standard_output, has_standard_error);
 }
 
 }  // namespace plumo

@@ -588,6 +588,14 @@ class Win32Platform : public Platform {
 
   bool HasStandardOutput() override { return IsAttached(GetStdHandle(STD_OUTPUT_HANDLE)); }
 
+  bool WriteStandardError(std::string_view text) override {
+    HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    if (!IsAttached(error)) return false;
+    std::string lines;
+    for (char c : text) lines += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return Win32File(error, Win32File::Ownership::kBorrowed).Write(lines) == 0;
+  }
+
   bool StartMailClient(const std::string& mail_client) override {
     HINSTANCE result = ShellExecuteA(nullptr, nullptr, mail_client.c_str(), "", "", SW_SHOWNORMAL);
     return reinterpret_cast<INT_PTR>(result) > 32;
@@ -810,6 +818,13 @@ class Win32Platform : public Platform {
   }
 
   void Remove(const std::string& path) override { DeleteFileA(path.c_str()); }
+
+  int AddName(const std::string& path, const std::string& new_name) override {
+    if (CreateHardLinkA(new_name.c_str(), FinalTargetOf(path).c_str(), nullptr)) return 0;
+    const DWORD error = GetLastError();
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return result_code::kFileExists;
+    return CodeForError(error, Operation::kOpen);
+  }
 
  private:
   bool dialogs_wait_ = true;

@@ -1,23 +1,28 @@
+#include <variant>
+
 #include "command_line/command_line.h"
 #include "platform/platform.h"
-#include "rotator/messages.h"
+#include "rotator/rotator_options.h"
 #include "rotator/rotator_run.h"
 #include "rotator/usage.h"
-#include "rotator/watch_arguments.h"
 
 int main(int argc, char** argv) {
+  using Mode = plumo::RotatorArguments::Mode;
   std::unique_ptr<plumo::Platform> platform = plumo::MakeSystemPlatform();
-  plumo::Request request = plumo::ReadRequest(argc, argv);
-  if (request != plumo::Request::kRun) {
-    return plumo::AnswerRequest(*platform, request, plumo::RotatorTexts());
+  const auto read = plumo::ReadRotatorArguments(argc, argv);
+  if (const auto* error = std::get_if<plumo::UsageError>(&read)) {
+    return plumo::AnswerUsageError(*platform, plumo::RotatorTexts(), "plumo", error->text);
   }
-  if (std::optional<plumo::WatchArguments> watch = plumo::ReadWatchArguments(argc, argv)) {
-    if (!watch->valid) {
-      platform->ShowMessage(plumo::RotatorCaption(), plumo::BadIntervalText(),
-                            plumo::MessageStyle::kWarning);
-      return 1;
-    }
-    return plumo::RunWatcher(*platform, watch->options);
+  const plumo::RotatorArguments& arguments = std::get<plumo::RotatorArguments>(read);
+  switch (arguments.mode) {
+    case Mode::kHelp:
+      return plumo::AnswerRequest(*platform, plumo::Request::kHelp, plumo::RotatorTexts());
+    case Mode::kVersion:
+      return plumo::AnswerRequest(*platform, plumo::Request::kVersion, plumo::RotatorTexts());
+    case Mode::kWatch:
+      return plumo::RunWatcher(*platform, arguments.watch);
+    case Mode::kRun:
+      break;
   }
   return plumo::RunRotator(*platform);
 }

@@ -3,6 +3,7 @@
 #include "platform/result_codes.h"
 #include "product/messages.h"
 #include "product/product.h"
+#include "rotator/rotator_options.h"
 
 namespace plumo {
 
@@ -25,6 +26,37 @@ std::string MessageText(const Failure& failure) {
       return "Could not start the mail client!\rSee Plumo Help!";
   }
   return {};
+}
+
+namespace {
+
+// A leading ~ is the shell's; plumo takes the value as it stands.
+std::string TildeNote(const std::string& value, std::string_view key) {
+  if (!value.starts_with('~')) return "";
+  return std::string(key) +
+         " begins with ~, which is not expanded inside Plumo.ini: give the whole path, such "
+         "as /home/ada/.signature for ~/.signature.\n";
+}
+
+}  // namespace
+
+std::string FailureHint(const Failure& failure) {
+  switch (failure.kind) {
+    case Failure::Kind::kStoreMissing:
+      return (failure.path.empty() ? "" : "plumo looked for it in " + failure.path + ".\n") +
+             "Make a store with 'plumo-edit init', or start plumo in your store's folder (for "
+             "instance ~/.plumo, or %APPDATA%\\Plumo on Windows).\n";
+    case Failure::Kind::kWriteFailure:
+      if (failure.path.empty()) return "";
+      return "The signature file: " + failure.path + "\n" + TildeNote(failure.path, "Its name");
+    case Failure::Kind::kMailClientNotStarted:
+      if (failure.path.empty()) return "";
+      return "The mail client: " + failure.path + "\n" + TildeNote(failure.path, "MailClient");
+    case Failure::Kind::kIoError:
+    case Failure::Kind::kNoBody:
+      return "";
+  }
+  return "";
 }
 
 std::string WatcherRunningText() {
@@ -63,7 +95,24 @@ std::string NothingToWatchText() {
   return "SigFile and Sig2File name no file to keep fresh!\rSee Plumo Help!";
 }
 
-std::string BadIntervalText() { return "--every needs a whole number of seconds, 1 or more."; }
+std::string BadIntervalText() {
+  return "--every needs a whole number of seconds, from 1 to " + std::to_string(kLongestInterval) +
+         " (366 days).";
+}
+
+std::string UnknownOptionText(std::string_view word, std::string_view meant) {
+  std::string text = "unknown option " + std::string(word);
+  if (!meant.empty()) text += "; did you mean " + std::string(meant) + "?";
+  return text;
+}
+
+std::string NeedsWatchText(std::string_view option) {
+  return std::string(option) + " works only with --watch";
+}
+
+std::string TakesNoValueText(std::string_view option) {
+  return std::string(option) + " takes no value";
+}
 
 std::string LeftOutNote(const std::string& path) {
   return path + " is no ordinary file: plumo --watch leaves it out.";

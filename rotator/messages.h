@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "signature/failure.h"
 
@@ -12,6 +13,9 @@ namespace plumo {
 std::string RotatorCaption();
 // Lines are separated by a single CR.
 std::string MessageText(const Failure& failure);
+// What standard error adds to the message, leading to the fix: the folder searched,
+// the file or program concerned. Lines end in LF; empty where there is nothing to add.
+std::string FailureHint(const Failure& failure);
 
 // plumo --watch's own messages.
 std::string WatcherRunningText();
@@ -25,6 +29,11 @@ std::string ForeignWatcherText();
 std::string WatchSetupText(int code);
 std::string NothingToWatchText();
 std::string BadIntervalText();
+
+// Usage errors. `meant` is the option most likely meant, or empty.
+std::string UnknownOptionText(std::string_view word, std::string_view meant);
+std::string NeedsWatchText(std::string_view option);
+std::string TakesNoValueText(std::string_view option);
 // The note for a signature file that is a device or FIFO, which the watcher leaves out.
 std::string LeftOutNote(const std::string& path);
 // The note for a signature file or store whose folder was removed or moved away.

@@ -22,7 +22,7 @@ std::optional<Failure> Rotate(Platform& platform) {
   std::optional<BodyMemo> memo;
   if (auto failure = WriteSignatureFiles(platform, setup, 0, &memo)) return failure;
   if (!platform.StartMailClient(setup.settings.mail_client)) {
-    return Failure{Failure::Kind::kMailClientNotStarted};
+    return Failure{Failure::Kind::kMailClientNotStarted, 0, setup.settings.mail_client};
   }
   return std::nullopt;
 }
@@ -33,6 +33,9 @@ int RunRotator(Platform& platform) {
   std::optional<Failure> failure = Rotate(platform);
   if (!failure) return 0;
   platform.ShowMessage(RotatorCaption(), MessageText(*failure), MessageStyle::kWarning);
+  if (const std::string hint = FailureHint(*failure); !hint.empty()) {
+    platform.WriteStandardError(hint);
+  }
   return 1;
 }
 

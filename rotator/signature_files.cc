@@ -10,6 +10,12 @@ namespace plumo {
 
 namespace {
 
+// The folder in which a missing store was looked for, for the message that names it.
+std::string FolderSearched(Platform& platform, const std::string& store_path) {
+  std::string folder = DirectoryOf(store_path, platform.PathSeparator());
+  return folder.empty() ? platform.WorkingDirectory().value_or(".") : folder;
+}
+
 // A signature file that is the store itself, by any name or link, would overwrite the
 // user's signatures with one of them.
 bool AnyTargetIsTheStore(Platform& platform, const std::string& store_path,
@@ -45,13 +51,15 @@ std::optional<Failure> CheckStoreOpen(PendingResult& result) {
 
 std::optional<Failure> ReadStoreSetup(Platform& platform, StoreSetup* setup) {
   const std::optional<std::string> store_path = StorePathInWorkingDirectory(platform);
-  if (!store_path) return Failure{Failure::Kind::kStoreMissing};
+  if (!store_path) return Failure{Failure::Kind::kStoreMissing, 0, "."};  // no working directory
   return ReadStoreSetup(platform, *store_path, setup);
 }
 
 std::optional<Failure> ReadStoreSetup(Platform& platform, const std::string& store_path,
                                       StoreSetup* setup) {
-  if (!platform.IsOrdinaryFile(store_path)) return Failure{Failure::Kind::kStoreMissing};
+  if (!platform.IsOrdinaryFile(store_path)) {
+    return Failure{Failure::Kind::kStoreMissing, 0, FolderSearched(platform, store_path)};
+  }
   setup->store_path = store_path;
   // Defaults in place of keys that could not be read would name other files.
   int settings_failure = 0;
@@ -97,6 +105,7 @@ std::optional<Failure> WriteSignatureFiles(Platform& platform, const StoreSetup&
       return std::nullopt;
     }
     if (auto failure = RunSignaturePass(platform, *store, *target, pass, clock, result, memo)) {
+      if (failure->kind == Failure::Kind::kWriteFailure) failure->path = *target;
       return failure;
     }
   }

@@ -5,7 +5,7 @@
 
 namespace plumo {
 
-// What plumo answers to --help and --version.
+// What plumo answers to --help and --version, and the usage line of a usage error.
 ProgramTexts RotatorTexts();
 
 }  // namespace plumo

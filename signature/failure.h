@@ -2,6 +2,7 @@
 #define PLUMO_SIGNATURE_FAILURE_H_
 
 #include <optional>
+#include <string>
 
 #include "store/pending_result.h"
 
@@ -19,6 +20,9 @@ struct Failure {
   };
   Kind kind;
   int code = 0;  // for kIoError
+  // What it is about, where known: the folder searched for the store, the signature
+  // file, the mail client. Said on standard error only.
+  std::string path = {};
 
   bool operator==(const Failure&) const = default;
 };

@@ -47,6 +47,40 @@ TEST_F(ConverterPosixEndToEnd, NewStoreKeepsTheOldOnesModeAndOwner) {
   }
 }
 
+// The backup is the replaced store itself under a second name: its bytes, mode and
+// owner. A link planted in its place is removed, never written through.
+TEST_F(ConverterPosixEndToEnd, TheReplacedStoreIsKeptWithoutFollowingALink) {
+  dir.Write("Plumo.dat", Lines({"[Body]", "a", ";", "b", ";"}));
+  dir.Write("Plumo.ini", "629 entries");
+  ASSERT_EQ(chmod((dir / "Plumo.ini").c_str(), 0600), 0);
+  dir.Write("victim", "another user's file");
+  fs::create_symlink(dir / "victim", dir / "Plumo.ini.bak");
+  ProgramRun run = Run();
+  EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+  EXPECT_EQ(dir.Read("victim"), "another user's file");
+  EXPECT_FALSE(fs::is_symlink(dir / "Plumo.ini.bak"));
+  EXPECT_EQ(dir.Read("Plumo.ini.bak"), "629 entries");
+  struct stat info;
+  ASSERT_EQ(stat((dir / "Plumo.ini.bak").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  EXPECT_NE(run.standard_error.find("kept as Plumo.ini.bak"), std::string::npos)
+      << run.standard_error;
+}
+
+// Where the backup cannot be made, the store is not replaced.
+TEST_F(ConverterPosixEndToEnd, NoBackupNoConversion) {
+  dir.Write("Plumo.dat", Lines({"[Body]", "a", ";", "b", ";"}));
+  dir.Write("Plumo.ini", "629 entries");
+  fs::create_directory(dir / "Plumo.ini.bak");
+  ProgramRun run = Run();
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.standard_error.find("Could not keep a copy of Plumo.ini as Plumo.ini.bak!"),
+            std::string::npos)
+      << run.standard_error;
+  EXPECT_EQ(dir.Read("Plumo.ini"), "629 entries");
+  EXPECT_TRUE(fs::is_directory(dir / "Plumo.ini.bak"));
+}
+
 TEST_F(ConverterPosixEndToEnd, FifosAreNoFilesToReadOrWriteInto) {
   // A FIFO named Plumo.dat reads as missing, at once; one named Plumo.ini is no store to
   // replace, and is left as it is.

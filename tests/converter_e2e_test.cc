@@ -75,8 +75,10 @@ TEST_F(ConverterEndToEnd, ConvertsAndThenPlumoRotatesOverEveryCountedEntry) {
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_TRUE(run.standard_error.ends_with(
         "\nConversion complete!\nTime Interval setting was not copied.\n"
-        "Use Plumo Editor for modifications.\n"))
+        "Use Plumo Editor for modifications.\n" +
+        BackupNote()))
         << run.standard_error;
+    EXPECT_EQ(dir.Read("Plumo.ini.bak"), std::string(3000, 'o'));
     EXPECT_EQ(dir.Read("Plumo.ini"), lines({"[Files]",
                                             "MailClient=" + NativePath(RECORDING_CLIENT_EXE),
                                             "SigFile=sig.txt",

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -44,9 +45,12 @@ class EditorEndToEnd : public ::testing::Test {
     return names;
   }
   // init with the recording mail client and sig.txt.
+  // A store alike on every system: CR LF unless `more` asks for --lf, and the second
+  // signature on standard output.
   void Init(std::vector<std::string> more = {}) {
     std::vector<std::string> arguments = {"init", "--mail-client", NativePath(RECORDING_CLIENT_EXE),
-                                          "--sig-file", "sig.txt"};
+                                          "--sig-file", "sig.txt", "--sig2-file", ""};
+    if (std::find(more.begin(), more.end(), "--lf") == more.end()) arguments.push_back("--crlf");
     arguments.insert(arguments.end(), more.begin(), more.end());
     ProgramRun run = Edit(arguments);
     ASSERT_EQ(run.exit_code, 0) << run.standard_error;

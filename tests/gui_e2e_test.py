@@ -369,6 +369,11 @@ class HomeStore(unittest.TestCase):
         status, reply = server.call("init", {"mail_client": "true"})
         self.assertEqual(status, 200, reply)
         self.assertTrue(os.path.isfile(server.store))
+        # The first start makes the store this system's init makes: LF, no second file.
+        with open(server.store, "rb") as made:
+            text = made.read()
+        self.assertNotIn(b"\r", text)
+        self.assertIn(b"\nSig2File=/dev/null\n", text)
         self.assertEqual(os.stat(os.path.dirname(server.store)).st_mode & 0o777, 0o700)
 
 

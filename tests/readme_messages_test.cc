@@ -92,6 +92,11 @@ TEST(ReadmeMessagesTest, RotatorFailures) {
   ExpectRows({MessageText({Kind::kStoreMissing}), MessageText({Kind::kIoError, kN}),
               MessageText({Kind::kWriteFailure}), MessageText({Kind::kNoBody}),
               MessageText({Kind::kMailClientNotStarted})});
+  ExpectRows({FailureHint({Kind::kStoreMissing, 0, kPath}), FailureHint({Kind::kStoreMissing}),
+              FailureHint({Kind::kWriteFailure, 0, kPath}),
+              FailureHint({Kind::kWriteFailure, 0, "~/.signature"}),
+              FailureHint({Kind::kMailClientNotStarted, 0, kPath}),
+              FailureHint({Kind::kMailClientNotStarted, 0, "~/bin/mutt"})});
 }
 
 TEST(ReadmeMessagesTest, WatcherMessages) {
@@ -99,20 +104,31 @@ TEST(ReadmeMessagesTest, WatcherMessages) {
               WatcherNotAnsweringText(0), ForeignWatcherText(),
               WatchSetupText(result_code::kNoMoreWatches),
               WatchSetupText(result_code::kNoMoreWatchInstances), NothingToWatchText(),
-              BadIntervalText(), LeftOutNote(kPath), FolderGoneNote(kPath)});
+              BadIntervalText(), LeftOutNote(kPath), FolderGoneNote(kPath),
+              UnknownOptionText("--wacth", "--watch"), NeedsWatchText("--stop"),
+              TakesNoValueText("--watch")});
 }
 
 TEST(ReadmeMessagesTest, ConverterMessages) {
   using Kind = ConversionFailure::Kind;
-  ExpectRows({CompletionText(), MessageText({Kind::kDataFileMissing}),
-              MessageText({Kind::kIoError, kN}), MessageText({Kind::kNoBody})});
+  ExpectRows({CompletionText(), BackupNote(), MessageText({Kind::kBackupFailed, kN}),
+              MessageText({Kind::kDataFileMissing}), MessageText({Kind::kIoError, kN}),
+              MessageText({Kind::kNoBody})});
 }
 
 TEST(ReadmeMessagesTest, EditorMessages) {
   using namespace message;
   const std::string cut = LineCut(kN, kM, kSignatureLineLimit);
   ExpectRows({
-      Usage("ERROR"),
+      Usage("ERROR", "USAGE"),
+      UnknownCommand("lst", "list"),
+      UnknownCommand("frobnicate", ""),
+      NoCommand(),
+      UnknownOption("COMMAND", "--stor", "--store"),
+      UnexpectedArgument("COMMAND", "x"),
+      MissingArgument("COMMAND", "N"),
+      MissingValue("--store"),
+      NotTogether("FILE", "--empty"),
       StoreNotFound(kPath),
       StoreExists(kPath),
       NotAStore(kPath),
@@ -122,6 +138,7 @@ TEST(ReadmeMessagesTest, EditorMessages) {
       LockFileRefused(kPath),
       ReadFailed(kPath, kCode),
       WriteFailed(kPath, kCode),
+      FolderMissing(kPath, "FOLDER"),
       NoBody(kPath),
       NoSuchEntry(kPath, kN, kM),
       NoSuchEntry(kPath, kN, 0),
@@ -141,6 +158,7 @@ TEST(ReadmeMessagesTest, EditorMessages) {
       Skipped("FILE", kN, "REFUSAL"),
       AtFile("FILE", cut),
       ImportSummary(kN, kM),
+      ImportSummary(kN, kM, kK),
       ExportAmbiguous(kN),
       ExportLineTooLong(kPath, kN, kM),
       EditorNotStarted("EDITOR"),

@@ -78,7 +78,8 @@ class RotatorEndToEnd : public ::testing::Test {
   void ExpectFailure(const ProgramRun& run, const std::string& text) {
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_TRUE(run.standard_error.starts_with("Plumo 2.1 ")) << run.standard_error;
-    EXPECT_TRUE(run.standard_error.ends_with("\n" + text)) << run.standard_error;
+    // The message, then what standard error alone adds to lead to the fix.
+    EXPECT_NE(run.standard_error.find("\n" + text), std::string::npos) << run.standard_error;
     EXPECT_TRUE(ClientNeverStarted());
   }
 

@@ -103,14 +103,53 @@ TEST_F(RotatorEndToEnd, HelpAndVersionAnswerAndTouchNothing) {
   }
 }
 
-TEST_F(RotatorEndToEnd, OtherArgumentsAreIgnored) {
+// What launchers and shortcuts pass is no option: plumo runs as without it.
+TEST_F(RotatorEndToEnd, ALaunchersArgumentsAreIgnored) {
   WriteStore(Lines({"SigFile=sig.txt", "Sig2File=sig.txt"}));
-  ProgramRun run = RunWith({"%U", "--verbose", "-v", "/?", "--help=all"});
-  EXPECT_EQ(run.exit_code, 0) << run.standard_error;
-  EXPECT_EQ(run.standard_output, "");
-  EXPECT_TRUE(IsSignature(dir.Read("sig.txt")));
-  ASSERT_TRUE(ClientStarted());
-  EXPECT_TRUE(dir.Read("mail-client.log").starts_with("argc=1\n"));
+  dir.Write("inbox.eml", "To: ada@example.org\r\n");
+  const std::vector<std::vector<std::string>> cases = {
+      {"mailto:ada@example.org?subject=Hello"},
+      {dir / "inbox.eml"},
+      {"%U", "/?", "-", "--", "--frobnicate"},
+  };
+  for (const std::vector<std::string>& arguments : cases) {
+    SCOPED_TRACE(arguments.front());
+    std::filesystem::remove(dir / "mail-client.log");
+    ProgramRun run = RunWith(arguments);
+    EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+    EXPECT_EQ(run.standard_output, "");
+    EXPECT_TRUE(IsSignature(dir.Read("sig.txt")));
+    ASSERT_TRUE(ClientStarted());
+    EXPECT_TRUE(dir.Read("mail-client.log").starts_with("argc=1\n"));
+  }
+}
+
+// A mistyped option is a usage error, and nothing runs: no file is written, no mail
+// client and no watcher is started.
+TEST_F(RotatorEndToEnd, AMistypedOptionStartsNothing) {
+  WriteStore(Lines({"SigFile=sig.txt", "Sig2File=sig.txt"}));
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string error;
+  } cases[] = {
+      {{"--stop"}, "plumo: --stop works only with --watch\n"},
+      {{"--wacth"}, "plumo: unknown option --wacth; did you mean --watch?\n"},
+      {{"-w"}, "plumo: unknown option -w; did you mean --watch?\n"},
+      {{"mailto:ada@example.org", "--verbose"}, "plumo: unknown option --verbose\n"},
+      {{"--every", "60"}, "plumo: --every works only with --watch\n"},
+      {{"--watch", "--every", "0"}, "plumo: " + BadIntervalText() + "\n"},
+      {{"--watch", "--every", "99999999"}, "plumo: " + BadIntervalText() + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    ProgramRun run = RunWith(c.arguments);
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.standard_output, "");
+    EXPECT_EQ(run.standard_error,
+              c.error + RotatorTexts().usage + "\nRun 'plumo --help' to see the options.\n");
+    EXPECT_FALSE(dir.Exists("sig.txt"));
+  }
+  EXPECT_TRUE(ClientNeverStarted());
 }
 
 TEST_F(RotatorEndToEnd, LfStoreGivesLfSignaturesEverywhere) {
@@ -173,8 +212,43 @@ TEST_F(RotatorEndToEnd, FailuresShowTheirMessageAndStartNothing) {
 }
 
 TEST_F(RotatorEndToEnd, MissingStoreTouchesNothing) {
-  ExpectFailure(Run(), kStoreMissing);
+  ProgramRun run = Run();
+  ExpectFailure(run, kStoreMissing);
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  // Standard error names the folder searched and the way on; the message stays as it is.
+  EXPECT_TRUE(run.standard_error.ends_with(
+      kStoreMissing + FailureHint({Failure::Kind::kStoreMissing, 0, dir.path().string()})))
+      << run.standard_error;
+  EXPECT_NE(run.standard_error.find("'plumo-edit init'"), std::string::npos);
+}
+
+// A ~ in Plumo.ini is taken as it stands: standard error names the file or program,
+// and says that ~ is not expanded there.
+TEST_F(RotatorEndToEnd, ATildeInTheStoreIsNamedAsTheCause) {
+  struct Case {
+    std::string keys;
+    std::string message;
+    std::string hint;
+  } cases[] = {
+      {Lines({"SigFile=~/.signature"}), kWriteFailure,
+       "The signature file: ~/.signature\nIts name begins with ~, which is not expanded"},
+      {Lines({"SigFile=nowhere/sig.txt"}), kWriteFailure, "The signature file: nowhere/sig.txt\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    WriteStore(c.keys);
+    ProgramRun run = Run();
+    ExpectFailure(run, c.message);
+    EXPECT_NE(run.standard_error.find(c.message + c.hint), std::string::npos) << run.standard_error;
+  }
+  dir.Write("Plumo.ini",
+            "[Files]\r\nMailClient=~/bin/mutt\r\nSigFile=sig.txt\r\n" + kHeaderAndBody);
+  ProgramRun run = Run();
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_TRUE(run.standard_error.ends_with(
+      "The mail client: ~/bin/mutt\nMailClient begins with ~, which is not expanded inside "
+      "Plumo.ini: give the whole path, such as /home/ada/.signature for ~/.signature.\n"))
+      << run.standard_error;
 }
 
 TEST_F(RotatorEndToEnd, BrokenStoresNeverHang) {

@@ -453,8 +453,11 @@ TEST_F(StoreSafety, AFailedReadSeekOrWriteLeavesTheStore) {
           EXPECT_EQ(run.exit_code, 1) << run.standard_error;
           EXPECT_EQ(store, old_store);
         }
+        // plumo1_2's backup is no leftover: it keeps the store it replaced.
         for (const std::string& name : Names()) {
-          EXPECT_TRUE(!name.starts_with("Plumo.ini.") || name == "Plumo.ini.lock") << name;
+          EXPECT_TRUE(!name.starts_with("Plumo.ini.") || name == "Plumo.ini.lock" ||
+                      name == "Plumo.ini.bak")
+              << name;
         }
       }
     }

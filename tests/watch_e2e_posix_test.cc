@@ -265,7 +265,7 @@ TEST_F(WatchEndToEnd, AFifoAsSignatureFileNeverMakesItDeaf) {
     options.time_limit_seconds = 10;
     const ProgramRun run = RunProgram(PLUMO_EXE, options);
     EXPECT_EQ(run.exit_code, 1) << arguments.size() << ": " << run.standard_error;
-    EXPECT_TRUE(run.standard_error.ends_with(kWriteFailure)) << run.standard_error;
+    EXPECT_NE(run.standard_error.find(kWriteFailure), std::string::npos) << run.standard_error;
   }
 
   // A reader that never reads, and a signature longer than the pipe holds.
