@@ -109,9 +109,10 @@ bool NamesGiven(const std::vector<std::string>& given, std::vector<std::string>*
   return true;
 }
 
+// Even an unchanged line must fit, so that what is read of it is what the edit made.
 TagEdit Finished(std::string_view line, std::string edited) {
   TagEdit edit;
-  if (edited != line && !FitsReadLimit(edited)) {
+  if (!FitsReadLimit(edited)) {
     edit.refusal = TagRefusal::kTooLong;
     edit.line = line;
     return edit;
@@ -183,7 +184,11 @@ TagEdit RemoveTags(std::string_view line, const std::vector<std::string>& names)
   std::string bad;
   if (!NamesGiven(names, &unwanted, &bad)) return Refused(line, TagRefusal::kBadName, bad);
   std::optional<std::vector<Word>> tokens = TagTokens(line);
-  if (!tokens) return Refused(line, TagRefusal::kNone);
+  if (!tokens) {
+    // Tags in the 81 characters read, and other text behind them: no edit can be sure.
+    std::optional<std::vector<std::string>> read = TagsOfLine(line);
+    return Refused(line, read && !read->empty() ? TagRefusal::kNotTags : TagRefusal::kNone);
+  }
   std::string edited(line.substr(0, 1));
   size_t kept_to = 1;
   for (Word token : *tokens) {

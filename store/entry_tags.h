@@ -37,7 +37,7 @@ enum class TagRefusal {
   kNone,
   kNotTags,  // the separator's text is not tags, and is not overwritten
   kBadName,  // a tag given is no tag name
-  kTooLong,  // the line would be longer than 81 characters
+  kTooLong,  // the line would be, or is, longer than the 81 characters read
 };
 struct TagEdit {
   TagRefusal refusal = TagRefusal::kNone;
@@ -46,11 +46,15 @@ struct TagEdit {
 };
 
 // `line` is a whole separator line, without its line end; `names` are given with or
-// without their '#'. New tags follow the existing ones in the order given; tags already
-// there are left alone. The line's other bytes stay as they are.
+// without their '#'. The line's other bytes stay as they are. Whatever the edit, a
+// result longer than 81 characters is refused, even an unchanged one, since its tags
+// would not read as written.
+//
+// New tags follow the existing ones in the order given; tags already there stay.
 TagEdit AddTags(std::string_view line, const std::vector<std::string>& names);
 // Removes each token of a tag named, with the blanks before it. A line that carries no
-// tags is left alone: the tags are absent already.
+// tags is left alone, since the tags are absent already; but one whose first 81
+// characters read as tags and whose rest is other text is refused as not tags.
 TagEdit RemoveTags(std::string_view line, const std::vector<std::string>& names);
 
 }  // namespace plumo

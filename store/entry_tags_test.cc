@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
+
 namespace plumo {
 namespace {
 
@@ -145,6 +148,11 @@ TEST(EntryTags, EditsRefuseOtherTextBadNamesAndLongLines) {
       {"empty", RemoveTags("; #a", {"#"}), TagRefusal::kBadName, "#"},
       {"too long", RemoveTags("; #a", {k33}), TagRefusal::kBadName, k33},
       {"82 characters", AddTags(line80, {"b"}), TagRefusal::kTooLong, ""},
+      {"long already", AddTags("; #a" + std::string(100, ' '), {"a"}), TagRefusal::kTooLong, ""},
+      {"removed, still long", RemoveTags(";" + std::string(70, ' ') + "#a #b #c #d #e", {"e"}),
+       TagRefusal::kTooLong, ""},
+      {"tags, then a note past 81", RemoveTags("; #work" + std::string(80, ' ') + "note", {"work"}),
+       TagRefusal::kNotTags, ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.edit.refusal, c.refusal) << c.name;
@@ -154,6 +162,72 @@ TEST(EntryTags, EditsRefuseOtherTextBadNamesAndLongLines) {
   EXPECT_EQ(AddTags(line80, {"b"}).line, line80);
   EXPECT_EQ(AddTags(";" + std::string(74, ' ') + "#ab", {"c"}).refusal, TagRefusal::kNone);
   EXPECT_EQ(AddTags(line80, {"ABC"}).refusal, TagRefusal::kNone);
+  EXPECT_EQ(RemoveTags(";" + std::string(70, ' ') + "#a #b #c #d #e", {"d", "e"}).line,
+            ";" + std::string(70, ' ') + "#a #b #c");
+}
+
+// Separator-like lines, mostly of tags, some past 81 characters, drawn the same way on
+// every run.
+std::string RandomLine(std::mt19937& random) {
+  static const std::string kWords[] = {
+      "#a", "#A",  "#b",   "#c",           "#d", "#" + std::string(30, 'x'),
+      "#",  "#a,", "note", "#caf\xC3\xA9", "##", "-"};
+  std::string line = random() % 8 ? ";" : "";
+  const size_t words = random() % 14;
+  for (size_t i = 0; i < words; ++i) {
+    line += random() % 5 ? " " : (random() % 2 ? "\t" : (i == 0 ? "" : "  "));
+    line += kWords[random() % 8 ? random() % 6 : random() % std::size(kWords)];
+  }
+  if (random() % 4 == 0) line += std::string(random() % 8, ' ');
+  return line;
+}
+
+bool Holds(const Names& names, const std::string& name) {
+  for (const std::string& held : names) {
+    if (SameTag(held, name)) return true;
+  }
+  return false;
+}
+
+// The tags `before` with `given` (without their '#') added or removed.
+Names Edited(const Names& before, const Names& given, bool adding) {
+  Names expected;
+  for (const std::string& name : before) {
+    if (adding || !Holds(given, name)) expected.push_back(name);
+  }
+  for (const std::string& name : given) {
+    if (adding && !Holds(expected, name)) expected.push_back(name);
+  }
+  return expected;
+}
+
+// What any edit does: a refused edit hands back the line unchanged; an accepted one
+// reads back whole, with the given tags there or gone and, where the old line was read
+// whole too, the other tags as they were, in order.
+TEST(EntryTags, EditsOfAnyLineReadBackAsMade) {
+  std::mt19937 random(31);
+  const Names choices[] = {{"a"}, {"#b", "A"}, {"c", "d"}, {"B"}};
+  for (int run = 0; run < 20000; ++run) {
+    const std::string line = RandomLine(random);
+    const Names& names = choices[random() % std::size(choices)];
+    Names given;
+    for (const std::string& name : names) given.push_back(name[0] == '#' ? name.substr(1) : name);
+    const std::optional<Names> before = TagsOfLine(line);
+    for (bool adding : {true, false}) {
+      TagEdit edit = adding ? AddTags(line, names) : RemoveTags(line, names);
+      if (edit.refusal != TagRefusal::kNone || edit.line == line) {
+        EXPECT_EQ(edit.line, line);
+        continue;
+      }
+      std::optional<Names> after = TagsOfLine(edit.line);
+      ASSERT_TRUE(after) << line << " -> " << edit.line;
+      EXPECT_EQ(FaultOfTagLine(edit.line), TagLineFault::kNone) << edit.line;
+      for (const std::string& name : given) EXPECT_EQ(Holds(*after, name), adding) << edit.line;
+      if (line.size() > 81) continue;
+      ASSERT_TRUE(before) << line;
+      EXPECT_EQ(*after, Edited(*before, given, adding)) << line << " -> " << edit.line;
+    }
+  }
 }
 
 }  // namespace

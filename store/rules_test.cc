@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <random>
+
 namespace plumo {
 namespace {
 
@@ -102,6 +105,36 @@ TEST(Rules, GlobsMatchWholeAddressesWithoutCase) {
   }
   // Going back to the latest '*' only: a long address that almost matches is quick.
   EXPECT_FALSE(GlobMatches("*a*a*a*a*a*b", std::string(100000, 'a')));
+}
+
+// The same matching written plainly, by trying every split: exponential, for short
+// texts only.
+bool SlowGlobMatches(std::string_view glob, std::string_view address) {
+  if (glob.empty()) return address.empty();
+  if (glob[0] == '*') {
+    for (size_t skip = 0; skip <= address.size(); ++skip) {
+      if (SlowGlobMatches(glob.substr(1), address.substr(skip))) return true;
+    }
+    return false;
+  }
+  if (address.empty()) return false;
+  const bool same = glob[0] == '?' || std::tolower(static_cast<unsigned char>(glob[0])) ==
+                                          std::tolower(static_cast<unsigned char>(address[0]));
+  return same && SlowGlobMatches(glob.substr(1), address.substr(1));
+}
+
+TEST(Rules, GlobsAgreeWithTryingEverySplit) {
+  std::mt19937 random(31);
+  auto text = [&random](std::string_view bytes, size_t longest) {
+    std::string made(random() % (longest + 1), ' ');
+    for (char& c : made) c = bytes[random() % bytes.size()];
+    return made;
+  };
+  for (int run = 0; run < 20000; ++run) {
+    const std::string glob = text("ab*?A@", 7);
+    const std::string address = text("abAB@", 9);
+    EXPECT_EQ(GlobMatches(glob, address), SlowGlobMatches(glob, address)) << glob << " " << address;
+  }
 }
 
 TEST(Rules, AnAddressWithANameIsMatchedByWhatIsInsideItsAngleBrackets) {
