@@ -82,4 +82,10 @@ EntryFilter Relaxed(const EntryFilter& filter) {
   return relaxed;
 }
 
+EntryFilter DroppedByRelaxing(const EntryFilter& filter) {
+  EntryFilter dropped = filter;
+  dropped.excluded.clear();
+  return dropped;
+}
+
 }  // namespace plumo

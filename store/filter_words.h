@@ -48,6 +48,8 @@ EntryFilter Narrowed(const EntryFilter& rule, const EntryFilter& command_line);
 
 // What is left of a filter that no entry passes: its exclusions, which protect a reader.
 EntryFilter Relaxed(const EntryFilter& filter);
+// What relaxing drops, for the note that says so: "#work lines<=4".
+EntryFilter DroppedByRelaxing(const EntryFilter& filter);
 
 }  // namespace plumo
 

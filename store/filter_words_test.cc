@@ -64,6 +64,7 @@ TEST(FilterWords, TheCommandLineNarrowsARuleAndRelaxingKeepsOnlyExclusions) {
   EXPECT_EQ(Narrowed(EntryFilter{}, rule), rule);
   EXPECT_EQ(Relaxed(Filter({"work"}, {"offensive", "long"}, 4)),
             Filter({}, {"offensive", "long"}, std::nullopt));
+  EXPECT_EQ(FilterText(DroppedByRelaxing(Filter({"work"}, {"offensive"}, 4))), "#work lines<=4");
 }
 
 TEST(FilterWords, TextIsTheWordsThatReadBackAsTheSameFilter) {
