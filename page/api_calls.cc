@@ -32,7 +32,15 @@ constexpr int64_t kMostEntriesPerPage = 500;
 constexpr std::chrono::seconds kTicketLife{30};
 constexpr size_t kMostTickets = 64;
 
-// Sigs follows the entries by itself, so the page does not set it.
+// A [Files] key the page shows and sets, as the page shows it.
+struct PageSetting {
+  std::string_view key;
+  std::string_view label;
+  std::string_view init_field;  // its field in /api/init's body; empty when init sets none
+};
+
+// The settings the page may change: it builds its rows from this list, which /api/store
+// sends. Sigs follows the entries by itself, so the page does not set it.
 constexpr PageSetting kPageSettings[] = {
     {kMailClientKey, "Mail client", "mail_client"},
     {kSigFileKey, "Signature file", "sig_file"},
@@ -379,8 +387,6 @@ const ApiCall* FindCall(std::string_view path) {
   }
   return nullptr;
 }
-
-std::span<const PageSetting> PageSettings() { return kPageSettings; }
 
 ApiReply JsonReply(int status, const json& value) {
   // Bytes of the store that are no UTF-8 are shown as U+FFFD rather than refused.

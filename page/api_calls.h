@@ -86,15 +86,6 @@ std::span<const ApiCall> ApiCalls();
 // The call at `path` (without its query), whatever its method; nullptr when none is.
 const ApiCall* FindCall(std::string_view path);
 
-// A [Files] key the page shows and sets, as the page shows it. The page builds its rows
-// from this list, which /api/store sends.
-struct PageSetting {
-  std::string_view key;
-  std::string_view label;
-  std::string_view init_field;  // its field in /api/init's body; empty when init sets none
-};
-std::span<const PageSetting> PageSettings();
-
 ApiReply JsonReply(int status, const nlohmann::json& value);
 ApiReply ErrorReply(int status, const std::string& text);
 // What the store is now, as the page is told it: "none" when it does not exist.
