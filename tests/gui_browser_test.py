@@ -201,6 +201,18 @@ class GuiInBrowser(unittest.TestCase):
         self.assertEqual(self.policy_refusals(), [])
 
 
+    def test_the_store_is_created_from_the_rows_the_server_lists(self):
+        os.remove(os.path.join(self.directory, "Plumo.ini"))
+        self.browser.get(self.server.address)
+        self.wait.until(expected_conditions.visibility_of_element_located((By.ID, "create-button")))
+        self.element("init-MailClient").send_keys("true")
+        self.element("init-Sig2File").send_keys("second.txt")
+        self.element("create-button").click()
+        self.wait.until(expected_conditions.visibility_of_element_located((By.ID, "header")))
+        self.assertIn("[Files]\r\nMailClient=true\r\n", self.store())
+        self.assertIn("Sig2File=second.txt\r\n", self.store())
+        self.assertEqual(self.policy_refusals(), [])
+
     def test_the_page_opens_from_its_private_file_which_then_goes(self):
         self.server.stop()
         record = tempfile.mkdtemp(prefix="plumo-opener-")
