@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <regex>
+#include <set>
 
+#include "page/gui_page.h"
 #include "platform/fake_console.h"
 #include "platform/fake_platform.h"
+#include "store/line_rules.h"
 
 namespace plumo {
 namespace {
@@ -165,6 +169,118 @@ TEST_F(GuiApiTest, ThePageHoldsNoStoreData) {
   EXPECT_EQ(page.content_type, "text/html; charset=utf-8");
   EXPECT_EQ(page.body.find("two a"), std::string::npos);
   EXPECT_EQ(page.body.find("mutt"), std::string::npos);
+}
+
+// Every address the page's files name, as the server must answer it.
+std::set<std::pair<std::string, std::string>> AddressesOfThePage() {
+  std::set<std::pair<std::string, std::string>> named;
+  const std::string script(kGuiScript), page(kGuiPage);
+  // call("name", ...) and change("name", ...) post to /api/name.
+  const std::regex posted(R"re(\b(?:call|change)\("([a-z]+)")re");
+  for (std::sregex_iterator it(script.begin(), script.end(), posted), end; it != end; ++it) {
+    named.insert({"POST", "/api/" + (*it)[1].str()});
+  }
+  const std::regex stream(R"re(new EventSource\("(/api/[a-z]+))re");
+  for (std::sregex_iterator it(script.begin(), script.end(), stream), end; it != end; ++it) {
+    named.insert({"GET", (*it)[1].str()});
+  }
+  const std::regex linked(R"re((?:src|href)="(/[^"]*)")re");
+  for (std::sregex_iterator it(page.begin(), page.end(), linked), end; it != end; ++it) {
+    named.insert({"GET", (*it)[1].str()});
+  }
+  return named;
+}
+
+TEST_F(GuiApiTest, EveryAddressThePageNamesIsACallOfTheTable) {
+  const auto named = AddressesOfThePage();
+  // The scan finds what it must, or it would pass on a script it cannot read.
+  for (const auto& sure : {std::pair<std::string, std::string>{"POST", "/api/session"},
+                           {"POST", "/api/set"},
+                           {"POST", "/api/remove"},
+                           {"GET", "/api/events"},
+                           {"GET", "/gui_page.js"},
+                           {"GET", "/gui_page.css"}}) {
+    EXPECT_TRUE(named.contains(sure)) << sure.second;
+  }
+  for (const auto& [method, path] : named) {
+    const ApiCall* call = FindCall(path);
+    ASSERT_NE(call, nullptr) << path;
+    EXPECT_EQ(call->method, method) << path;
+  }
+}
+
+TEST_F(GuiApiTest, EachCallIsGuardedAsItsRowSays) {
+  for (const ApiCall& call : ApiCalls()) {
+    const std::string method(call.method), path(call.path);
+    SCOPED_TRACE(path);
+    EXPECT_TRUE(api.Screen({method, path, "evil.example:8080", "", kToken, "", ""}));
+    const bool needs_token = call.guard == CallGuard::kToken;
+    EXPECT_EQ(api.Screen({method, path, kHost, "", "", "", ""}).has_value(), needs_token);
+    EXPECT_EQ(api.Screen({method, path, kHost, "http://evil", kToken, "", ""}).has_value(),
+              call.guard == CallGuard::kToken || call.guard == CallGuard::kCode);
+    EXPECT_EQ(GuiApi::WorkOf({method, path, kHost, "", kToken, "", ""}), call.work);
+    EXPECT_EQ(GuiApi::BodyLimit(path), call.body_limit);
+  }
+}
+
+// The policy allows only the page's own files: no inline script, style or handler.
+TEST_F(GuiApiTest, ThePageIsItsOwnFilesWithNoInlineScriptOrStyle) {
+  const struct {
+    std::string path, type;
+  } kFiles[] = {{"/", "text/html; charset=utf-8"},
+                {"/gui_page.js", "text/javascript; charset=utf-8"},
+                {"/gui_page.css", "text/css; charset=utf-8"}};
+  for (const auto& [path, type] : kFiles) {
+    ApiReply reply = api.Handle({"GET", path, kHost, "", "", "", ""});
+    EXPECT_EQ(reply.status, 200) << path;
+    EXPECT_EQ(reply.content_type, type) << path;
+    std::string policy;
+    for (const auto& [name, value] : reply.headers) {
+      if (name == "Content-Security-Policy") policy = value;
+    }
+    EXPECT_NE(policy.find("script-src 'self';"), std::string::npos) << policy;
+    EXPECT_NE(policy.find("style-src 'self';"), std::string::npos) << policy;
+    EXPECT_EQ(policy.find("unsafe"), std::string::npos) << policy;
+  }
+  const std::string page(kGuiPage);
+  EXPECT_FALSE(std::regex_search(page, std::regex("<style", std::regex::icase)));
+  EXPECT_FALSE(std::regex_search(page, std::regex("<script(?![^>]*\\ssrc=)", std::regex::icase)));
+  EXPECT_FALSE(std::regex_search(page, std::regex("\\s(style|on[a-z]+)=", std::regex::icase)));
+  EXPECT_FALSE(std::regex_search(page, std::regex("javascript:", std::regex::icase)));
+}
+
+// The page builds its settings' rows from the server's list; each one listed is one the
+// server sets, and what it refuses is named by the list.
+TEST_F(GuiApiTest, TheSettingsThePageListsAreThoseTheServerSets) {
+  json store = PostJson("store");
+  EXPECT_EQ(store["line_limit"], kSignatureLineLimit);
+  ASSERT_FALSE(store["setting_rows"].empty());
+  std::vector<std::string> keys;
+  for (const json& row : store["setting_rows"]) {
+    const std::string key = row["key"];
+    keys.push_back(key);
+    EXPECT_FALSE(row["label"].get<std::string>().empty()) << key;
+    EXPECT_EQ(store["settings"].count(key), 1u) << key;
+    PostJson("set", {{"key", key}, {"value", "v-" + key}, {"identity", Identity()}});
+    EXPECT_NE(platform.files[kPath].find(key + "=v-" + key + "\n"), std::string::npos) << key;
+  }
+  ApiReply refused = Post("set", {{"key", "Sigs"}, {"value", "1"}, {"identity", Identity()}});
+  EXPECT_EQ(refused.status, 400);
+  for (const std::string& key : keys) {
+    EXPECT_NE(refused.body.find(key), std::string::npos) << refused.body;
+  }
+  // The rows init fills are those the init call takes.
+  platform.files.erase(kPath);
+  json init = json::object();
+  for (const json& row : PostJson("store")["setting_rows"]) {
+    if (!row["init"].get<std::string>().empty())
+      init[row["init"]] = "i-" + row["key"].get<std::string>();
+  }
+  ASSERT_EQ(Post("init", init).status, 200);
+  for (const auto& [field, value] : init.items()) {
+    const std::string key = value.get<std::string>().substr(2);
+    EXPECT_EQ(PostJson("store")["settings"][key], value) << field;
+  }
 }
 
 TEST_F(GuiApiTest, TheStoreItsHeaderAndSettings) {

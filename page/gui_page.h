@@ -5,8 +5,10 @@
 
 namespace plumo {
 
-// The page, gui_page.html, built into the program: nothing is looked for at run time.
-extern const std::string_view kGuiPage;
+// The page's files, built into the program: nothing is looked for at run time.
+extern const std::string_view kGuiPage;    // gui_page.html
+extern const std::string_view kGuiScript;  // gui_page.js
+extern const std::string_view kGuiStyle;   // gui_page.css
 
 }  // namespace plumo
 

@@ -35,6 +35,8 @@ def start_browser():
     for argument in ["--headless=new", "--no-sandbox", "--disable-gpu", "--window-size=1100,1400",
                      "--disable-dev-shm-usage", "--no-first-run"]:
         options.add_argument(argument)
+    # The console, where the browser says what the page's policy refused.
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
     return webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
 
 
@@ -69,6 +71,16 @@ class GuiInBrowser(unittest.TestCase):
         while not condition(self.store()):
             self.assertLess(time.monotonic(), deadline, self.store())
             time.sleep(0.05)
+
+    def policy_refusals(self):
+        """What the browser refused by the page's policy since it was last asked."""
+        return [entry["message"] for entry in self.browser.get_log("browser")
+                if "Content Security Policy" in entry["message"]]
+
+    def page_script(self, script):
+        """The value of the page's asynchronous `script`, which ends with `done(value)`."""
+        return self.browser.execute_async_script(
+            "const done = arguments[arguments.length - 1];\n" + script)
 
     def test_every_edit_of_the_page_reaches_the_store(self):
         self.browser.get(self.server.address)
@@ -145,7 +157,62 @@ class GuiInBrowser(unittest.TestCase):
         self.assertEqual(self.store(), before)
         self.wait.until(expected_conditions.presence_of_element_located(
             (By.CSS_SELECTOR, '#entries li[data-number="5"]')))
+        self.assertEqual(self.policy_refusals(), [])
 
+    def test_the_policy_allows_the_page_and_refuses_inline_script_and_style(self):
+        self.browser.get(self.server.address)
+        self.wait.until(expected_conditions.presence_of_element_located(
+            (By.CSS_SELECTOR, '#entries li[data-number="2"]')))
+        self.assertEqual(self.policy_refusals(), [])
+        # What the policy would let an injected text do, were it to allow inline code.
+        self.browser.execute_script(
+            "document.body.insertAdjacentHTML('beforeend', "
+            "'<p id=\"injected\" style=\"color: red\">x</p>"
+            "<img src=\"data:,\" onerror=\"window.breached = 1\" onload=\"window.breached = 1\">')")
+        refusals = []
+        deadline = time.monotonic() + 10
+        while len(refusals) < 2:
+            self.assertLess(time.monotonic(), deadline, "the console shows %r" % refusals)
+            refusals += self.policy_refusals()
+            time.sleep(0.05)
+        self.assertIsNone(self.browser.execute_script("return window.breached"))
+        self.assertNotEqual(self.element("injected").value_of_css_property("color"),
+                            "rgba(255, 0, 0, 1)")
+
+    def test_the_settings_and_the_line_limit_are_the_servers(self):
+        self.assertEqual(self.server.edit("add", input="x" * 85 + "\n").returncode, 0)
+        self.browser.get(self.server.address)
+        self.wait.until(expected_conditions.presence_of_element_located(
+            (By.CSS_SELECTOR, '#entries li[data-number="3"]')))
+        store = self.page_script("call('store').then(done);")
+        rows = store["setting_rows"]
+        self.assertIn("Rev", [row["key"] for row in rows])
+        shown = """done(Array.from(document.querySelectorAll(arguments[0] + ' label')).map(
+            (label) => [label.textContent, label.htmlFor, !!document.getElementById(label.htmlFor)]));"""
+        self.assertEqual(self.page_script(shown.replace("arguments[0]", "'#settings'")),
+                         [[row["label"], "setting-" + row["key"], True] for row in rows])
+        self.assertEqual(self.page_script(shown.replace("arguments[0]", "'#init-settings'")),
+                         [[row["label"], "init-" + row["key"], True] for row in rows if row["init"]])
+        for row in rows:
+            self.assertEqual(self.element("setting-" + row["key"]).get_attribute("value"),
+                             store["settings"][row["key"]])
+        cut = self.browser.find_element(By.CSS_SELECTOR, '#entries li[data-number="3"] .cut')
+        self.assertEqual(cut.text, "x" * (85 - store["line_limit"]))
+        self.assertEqual(self.policy_refusals(), [])
+
+
+    def test_the_store_is_created_from_the_rows_the_server_lists(self):
+        os.remove(os.path.join(self.directory, "Plumo.ini"))
+        self.browser.get(self.server.address)
+        self.wait.until(expected_conditions.visibility_of_element_located((By.ID, "create-button")))
+        self.element("init-MailClient").send_keys("true")
+        self.element("init-Sig2File").send_keys("second.txt")
+        self.element("create-button").click()
+        self.wait.until(expected_conditions.visibility_of_element_located((By.ID, "header")))
+        # This system's defaults: LF lines on Linux.
+        self.assertIn("[Files]\nMailClient=true\n", self.store())
+        self.assertIn("Sig2File=second.txt\n", self.store())
+        self.assertEqual(self.policy_refusals(), [])
 
     def test_the_page_opens_from_its_private_file_which_then_goes(self):
         self.server.stop()
@@ -170,6 +237,7 @@ class GuiInBrowser(unittest.TestCase):
             (By.CSS_SELECTOR, '#entries li[data-number="2"]')))
         self.assertEqual(self.browser.current_url, "http://127.0.0.1:%d/" % self.server.port)
         self.assertFalse(os.path.exists(page_file))
+        self.assertEqual(self.policy_refusals(), [])
 
 
 if __name__ == "__main__":

@@ -90,6 +90,26 @@ class GuiEndToEnd(unittest.TestCase):
         status, _ = self.server.call("store", headers={"Host": "localhost:%d" % self.server.port})
         self.assertEqual(status, 200)
 
+    def test_the_pages_files_are_served_under_a_policy_without_inline_code(self):
+        for path, kind in [("/", "text/html"), ("/gui_page.js", "text/javascript"),
+                           ("/gui_page.css", "text/css")]:
+            connection = http.client.HTTPConnection("127.0.0.1", self.server.port, timeout=10)
+            self.addCleanup(connection.close)
+            connection.request("GET", path, headers={"Host": self.server.host})
+            response = connection.getresponse()
+            body = response.read()
+            self.assertEqual(response.status, 200, path)  # no token: they hold no secret
+            self.assertTrue(response.getheader("Content-Type").startswith(kind), path)
+            self.assertEqual(response.getheader("X-Content-Type-Options"), "nosniff", path)
+            policy = response.getheader("Content-Security-Policy")
+            self.assertIn("script-src 'self';", policy)
+            self.assertIn("style-src 'self';", policy)
+            self.assertNotIn("unsafe-inline", policy)
+            self.assertGreater(len(body), 0, path)
+            status, _ = self.server.request(
+                "GET", path, headers={"Host": "evil.example:%d" % self.server.port})
+            self.assertEqual(status, 403, path)
+
     def test_a_change_to_a_store_changed_in_a_terminal_is_refused(self):
         self.server.open_session()
         _, store = self.server.call("store")

@@ -1,0 +1,415 @@
+#include "page/api_calls.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <optional>
+
+#include "edits/commands.h"
+#include "edits/entry_page.h"
+#include "edits/entry_text.h"
+#include "edits/input_lines.h"
+#include "page/captured_command.h"
+#include "page/gui_api.h"
+#include "page/gui_page.h"
+#include "store/files_keys.h"
+#include "store/line_rules.h"
+#include "store/path.h"
+#include "store/utf8.h"
+
+namespace plumo {
+
+namespace {
+
+using nlohmann::json;
+
+// Bodies the page sends: a fortune file to import, the largest; JSON of a few fields,
+// an entry's text at most; the session's code.
+constexpr uint64_t kLargestUpload = 64ull << 20;
+constexpr uint64_t kLargestJson = 1 << 20;
+constexpr uint64_t kLargestSessionBody = 4 << 10;
+// Entries a page asks for at a time: enough for a screen, never the whole store.
+constexpr int64_t kMostEntriesPerPage = 500;
+constexpr std::chrono::seconds kTicketLife{30};
+constexpr size_t kMostTickets = 64;
+
+// A [Files] key the page shows and sets, as the page shows it.
+struct PageSetting {
+  std::string_view key;
+  std::string_view label;
+  std::string_view init_field;  // its field in /api/init's body; empty when init sets none
+};
+
+// The settings the page may change: it builds its rows from this list, which /api/store
+// sends. Sigs follows the entries by itself, so the page does not set it.
+constexpr PageSetting kPageSettings[] = {
+    {kMailClientKey, "Mail client", "mail_client"},
+    {kSigFileKey, "Signature file", "sig_file"},
+    {kSig2FileKey, "Second signature file", "sig2_file"},
+    {kRevKey, "Rev (1: the entry above the header)", ""},
+};
+
+std::string IdentityText(const std::optional<FileIdentity>& identity) {
+  if (!identity) return "none";
+  // Every field, since a change is refused unless the whole identity is as the page saw it.
+  char text[120];
+  std::snprintf(text, sizeof text, "%" PRIx64 ".%" PRIx64 ".%" PRIx64 ".%" PRIx64 ".%" PRIx64,
+                identity->device, identity->index, identity->size,
+                static_cast<uint64_t>(identity->modified), identity->names);
+  return text;
+}
+
+std::optional<FileIdentity> ParseIdentity(const std::string& text) {
+  FileIdentity identity;
+  uint64_t modified = 0;
+  int end = 0;
+  if (std::sscanf(text.c_str(), "%" SCNx64 ".%" SCNx64 ".%" SCNx64 ".%" SCNx64 ".%" SCNx64 "%n",
+                  &identity.device, &identity.index, &identity.size, &modified, &identity.names,
+                  &end) != 5 ||
+      static_cast<size_t>(end) != text.size()) {
+    return std::nullopt;
+  }
+  identity.modified = static_cast<int64_t>(modified);
+  return identity;
+}
+
+// The page's text as the lines a command reads: each line ended, as a file's would be.
+std::string AsInput(const std::string& text) {
+  if (text.empty() || text.back() == '\n') return text;
+  return text + "\n";
+}
+
+// What a command printed, with LF line ends for the page.
+std::string AsText(const std::string& output) {
+  std::string text;
+  text.reserve(output.size());
+  for (size_t i = 0; i < output.size(); ++i) {
+    if (output[i] == '\r' && i + 1 < output.size() && output[i + 1] == '\n') continue;
+    text += output[i];
+  }
+  return text;
+}
+
+// Runs a command of the command line on the store, as the command line runs it.
+CommandOutcome Run(CallScope& scope, Command command, const EditRequest& edit,
+                   const CapturedInput& input) {
+  return RunCaptured(scope.platform, scope.console, scope.store, command, edit, input);
+}
+
+// A change: made only to the store the page shows, then its new identity.
+ApiReply Change(CallScope& scope, Command command, const EditRequest& edit, std::string text,
+                const std::string& identity) {
+  std::optional<FileIdentity> expected = ParseIdentity(identity);
+  if (!expected) return ErrorReply(400, "The request does not say which store it changes.");
+  CommandOutcome outcome = Run(scope, command, edit, {std::move(text), false, expected});
+  if (outcome.failure) {
+    const bool stale = outcome.failure->text == message::StoreChanged(scope.store);
+    return JsonReply(
+        stale ? 409 : 422,
+        {{"error", outcome.failure->text}, {"stale", stale}, {"notes", outcome.notes}});
+  }
+  return JsonReply(
+      200, {{"identity", StoreIdentityOf(scope.platform, scope.store)}, {"notes", outcome.notes}});
+}
+
+std::string IdentityField(CallScope& scope) { return scope.body.at("identity").get<std::string>(); }
+std::string TextField(CallScope& scope) { return scope.body.at("text").get<std::string>(); }
+
+// The page shows text as UTF-8: bytes that are none come to it as U+FFFD, and saving
+// what it shows would put that in their place. Such text is changed in a terminal.
+bool ShownAsStored(CallScope& scope, Command print, const EditRequest& edit) {
+  CommandOutcome stored = Run(scope, print, edit, {"", true, std::nullopt});
+  return stored.failure || IsWellFormedUtf8(stored.output);
+}
+
+// A store read that prints text: check's findings are its output; its status alone says
+// there were some.
+ApiReply Printed(CallScope& scope, Command command, const EditRequest& edit,
+                 bool failure_is_findings) {
+  CommandOutcome outcome = Run(scope, command, edit, {});
+  const bool findings = failure_is_findings && outcome.failure && outcome.failure->text.empty();
+  if (outcome.failure && !findings) return ErrorReply(422, outcome.failure->text + outcome.notes);
+  return JsonReply(200, {{"text", AsText(outcome.output)}, {"notes", outcome.notes}});
+}
+
+std::optional<int64_t> EntryNumber(CallScope& scope) {
+  const int64_t number = scope.body.at("number").get<int64_t>();
+  if (number < 1) return std::nullopt;
+  return number;
+}
+
+ApiReply NotNumbered() { return ErrorReply(400, "Entries are numbered from 1."); }
+
+// The page's own files. The script and the style are files of their own, so that the
+// policy allows no inline script or style.
+ApiReply PageFile(std::string_view content_type, std::string_view content) {
+  ApiReply reply{200, std::string(content_type), std::string(content), {}};
+  reply.headers = {{"Content-Security-Policy",
+                    "default-src 'none'; script-src 'self'; style-src 'self'; img-src data:; "
+                    "connect-src 'self'; frame-ancestors 'none'; base-uri 'none'; "
+                    "form-action 'none'"},
+                   {"X-Content-Type-Options", "nosniff"},
+                   {"Referrer-Policy", "no-referrer"}};
+  return reply;
+}
+
+ApiReply Page(CallScope&) { return PageFile("text/html; charset=utf-8", kGuiPage); }
+ApiReply Script(CallScope&) { return PageFile("text/javascript; charset=utf-8", kGuiScript); }
+ApiReply Style(CallScope&) { return PageFile("text/css; charset=utf-8", kGuiStyle); }
+
+// The server opens the stream itself (GuiApi::AdmitsEvents); nothing else answers it.
+ApiReply Events(CallScope&) { return ErrorReply(403, "This page has no session."); }
+
+ApiReply Session(CallScope& scope) {
+  PageSession& session = scope.session;
+  try {
+    const std::string code = json::parse(scope.request.body).at("code").get<std::string>();
+    if (session.one_time_code.empty() || !ConstantTimeEqual(code, session.one_time_code)) {
+      return ErrorReply(403, "This address was used already. Start plumo-edit gui again.");
+    }
+  } catch (const json::exception&) {
+    return ErrorReply(400, "The request needs the address's code.");
+  }
+  session.one_time_code.clear();
+  if (session.code_traded) session.code_traded();
+  return JsonReply(200, {{"token", session.token}});
+}
+
+ApiReply Ticket(CallScope& scope) {
+  auto& tickets = scope.session.tickets;
+  const auto now = std::chrono::steady_clock::now();
+  std::erase_if(tickets, [now](const auto& ticket) { return ticket.second <= now; });
+  if (tickets.size() >= kMostTickets) return ErrorReply(503, "Too many pages are opening at once.");
+  const std::string ticket = RandomHex(16);
+  tickets[ticket] = now + kTicketLife;
+  return JsonReply(200, {{"ticket", ticket}});
+}
+
+json SettingRows() {
+  json rows = json::array();
+  for (const PageSetting& setting : kPageSettings) {
+    rows.push_back({{"key", setting.key}, {"label", setting.label}, {"init", setting.init_field}});
+  }
+  return rows;
+}
+
+ApiReply Store(CallScope& scope) {
+  json reply;
+  reply["path"] = scope.store;
+  reply["identity"] = StoreIdentityOf(scope.platform, scope.store);
+  reply["exists"] = scope.platform.IdentityOf(scope.store).has_value();
+  reply["watcher_running"] = scope.platform.WatcherRuns(scope.store);
+  reply["setting_rows"] = SettingRows();
+  reply["line_limit"] = kSignatureLineLimit;
+  if (!reply["exists"]) return JsonReply(200, reply);
+  EditRequest edit;
+  CommandOutcome header = Run(scope, command::Header, edit, {"", true, std::nullopt});
+  if (header.failure) return ErrorReply(422, header.failure->text);
+  reply["header"] = AsText(header.output);
+  json settings = json::object();
+  for (const PageSetting& setting : kPageSettings) {
+    edit.key = setting.key;
+    CommandOutcome value = Run(scope, command::Get, edit, {});
+    std::string text = value.failure ? "" : value.output;
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    settings[std::string(setting.key)] = text;
+  }
+  reply["settings"] = settings;
+  return JsonReply(200, reply);
+}
+
+ApiReply Entries(CallScope& scope) {
+  const int64_t first = scope.body.value("first", int64_t{0});
+  const int64_t count = scope.body.value("count", int64_t{50});
+  if (first < 0 || count < 1 || count > kMostEntriesPerPage) {
+    return ErrorReply(400, "Ask for 1 to " + std::to_string(kMostEntriesPerPage) + " entries.");
+  }
+  const std::string identity_before = StoreIdentityOf(scope.platform, scope.store);
+  EntryPage page;
+  if (auto failure = ReadEntryPage(scope.platform, scope.store, first, count,
+                                   scope.body.value("search", std::string()), &page)) {
+    return ErrorReply(422, failure->text);
+  }
+  json listed = json::array();
+  for (const ListedEntry& entry : page.listed) {
+    std::string text;
+    for (const std::string& line : entry.lines) text += line + "\n";
+    listed.push_back({{"number", entry.number},
+                      {"text", text},
+                      {"never_drawn", entry.never_drawn},
+                      {"cut", entry.cut}});
+  }
+  return JsonReply(200, {{"identity", identity_before},
+                         {"matches", page.matches},
+                         {"entries", page.entries},
+                         {"sigs", page.sigs},
+                         {"listed", listed}});
+}
+
+ApiReply Judge(CallScope& scope) {
+  std::vector<std::string> lines = SplitInputLines(AsInput(TextField(scope)));
+  const TextKind kind = scope.body.value("kind", std::string("entry")) == "header"
+                            ? TextKind::kHeader
+                            : TextKind::kEntry;
+  TextVerdict verdict = JudgeLines(lines, 1, kind);
+  return JsonReply(200,
+                   {{"refusal", verdict.refusal.value_or("")}, {"warnings", verdict.warnings}});
+}
+
+ApiReply Add(CallScope& scope) {
+  return Change(scope, command::Add, EditRequest(), AsInput(TextField(scope)),
+                IdentityField(scope));
+}
+
+ApiReply Replace(CallScope& scope) {
+  EditRequest edit;
+  std::optional<int64_t> number = EntryNumber(scope);
+  if (!number) return NotNumbered();
+  edit.number = *number;
+  if (!ShownAsStored(scope, command::Show, edit)) {
+    return ErrorReply(422, message::PageCannotShowEntry(edit.number));
+  }
+  return Change(scope, command::Replace, edit, AsInput(TextField(scope)), IdentityField(scope));
+}
+
+ApiReply Remove(CallScope& scope) {
+  EditRequest edit;
+  std::optional<int64_t> number = EntryNumber(scope);
+  if (!number) return NotNumbered();
+  edit.number = *number;
+  return Change(scope, command::Remove, edit, "", IdentityField(scope));
+}
+
+ApiReply Header(CallScope& scope) {
+  EditRequest edit;
+  if (!ShownAsStored(scope, command::Header, edit)) {
+    return ErrorReply(422, message::PageCannotShowHeader());
+  }
+  const std::string text = TextField(scope);
+  edit.empty_header = text.empty();
+  return Change(scope, command::Header, edit, AsInput(text), IdentityField(scope));
+}
+
+// "MailClient, SigFile, Sig2File and Rev".
+std::string SettingKeysText() {
+  std::string text;
+  const size_t count = std::size(kPageSettings);
+  for (size_t i = 0; i < count; ++i) {
+    if (i > 0) text += i + 1 == count ? " and " : ", ";
+    text += kPageSettings[i].key;
+  }
+  return text;
+}
+
+ApiReply Set(CallScope& scope) {
+  EditRequest edit;
+  edit.key = scope.body.at("key").get<std::string>();
+  edit.value = scope.body.at("value").get<std::string>();
+  bool shown = false;
+  for (const PageSetting& setting : kPageSettings) shown = shown || edit.key == setting.key;
+  if (!shown) return ErrorReply(400, "The page sets only " + SettingKeysText() + ".");
+  return Change(scope, command::Set, edit, "", IdentityField(scope));
+}
+
+ApiReply Import(CallScope& scope) {
+  EditRequest edit;
+  edit.files = {"-"};
+  return Change(scope, command::Import, edit, scope.request.body, scope.request.identity);
+}
+
+ApiReply Export(CallScope& scope) {
+  CommandOutcome outcome = Run(scope, command::Export, EditRequest(), {});
+  if (outcome.failure) return ErrorReply(422, outcome.failure->text + outcome.notes);
+  return ApiReply{200, "text/plain; charset=utf-8", outcome.output, {}};
+}
+
+ApiReply Check(CallScope& scope) { return Printed(scope, command::Check, EditRequest(), true); }
+
+ApiReply Preview(CallScope& scope) {
+  EditRequest edit;
+  edit.number = scope.body.value("number", int64_t{0});
+  if (edit.number < 0) return NotNumbered();
+  return Printed(scope, command::Preview, edit, false);
+}
+
+ApiReply Init(CallScope& scope) {
+  // The home store's directory is made for it, as it is this program's own.
+  if (std::optional<std::string> home = scope.console.HomeStore(); home && *home == scope.store) {
+    if (int code =
+            scope.console.MakeDirectory(DirectoryOf(scope.store, scope.platform.PathSeparator()))) {
+      return ErrorReply(422, message::WriteFailed(scope.store, code));
+    }
+  }
+  EditRequest edit;
+  edit.mail_client = scope.body.value("mail_client", std::string());
+  edit.sig_file = scope.body.value("sig_file", std::string());
+  // An empty field, or none, is the system's default.
+  if (std::string sig2_file = scope.body.value("sig2_file", std::string()); !sig2_file.empty()) {
+    edit.sig2_file = sig2_file;
+  }
+  if (scope.body.contains("lf")) (scope.body.value("lf", false) ? edit.lf : edit.crlf) = true;
+  CommandOutcome outcome = Run(scope, command::Init, edit, {});
+  if (outcome.failure) return ErrorReply(422, outcome.failure->text);
+  return JsonReply(
+      200, {{"identity", StoreIdentityOf(scope.platform, scope.store)}, {"notes", outcome.notes}});
+}
+
+using enum ApiWork;
+using enum CallGuard;
+
+// method, path, guard, work, body limit, json body, on the store, answer.
+constexpr ApiCall kCalls[] = {
+    {"GET", "/", kNone, kAtOnce, 0, false, false, Page},
+    {"GET", "/index.html", kNone, kAtOnce, 0, false, false, Page},
+    {"GET", "/gui_page.js", kNone, kAtOnce, 0, false, false, Script},
+    {"GET", "/gui_page.css", kNone, kAtOnce, 0, false, false, Style},
+    {"POST", "/api/session", kCode, kAtOnce, kLargestSessionBody, false, false, Session},
+    {"POST", "/api/ticket", kToken, kAtOnce, kLargestJson, false, false, Ticket},
+    {"GET", "/api/events", kTicket, kAtOnce, 0, false, false, Events},
+    {"POST", "/api/judge", kToken, kAtOnce, kLargestJson, true, true, Judge},
+    {"POST", "/api/store", kToken, kRead, kLargestJson, true, true, Store},
+    {"POST", "/api/entries", kToken, kRead, kLargestJson, true, true, Entries},
+    {"POST", "/api/export", kToken, kRead, kLargestJson, true, true, Export},
+    {"POST", "/api/check", kToken, kRead, kLargestJson, true, true, Check},
+    {"POST", "/api/preview", kToken, kRead, kLargestJson, true, true, Preview},
+    {"POST", "/api/add", kToken, kChange, kLargestJson, true, true, Add},
+    {"POST", "/api/replace", kToken, kChange, kLargestJson, true, true, Replace},
+    {"POST", "/api/remove", kToken, kChange, kLargestJson, true, true, Remove},
+    {"POST", "/api/header", kToken, kChange, kLargestJson, true, true, Header},
+    {"POST", "/api/set", kToken, kChange, kLargestJson, true, true, Set},
+    {"POST", "/api/import", kToken, kChange, kLargestUpload, false, true, Import},
+    {"POST", "/api/init", kToken, kChange, kLargestJson, true, true, Init},
+};
+
+}  // namespace
+
+std::span<const ApiCall> ApiCalls() { return kCalls; }
+
+const ApiCall* FindCall(std::string_view path) {
+  for (const ApiCall& call : kCalls) {
+    if (call.path == path) return &call;
+  }
+  return nullptr;
+}
+
+ApiReply JsonReply(int status, const json& value) {
+  // Bytes of the store that are no UTF-8 are shown as U+FFFD rather than refused.
+  return ApiReply{
+      status, "application/json", value.dump(-1, ' ', false, json::error_handler_t::replace), {}};
+}
+
+ApiReply ErrorReply(int status, const std::string& text) {
+  return JsonReply(status, {{"error", text}});
+}
+
+std::string StoreIdentityOf(Platform& platform, const std::string& store) {
+  return IdentityText(platform.IdentityOf(store));
+}
+
+bool ConstantTimeEqual(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  unsigned char difference = 0;
+  for (size_t i = 0; i < a.size(); ++i) difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return difference == 0;
+}
+
+}  // namespace plumo
