@@ -48,7 +48,9 @@ TEST(Commands, FailuresHaveTheKindTheirCallersBranchOn) {
         << c.name << ": " << (failure ? failure->text : "");
     if (!failure) continue;
     EXPECT_EQ(failure->kind, *c.kind) << c.name;
-    if (*c.kind == Kind::kFindings) EXPECT_EQ(failure->text, "") << c.name;
+    if (*c.kind == Kind::kFindings) {
+      EXPECT_EQ(failure->text, "") << c.name;
+    }
     if (*c.kind == Kind::kStoreChanged) {
       EXPECT_EQ(failure->text, message::StoreChanged(kPath));
       EXPECT_EQ(platform.files[kPath], kStore);
