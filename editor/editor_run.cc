@@ -18,8 +18,6 @@ namespace plumo {
 
 namespace {
 
-constexpr int kUsage = 2;
-
 std::string EditorVersion() { return VersionText("plumo-edit", kProductVersion, kCopyrightNotice); }
 
 const CLI::Validator kEntryNumber(
@@ -245,7 +243,7 @@ std::optional<EditFailure> ParseCommandLine(const std::vector<std::string>& argu
   try {
     app.parse(reversed);
     if (app.count("--store") > 0 && request->store.empty()) {
-      return EditFailure(message::Usage("--store needs a file name", UsageLine(app)), kUsage);
+      return message::UsageFailure("--store needs a file name", UsageLine(app));
     }
     return std::nullopt;
   } catch (const CLI::CallForHelp&) {
@@ -255,9 +253,9 @@ std::optional<EditFailure> ParseCommandLine(const std::vector<std::string>& argu
     *printed = EditorVersion();
   } catch (const CLI::ParseError& error) {
     const std::string text = ParseErrorText(error, app, arguments, request->store);
-    return EditFailure(message::Usage(text, UsageLine(ParsedCommand(app))), kUsage);
+    return message::UsageFailure(text, UsageLine(ParsedCommand(app)));
   }
-  return EditFailure("", 0);
+  return EditFailure::HelpShown();
 }
 
 std::string StorePath(const EditRequest& request, Platform& platform, Console& console) {
@@ -272,8 +270,8 @@ std::string StorePath(const EditRequest& request, Platform& platform, Console& c
 }
 
 int Report(const EditFailure& failure, Console& console) {
-  if (!failure.text.empty()) console.WriteError(failure.text);
-  return failure.exit_status;
+  if (failure.has_text()) console.WriteError(failure.text);
+  return failure.exit_status();
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ std::optional<EditFailure> LockStore(CommandContext& context, std::unique_ptr<Wr
     if (context.expected_identity &&
         context.platform.IdentityOf(context.store) != context.expected_identity) {
       lock->reset();
-      return message::StoreChanged(context.store);
+      return message::StoreChangedFailure(context.store);
     }
     return std::nullopt;
   }
@@ -392,7 +392,8 @@ std::optional<EditFailure> Edit(CommandContext& context, const EditRequest& requ
   EntryLines lines;
   std::string source;
   if (auto failure = ReadGivenLines(context, temp_path, &lines, &source)) {
-    return EditFailure(failure->text + message::TextKept(temp_path));
+    failure->text += message::TextKept(temp_path);
+    return failure;
   }
   if (lines == SplitInputLines(original)) {
     // An editor that returns at once (a graphical one without --wait) saves later, into
@@ -410,7 +411,8 @@ std::optional<EditFailure> Edit(CommandContext& context, const EditRequest& requ
   // The store may have changed while the editor ran: only the same entry is replaced.
   std::unique_ptr<WriterLock> lock;
   if (auto failure = LockStore(context, &lock)) {
-    return EditFailure(failure->text + message::TextKept(temp_path));
+    failure->text += message::TextKept(temp_path);
+    return failure;
   }
   OpenedStore store;
   std::string now;
@@ -418,7 +420,8 @@ std::optional<EditFailure> Edit(CommandContext& context, const EditRequest& requ
     return message::EditConflict(context.store, temp_path);
   }
   if (auto failure = ReplaceEntry(context.platform, store, number, lines)) {
-    return EditFailure(failure->text + message::TextKept(temp_path));
+    failure->text += message::TextKept(temp_path);
+    return failure;
   }
   context.platform.Remove(temp_path);
   return std::nullopt;
@@ -564,7 +567,7 @@ std::optional<EditFailure> Check(CommandContext& context, const EditRequest&) {
   Print(context, message::CheckSummary(errors, warnings));
   if (auto failure = context.FinishOutput()) return failure;
   // The findings are the message: the status alone says there were some.
-  return EditFailure("", 1);
+  return EditFailure::Findings();
 }
 
 std::optional<EditFailure> Preview(CommandContext& context, const EditRequest& request) {

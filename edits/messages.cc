@@ -2,6 +2,21 @@
 
 #include "platform/result_codes.h"
 
+namespace plumo {
+
+int EditFailure::exit_status() const {
+  switch (kind) {
+    case Kind::kHelpShown:
+      return 0;
+    case Kind::kUsage:
+      return 2;
+    default:
+      return 1;
+  }
+}
+
+}  // namespace plumo
+
 namespace plumo::message {
 
 namespace {
@@ -52,6 +67,10 @@ std::string Unchanged(const std::string& path) { return FileName(path) + " was l
 std::string Usage(std::string_view error, std::string_view usage_line) {
   return Prefix() + std::string(error) + "\n" + std::string(usage_line) +
          "\nRun 'plumo-edit --help' to see the commands.\n";
+}
+
+EditFailure UsageFailure(std::string_view error, std::string_view usage_line) {
+  return EditFailure(EditFailure::Kind::kUsage, Usage(error, usage_line));
 }
 
 namespace {
@@ -174,6 +193,10 @@ std::string StoreChanged(const std::string& path) {
   return Prefix() + FileName(path) +
          " was changed by another program since it was shown; nothing was changed. Look at"
          " it again, then make the change again.\n";
+}
+
+EditFailure StoreChangedFailure(const std::string& path) {
+  return EditFailure(EditFailure::Kind::kStoreChanged, StoreChanged(path));
 }
 
 std::string PortTaken(int port, const std::string& reason) {

@@ -9,13 +9,31 @@
 
 namespace plumo {
 
-// What ends a plumo-edit command early: the whole message to show, and the exit status.
-// Every message below that ends in a newline is one.
+// What ends a plumo-edit command early: its kind, which callers branch on, and the whole
+// message to show. Every message below that ends in a newline is the text of one.
 struct EditFailure {
-  EditFailure(std::string message, int status = 1)  // NOLINT: a message is a failure
-      : text(std::move(message)), exit_status(status) {}
+  enum class Kind {
+    kFailed,        // the command could not do what was asked; the text says why
+    kUsage,         // the command line asks for nothing this program does
+    kStoreChanged,  // another program changed the store since the change was asked for
+    kFindings,      // check found problems: its output is the message, the text is empty
+    kHelpShown,     // the help or the version was printed: nothing failed, the text is empty
+  };
+
+  EditFailure(std::string message)  // NOLINT: a message is a failure
+      : text(std::move(message)) {}
+  EditFailure(Kind failure_kind, std::string message)
+      : kind(failure_kind), text(std::move(message)) {}
+  static EditFailure Findings() { return EditFailure(Kind::kFindings, ""); }
+  static EditFailure HelpShown() { return EditFailure(Kind::kHelpShown, ""); }
+
+  // What the program ends with: 0 after help, 2 for a usage error, 1 for the rest.
+  int exit_status() const;
+  // Whether `text` is to be shown: findings and help were printed already.
+  bool has_text() const { return kind != Kind::kFindings && kind != Kind::kHelpShown; }
+
+  Kind kind = Kind::kFailed;
   std::string text;
-  int exit_status;
 };
 
 }  // namespace plumo
@@ -28,6 +46,7 @@ inline constexpr std::string_view kProgram = "plumo-edit";
 
 // Usage errors: what is wrong, then the usage line of the command (or the program).
 std::string Usage(std::string_view error, std::string_view usage_line);
+EditFailure UsageFailure(std::string_view error, std::string_view usage_line);
 std::string UnknownCommand(std::string_view word, std::string_view meant);
 std::string NoCommand();
 std::string UnknownOption(std::string_view command, std::string_view word,
@@ -49,6 +68,7 @@ std::string NoSuchEntry(const std::string& path, int64_t number, int64_t count);
 std::string HeaderNotEditable(const std::string& path, bool has_header);
 std::string PreviewFailed(const std::string& path, int code);
 std::string StoreChanged(const std::string& path);
+EditFailure StoreChangedFailure(const std::string& path);
 
 // The page server.
 std::string PortTaken(int port, const std::string& reason);

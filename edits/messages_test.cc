@@ -40,5 +40,30 @@ TEST(Messages, CountsOfZeroOneAndTwoAgreeWithTheirNouns) {
   for (const auto& [text, expected] : cases) EXPECT_EQ(text, expected);
 }
 
+// The command line ends with the status and shows the text that the kind says.
+TEST(Messages, EachKindOfFailureEndsWithItsStatus) {
+  using Kind = EditFailure::Kind;
+  const struct {
+    EditFailure failure;
+    int status;
+    bool shown;
+  } cases[] = {
+      {EditFailure::HelpShown(), 0, false},
+      {EditFailure::Findings(), 1, false},
+      {UsageFailure("ERROR", "USAGE"), 2, true},
+      {StoreChangedFailure("/home/user/Plumo.ini"), 1, true},
+      {ReadFailed("/home/user/Plumo.ini", 5), 1, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.failure.exit_status(), c.status) << c.failure.text;
+    EXPECT_EQ(c.failure.has_text(), c.shown) << c.failure.text;
+  }
+  EXPECT_EQ(UsageFailure("ERROR", "USAGE").kind, Kind::kUsage);
+  EXPECT_EQ(UsageFailure("ERROR", "USAGE").text, Usage("ERROR", "USAGE"));
+  EXPECT_EQ(StoreChangedFailure("/a/P.ini").kind, Kind::kStoreChanged);
+  EXPECT_EQ(StoreChangedFailure("/a/P.ini").text, StoreChanged("/a/P.ini"));
+  EXPECT_EQ(EditFailure(ReadFailed("/a/P.ini", 5)).kind, Kind::kFailed);
+}
+
 }  // namespace
 }  // namespace plumo::message
