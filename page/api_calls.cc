@@ -102,7 +102,7 @@ ApiReply Change(CallScope& scope, Command command, const EditRequest& edit, std:
   if (!expected) return ErrorReply(400, "The request does not say which store it changes.");
   CommandOutcome outcome = Run(scope, command, edit, {std::move(text), false, expected});
   if (outcome.failure) {
-    const bool stale = outcome.failure->text == message::StoreChanged(scope.store);
+    const bool stale = outcome.failure->kind == EditFailure::Kind::kStoreChanged;
     return JsonReply(
         stale ? 409 : 422,
         {{"error", outcome.failure->text}, {"stale", stale}, {"notes", outcome.notes}});
@@ -123,10 +123,9 @@ bool ShownAsStored(CallScope& scope, Command print, const EditRequest& edit) {
 
 // A store read that prints text: check's findings are its output; its status alone says
 // there were some.
-ApiReply Printed(CallScope& scope, Command command, const EditRequest& edit,
-                 bool failure_is_findings) {
+ApiReply Printed(CallScope& scope, Command command, const EditRequest& edit) {
   CommandOutcome outcome = Run(scope, command, edit, {});
-  const bool findings = failure_is_findings && outcome.failure && outcome.failure->text.empty();
+  const bool findings = outcome.failure && outcome.failure->kind == EditFailure::Kind::kFindings;
   if (outcome.failure && !findings) return ErrorReply(422, outcome.failure->text + outcome.notes);
   return JsonReply(200, {{"text", AsText(outcome.output)}, {"notes", outcome.notes}});
 }
@@ -322,13 +321,13 @@ ApiReply Export(CallScope& scope) {
   return ApiReply{200, "text/plain; charset=utf-8", outcome.output, {}};
 }
 
-ApiReply Check(CallScope& scope) { return Printed(scope, command::Check, EditRequest(), true); }
+ApiReply Check(CallScope& scope) { return Printed(scope, command::Check, EditRequest()); }
 
 ApiReply Preview(CallScope& scope) {
   EditRequest edit;
   edit.number = scope.body.value("number", int64_t{0});
   if (edit.number < 0) return NotNumbered();
-  return Printed(scope, command::Preview, edit, false);
+  return Printed(scope, command::Preview, edit);
 }
 
 ApiReply Init(CallScope& scope) {
