@@ -329,7 +329,9 @@ TEST_F(PosixPlatformTest, APrivateFileIsTheUsersAloneInAPrivateFolder) {
     EXPECT_EQ(folder.st_uid, geteuid());
     file.reset();
     EXPECT_FALSE(fs::exists(path));
-    if (!used) EXPECT_FALSE(fs::exists(path.parent_path())) << "the folder made for it stays";
+    if (!used) {
+      EXPECT_FALSE(fs::exists(path.parent_path())) << "the folder made for it stays";
+    }
   }
   if (saved) {
     setenv("XDG_RUNTIME_DIR", kept.c_str(), 1);
