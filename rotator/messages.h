@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "signature/failure.h"
+#include "signature/pass_failure.h"
 
 namespace plumo {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "signature/failure.h"
+#include "signature/pass_failure.h"
 #include "signature/signature_pass.h"
 #include "store/files_settings.h"
 

@@ -7,7 +7,7 @@
 
 #include "platform/platform.h"
 #include "signature/entry_marks.h"
-#include "signature/failure.h"
+#include "signature/pass_failure.h"
 #include "store/pending_result.h"
 #include "store/text_reader.h"
 

@@ -1,5 +1,5 @@
-#ifndef PLUMO_SIGNATURE_FAILURE_H_
-#define PLUMO_SIGNATURE_FAILURE_H_
+#ifndef PLUMO_SIGNATURE_PASS_FAILURE_H_
+#define PLUMO_SIGNATURE_PASS_FAILURE_H_
 
 #include <optional>
 #include <string>
@@ -35,4 +35,4 @@ std::optional<Failure> FailureOfResult(int code);
 
 }  // namespace plumo
 
-#endif  // PLUMO_SIGNATURE_FAILURE_H_
+#endif  // PLUMO_SIGNATURE_PASS_FAILURE_H_

@@ -1,4 +1,4 @@
-#include "signature/failure.h"
+#include "signature/pass_failure.h"
 
 #include "platform/result_codes.h"
 
