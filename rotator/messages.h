@@ -12,10 +12,10 @@ namespace plumo {
 // The rotator's messages: the caption of each, and the text of each failure.
 std::string RotatorCaption();
 // Lines are separated by a single CR.
-std::string MessageText(const Failure& failure);
+std::string MessageText(const PassFailure& failure);
 // What standard error adds to the message, leading to the fix: the folder searched,
 // the file or program concerned. Lines end in LF; empty where there is nothing to add.
-std::string FailureHint(const Failure& failure);
+std::string FailureHint(const PassFailure& failure);
 
 // plumo --watch's own messages.
 std::string WatcherRunningText();

@@ -4,14 +4,14 @@
 
 namespace plumo {
 
-std::optional<Failure> ExamineResult(PendingResult& result) {
+std::optional<PassFailure> ExamineResult(PendingResult& result) {
   return FailureOfResult(result.Examine());
 }
 
-std::optional<Failure> FailureOfResult(int code) {
+std::optional<PassFailure> FailureOfResult(int code) {
   if (code == 0 || code == result_code::kFileNotOpen) return std::nullopt;
-  if (code == result_code::kPathNotFound) return Failure{Failure::Kind::kWriteFailure};
-  return Failure{Failure::Kind::kIoError, code};
+  if (code == result_code::kPathNotFound) return PassFailure{PassFailure::Kind::kWriteFailure};
+  return PassFailure{PassFailure::Kind::kIoError, code};
 }
 
 }  // namespace plumo

@@ -10,7 +10,7 @@ namespace plumo {
 
 // What ends a rotator run early. A signature pass ends with the three kinds that writing
 // the signature can give; plumo's run adds the others. rotator/messages.h has the texts.
-struct Failure {
+struct PassFailure {
   enum class Kind {
     kStoreMissing,
     kIoError,
@@ -24,14 +24,14 @@ struct Failure {
   // file, the mail client. Said on standard error only.
   std::string path = {};
 
-  bool operator==(const Failure&) const = default;
+  bool operator==(const PassFailure&) const = default;
 };
 
 // Examines the pending result, as the pass does after each output is created and after
 // the copies: 0 and 103 go on, 3 is a write failure, any other code an I/O error.
-std::optional<Failure> ExamineResult(PendingResult& result);
+std::optional<PassFailure> ExamineResult(PendingResult& result);
 // The same rule for the code of one operation.
-std::optional<Failure> FailureOfResult(int code);
+std::optional<PassFailure> FailureOfResult(int code);
 
 }  // namespace plumo
 
