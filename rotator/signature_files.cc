@@ -42,24 +42,24 @@ std::unique_ptr<File> OpenStoreFile(Platform& platform, const std::string& path,
   return file;
 }
 
-std::optional<PassFailure> CheckStoreOpen(PendingResult& result) {
+std::optional<RunFailure> CheckStoreOpen(PendingResult& result) {
   int code = result.Examine();
   if (code == 0 || code == result_code::kFileNotOpen) return std::nullopt;
-  if (code == result_code::kFileNotFound) return PassFailure{PassFailure::Kind::kStoreMissing};
-  return PassFailure{PassFailure::Kind::kIoError, code};
+  if (code == result_code::kFileNotFound) return RunFailure{RunFailure::Kind::kStoreMissing};
+  return RunFailure{RunFailure::Kind::kIoError, code};
 }
 
-std::optional<PassFailure> ReadStoreSetup(Platform& platform, StoreSetup* setup) {
+std::optional<RunFailure> ReadStoreSetup(Platform& platform, StoreSetup* setup) {
   const std::optional<std::string> store_path = StorePathInWorkingDirectory(platform);
   if (!store_path)
-    return PassFailure{PassFailure::Kind::kStoreMissing, 0, "."};  // no working directory
+    return RunFailure{RunFailure::Kind::kStoreMissing, 0, "."};  // no working directory
   return ReadStoreSetup(platform, *store_path, setup);
 }
 
-std::optional<PassFailure> ReadStoreSetup(Platform& platform, const std::string& store_path,
-                                          StoreSetup* setup) {
+std::optional<RunFailure> ReadStoreSetup(Platform& platform, const std::string& store_path,
+                                         StoreSetup* setup) {
   if (!platform.IsOrdinaryFile(store_path)) {
-    return PassFailure{PassFailure::Kind::kStoreMissing, 0, FolderSearched(platform, store_path)};
+    return RunFailure{RunFailure::Kind::kStoreMissing, 0, FolderSearched(platform, store_path)};
   }
   setup->store_path = store_path;
   // Defaults in place of keys that could not be read would name other files.
@@ -67,19 +67,19 @@ std::optional<PassFailure> ReadStoreSetup(Platform& platform, const std::string&
   setup->settings = ReadFilesSettings(platform, store_path, &settings_failure);
   // The store can go between two opens, when another program replaces it.
   if (settings_failure == result_code::kFileNotFound)
-    return PassFailure{PassFailure::Kind::kStoreMissing};
-  if (settings_failure != 0) return PassFailure{PassFailure::Kind::kIoError, settings_failure};
+    return RunFailure{RunFailure::Kind::kStoreMissing};
+  if (settings_failure != 0) return RunFailure{RunFailure::Kind::kIoError, settings_failure};
   if (AnyTargetIsTheStore(platform, store_path, setup->settings)) {
-    return PassFailure{PassFailure::Kind::kWriteFailure};
+    return RunFailure{RunFailure::Kind::kWriteFailure};
   }
   return std::nullopt;
 }
 
-std::optional<PassFailure> WriteSignatureFiles(Platform& platform, const StoreSetup& setup,
-                                               int64_t entry, std::optional<BodyMemo>* memo,
-                                               bool ordinary_files_only,
-                                               const std::optional<FileIdentity>& drawn_from,
-                                               bool* store_replaced) {
+std::optional<RunFailure> WriteSignatureFiles(Platform& platform, const StoreSetup& setup,
+                                              int64_t entry, std::optional<BodyMemo>* memo,
+                                              bool ordinary_files_only,
+                                              const std::optional<FileIdentity>& drawn_from,
+                                              bool* store_replaced) {
   const FilesSettings& settings = setup.settings;
   PassSettings pass{settings.sigs, settings.rev};
   pass.entry = entry;
@@ -107,8 +107,7 @@ std::optional<PassFailure> WriteSignatureFiles(Platform& platform, const StoreSe
       return std::nullopt;
     }
     if (auto failure = RunSignaturePass(platform, *store, *target, pass, clock, result, memo)) {
-      if (failure->kind == PassFailure::Kind::kWriteFailure) failure->path = *target;
-      return failure;
+      return RunFailureOfPass(*failure, *target);
     }
   }
   return std::nullopt;

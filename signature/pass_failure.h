@@ -2,27 +2,21 @@
 #define PLUMO_SIGNATURE_PASS_FAILURE_H_
 
 #include <optional>
-#include <string>
 
 #include "store/pending_result.h"
 
 namespace plumo {
 
-// What ends a rotator run early. A signature pass ends with the three kinds that writing
-// the signature can give; plumo's run adds the others. rotator/messages.h has the texts.
+// What ends a signature pass early: the kinds that writing a signature can give. Each
+// program that runs a pass says it in its own words.
 struct PassFailure {
   enum class Kind {
-    kStoreMissing,
     kIoError,
     kWriteFailure,
     kNoBody,
-    kMailClientNotStarted,
   };
   Kind kind;
   int code = 0;  // for kIoError
-  // What it is about, where known: the folder searched for the store, the signature
-  // file, the mail client. Said on standard error only.
-  std::string path = {};
 
   bool operator==(const PassFailure&) const = default;
 };
