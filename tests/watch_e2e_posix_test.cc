@@ -629,7 +629,7 @@ TEST_F(WatchEndToEnd, AFolderRemovedAndRestoredIsWatchedAgain) {
 // The watcher's working directory is gone: the store's folder is known by its path, and
 // entered again once it is back, for signature files named relative to it.
 TEST_F(WatchEndToEnd, TheStoresFolderRemovedAndRestoredIsWatchedAgain) {
-  for (const std::string folder : {dir.path().string() + "/", std::string()}) {
+  for (const std::string& folder : {dir.path().string() + "/", std::string()}) {
     SCOPED_TRACE(folder.empty() ? "relative names" : "full paths");
     WatchStoresFolderRemovedAndRestored(folder);
   }
