@@ -122,11 +122,11 @@ std::optional<EditFailure> PreviewSignature(FileSystem& files, const std::string
   }
   PreviewFileSystem memory(files);
   TextReader reader(std::move(store_file), &result);
-  std::optional<Failure> failure = RunSignaturePass(memory, reader, "", pass, clock, result);
+  std::optional<PassFailure> failure = RunSignaturePass(memory, reader, "", pass, clock, result);
   if (!failure) failure = ExamineResult(result);
   // A reader that stopped reading wants no more of the signature.
   if (!failure || failure->code == result_code::kBrokenPipe) return std::nullopt;
-  if (failure->kind == Failure::Kind::kNoBody) return message::NoBody(path);
+  if (failure->kind == PassFailure::Kind::kNoBody) return message::NoBody(path);
   return message::PreviewFailed(path, failure->code);
 }
 

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int code = 0;
   TextReader reader(platform.OpenForReading("Plumo.ini", &code), &result);
   std::optional<BodyMemo> memo;
-  std::optional<Failure> failure =
+  std::optional<PassFailure> failure =
       RunSignaturePass(platform, reader, "sig.txt", settings, clock, result, &memo);
 
   const ClockReading second_clock{data[0] % 24, data[3] % 60, (data[0] >> 2) % 60,
@@ -57,6 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                  &written));
     for (const std::string& line : written) FUZZ_CHECK(allowed.count(line) == 1);
   }
-  if (failure) FUZZ_CHECK(failure->kind == Failure::Kind::kNoBody);
+  if (failure) FUZZ_CHECK(failure->kind == PassFailure::Kind::kNoBody);
   return 0;
 }

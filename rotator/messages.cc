@@ -11,18 +11,18 @@ std::string RotatorCaption() {
   return "Plumo " + std::string(kProductVersion) + " " + std::string(kCopyrightNotice);
 }
 
-std::string MessageText(const Failure& failure) {
+std::string MessageText(const RunFailure& failure) {
   switch (failure.kind) {
-    case Failure::Kind::kStoreMissing:
+    case RunFailure::Kind::kStoreMissing:
       return "Plumo.ini was not found!\rSee Plumo Help!";
-    case Failure::Kind::kIoError:
+    case RunFailure::Kind::kIoError:
       return IoErrorText(failure.code) + "\rPlease report this to " + std::string(kSupportAddress) +
              ".";
-    case Failure::Kind::kWriteFailure:
+    case RunFailure::Kind::kWriteFailure:
       return "Could not write signature file!\rSee Plumo Help!";
-    case Failure::Kind::kNoBody:
+    case RunFailure::Kind::kNoBody:
       return "Plumo.ini has no [Body] section!\rSee Plumo Help!";
-    case Failure::Kind::kMailClientNotStarted:
+    case RunFailure::Kind::kMailClientNotStarted:
       return "Could not start the mail client!\rSee Plumo Help!";
   }
   return {};
@@ -40,20 +40,20 @@ std::string TildeNote(const std::string& value, std::string_view key) {
 
 }  // namespace
 
-std::string FailureHint(const Failure& failure) {
+std::string FailureHint(const RunFailure& failure) {
   switch (failure.kind) {
-    case Failure::Kind::kStoreMissing:
+    case RunFailure::Kind::kStoreMissing:
       return (failure.path.empty() ? "" : "plumo looked for it in " + failure.path + ".\n") +
              "Make a store with 'plumo-edit init', or start plumo in your store's folder (for "
              "instance ~/.plumo, or %APPDATA%\\Plumo on Windows).\n";
-    case Failure::Kind::kWriteFailure:
+    case RunFailure::Kind::kWriteFailure:
       if (failure.path.empty()) return "";
       return "The signature file: " + failure.path + "\n" + TildeNote(failure.path, "Its name");
-    case Failure::Kind::kMailClientNotStarted:
+    case RunFailure::Kind::kMailClientNotStarted:
       if (failure.path.empty()) return "";
       return "The mail client: " + failure.path + "\n" + TildeNote(failure.path, "MailClient");
-    case Failure::Kind::kIoError:
-    case Failure::Kind::kNoBody:
+    case RunFailure::Kind::kIoError:
+    case RunFailure::Kind::kNoBody:
       return "";
   }
   return "";
@@ -88,7 +88,7 @@ std::string WatchSetupText(int code) {
     return "The system's limit of inotify instances is reached.\rRaise the sysctl "
            "fs.inotify.max_user_instances, or end other programs that watch files.";
   }
-  return MessageText(Failure{Failure::Kind::kIoError, code});
+  return MessageText(RunFailure{RunFailure::Kind::kIoError, code});
 }
 
 std::string NothingToWatchText() {

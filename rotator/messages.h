@@ -5,17 +5,17 @@
 #include <string>
 #include <string_view>
 
-#include "signature/failure.h"
+#include "rotator/run_failure.h"
 
 namespace plumo {
 
 // The rotator's messages: the caption of each, and the text of each failure.
 std::string RotatorCaption();
 // Lines are separated by a single CR.
-std::string MessageText(const Failure& failure);
+std::string MessageText(const RunFailure& failure);
 // What standard error adds to the message, leading to the fix: the folder searched,
 // the file or program concerned. Lines end in LF; empty where there is nothing to add.
-std::string FailureHint(const Failure& failure);
+std::string FailureHint(const RunFailure& failure);
 
 // plumo --watch's own messages.
 std::string WatcherRunningText();

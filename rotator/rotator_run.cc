@@ -13,7 +13,7 @@ namespace {
 // No run takes this long: a new signature file older than this was left by a killed one.
 constexpr int64_t kLeftoverAge = 60;  // seconds
 
-std::optional<Failure> Rotate(Platform& platform) {
+std::optional<RunFailure> Rotate(Platform& platform) {
   StoreSetup setup;
   if (auto failure = ReadStoreSetup(platform, &setup)) return failure;
   for (const std::string* target : {&setup.settings.sig_file, &setup.settings.sig2_file}) {
@@ -22,7 +22,7 @@ std::optional<Failure> Rotate(Platform& platform) {
   std::optional<BodyMemo> memo;
   if (auto failure = WriteSignatureFiles(platform, setup, 0, &memo)) return failure;
   if (!platform.StartMailClient(setup.settings.mail_client)) {
-    return Failure{Failure::Kind::kMailClientNotStarted, 0, setup.settings.mail_client};
+    return RunFailure{RunFailure::Kind::kMailClientNotStarted, 0, setup.settings.mail_client};
   }
   return std::nullopt;
 }
@@ -30,7 +30,7 @@ std::optional<Failure> Rotate(Platform& platform) {
 }  // namespace
 
 int RunRotator(Platform& platform) {
-  std::optional<Failure> failure = Rotate(platform);
+  std::optional<RunFailure> failure = Rotate(platform);
   if (!failure) return 0;
   platform.ShowMessage(RotatorCaption(), MessageText(*failure), MessageStyle::kWarning);
   if (const std::string hint = FailureHint(*failure); !hint.empty()) {

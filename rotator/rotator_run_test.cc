@@ -377,7 +377,7 @@ TEST(RotatorRun, SecondPassReadsLessOfAnUnchangedStore) {
 }
 
 TEST(RotatorRun, IoErrorTextFitsAMessageLine) {
-  EXPECT_LE(MessageText({Failure::Kind::kIoError, 99999}).size(), 81u);
+  EXPECT_LE(MessageText({RunFailure::Kind::kIoError, 99999}).size(), 81u);
 }
 
 }  // namespace

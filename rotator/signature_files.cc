@@ -42,42 +42,44 @@ std::unique_ptr<File> OpenStoreFile(Platform& platform, const std::string& path,
   return file;
 }
 
-std::optional<Failure> CheckStoreOpen(PendingResult& result) {
+std::optional<RunFailure> CheckStoreOpen(PendingResult& result) {
   int code = result.Examine();
   if (code == 0 || code == result_code::kFileNotOpen) return std::nullopt;
-  if (code == result_code::kFileNotFound) return Failure{Failure::Kind::kStoreMissing};
-  return Failure{Failure::Kind::kIoError, code};
+  if (code == result_code::kFileNotFound) return RunFailure{RunFailure::Kind::kStoreMissing};
+  return RunFailure{RunFailure::Kind::kIoError, code};
 }
 
-std::optional<Failure> ReadStoreSetup(Platform& platform, StoreSetup* setup) {
+std::optional<RunFailure> ReadStoreSetup(Platform& platform, StoreSetup* setup) {
   const std::optional<std::string> store_path = StorePathInWorkingDirectory(platform);
-  if (!store_path) return Failure{Failure::Kind::kStoreMissing, 0, "."};  // no working directory
+  if (!store_path)
+    return RunFailure{RunFailure::Kind::kStoreMissing, 0, "."};  // no working directory
   return ReadStoreSetup(platform, *store_path, setup);
 }
 
-std::optional<Failure> ReadStoreSetup(Platform& platform, const std::string& store_path,
-                                      StoreSetup* setup) {
+std::optional<RunFailure> ReadStoreSetup(Platform& platform, const std::string& store_path,
+                                         StoreSetup* setup) {
   if (!platform.IsOrdinaryFile(store_path)) {
-    return Failure{Failure::Kind::kStoreMissing, 0, FolderSearched(platform, store_path)};
+    return RunFailure{RunFailure::Kind::kStoreMissing, 0, FolderSearched(platform, store_path)};
   }
   setup->store_path = store_path;
   // Defaults in place of keys that could not be read would name other files.
   int settings_failure = 0;
   setup->settings = ReadFilesSettings(platform, store_path, &settings_failure);
   // The store can go between two opens, when another program replaces it.
-  if (settings_failure == result_code::kFileNotFound) return Failure{Failure::Kind::kStoreMissing};
-  if (settings_failure != 0) return Failure{Failure::Kind::kIoError, settings_failure};
+  if (settings_failure == result_code::kFileNotFound)
+    return RunFailure{RunFailure::Kind::kStoreMissing};
+  if (settings_failure != 0) return RunFailure{RunFailure::Kind::kIoError, settings_failure};
   if (AnyTargetIsTheStore(platform, store_path, setup->settings)) {
-    return Failure{Failure::Kind::kWriteFailure};
+    return RunFailure{RunFailure::Kind::kWriteFailure};
   }
   return std::nullopt;
 }
 
-std::optional<Failure> WriteSignatureFiles(Platform& platform, const StoreSetup& setup,
-                                           int64_t entry, std::optional<BodyMemo>* memo,
-                                           bool ordinary_files_only,
-                                           const std::optional<FileIdentity>& drawn_from,
-                                           bool* store_replaced) {
+std::optional<RunFailure> WriteSignatureFiles(Platform& platform, const StoreSetup& setup,
+                                              int64_t entry, std::optional<BodyMemo>* memo,
+                                              bool ordinary_files_only,
+                                              const std::optional<FileIdentity>& drawn_from,
+                                              bool* store_replaced) {
   const FilesSettings& settings = setup.settings;
   PassSettings pass{settings.sigs, settings.rev};
   pass.entry = entry;
@@ -105,8 +107,7 @@ std::optional<Failure> WriteSignatureFiles(Platform& platform, const StoreSetup&
       return std::nullopt;
     }
     if (auto failure = RunSignaturePass(platform, *store, *target, pass, clock, result, memo)) {
-      if (failure->kind == Failure::Kind::kWriteFailure) failure->path = *target;
-      return failure;
+      return RunFailureOfPass(*failure, *target);
     }
   }
   return std::nullopt;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "signature/failure.h"
+#include "rotator/run_failure.h"
 #include "signature/signature_pass.h"
 #include "store/files_settings.h"
 
@@ -20,10 +20,10 @@ struct StoreSetup {
 
 // Reads the store's settings, refusing a store that is missing, cannot be read, or is
 // itself one of the files a pass would write.
-std::optional<Failure> ReadStoreSetup(Platform& platform, StoreSetup* setup);
+std::optional<RunFailure> ReadStoreSetup(Platform& platform, StoreSetup* setup);
 // The same for the store at `store_path`.
-std::optional<Failure> ReadStoreSetup(Platform& platform, const std::string& store_path,
-                                      StoreSetup* setup);
+std::optional<RunFailure> ReadStoreSetup(Platform& platform, const std::string& store_path,
+                                         StoreSetup* setup);
 
 // Writes SigFile, then Sig2File, each by its own signature pass. `entry` above 0 gives
 // both that entry; otherwise each pass draws from its own clock reading. `memo` is what
@@ -32,17 +32,17 @@ std::optional<Failure> ReadStoreSetup(Platform& platform, const std::string& sto
 // `drawn_from`, each open of the store must find that file, unchanged: otherwise
 // nothing more is written and `*store_replaced` is set, since `entry` may be another
 // text there.
-std::optional<Failure> WriteSignatureFiles(Platform& platform, const StoreSetup& setup,
-                                           int64_t entry, std::optional<BodyMemo>* memo,
-                                           bool ordinary_files_only = false,
-                                           const std::optional<FileIdentity>& drawn_from = {},
-                                           bool* store_replaced = nullptr);
+std::optional<RunFailure> WriteSignatureFiles(Platform& platform, const StoreSetup& setup,
+                                              int64_t entry, std::optional<BodyMemo>* memo,
+                                              bool ordinary_files_only = false,
+                                              const std::optional<FileIdentity>& drawn_from = {},
+                                              bool* store_replaced = nullptr);
 
 // Opens the store for a read through `result`.
 std::unique_ptr<File> OpenStoreFile(Platform& platform, const std::string& path,
                                     PendingResult& result);
 // The failure an open of the store recorded in `result`, if any.
-std::optional<Failure> CheckStoreOpen(PendingResult& result);
+std::optional<RunFailure> CheckStoreOpen(PendingResult& result);
 
 }  // namespace plumo
 

@@ -229,7 +229,7 @@ class WatchSession {
   }
 
   // Writes the next signature from the store as it is now.
-  std::optional<Failure> Rotate() {
+  std::optional<RunFailure> Rotate() {
     StoreSetup setup;
     if (auto failure = ReadStoreSetup(platform_, store_path_, &setup)) {
       last_written_ = watcher_.Now();
@@ -241,12 +241,12 @@ class WatchSession {
   // Writes the next signature from the store as `setup` found it. The entry is given
   // out only once both files hold it, and only from the store it was drawn from: a
   // store replaced meanwhile is drawn from again.
-  std::optional<Failure> Rotate(const StoreSetup& setup) {
+  std::optional<RunFailure> Rotate(const StoreSetup& setup) {
     last_written_ = watcher_.Now();
     // The start writes what a run writes; from then on, only the files kept fresh.
     const bool ordinary_files_only = started_;
     started_ = true;
-    std::optional<Failure> failure;
+    std::optional<RunFailure> failure;
     for (int attempt = 0; attempt < 3; ++attempt) {
       if ((failure = UpdateEntries(setup))) return failure;
       const ClockReading clock = platform_.TimeOfDay();
@@ -265,7 +265,7 @@ class WatchSession {
   }
 
   // Learns the store's entries anew unless it is the same file, unchanged.
-  std::optional<Failure> UpdateEntries(const StoreSetup& setup) {
+  std::optional<RunFailure> UpdateEntries(const StoreSetup& setup) {
     PendingResult result;
     TextReader store(OpenStoreFile(platform_, setup.store_path, result), &result);
     if (auto failure = CheckStoreOpen(result)) return failure;
@@ -274,7 +274,7 @@ class WatchSession {
     entries_of_.reset();
     std::optional<std::vector<uint64_t>> keys = DrawableEntryKeys(store, setup.settings.sigs);
     if (auto failure = CheckStoreOpen(result)) return failure;
-    if (!keys) return Failure{Failure::Kind::kNoBody};
+    if (!keys) return RunFailure{RunFailure::Kind::kNoBody};
     round_.Update(*keys);
     entries_of_ = identity;
     return std::nullopt;
@@ -313,7 +313,7 @@ int RunWatcher(Platform& platform, const WatchOptions& options, const WatchPace&
     platform.ShowMessage(RotatorCaption(), text, MessageStyle::kWarning);
     return 1;
   };
-  if (!store_path) return show(MessageText(Failure{Failure::Kind::kStoreMissing}));
+  if (!store_path) return show(MessageText(RunFailure{RunFailure::Kind::kStoreMissing}));
   if (options.stop) {
     int64_t watcher_pid = 0;
     const int code = platform.StopWatcher(*store_path, &watcher_pid);
@@ -321,7 +321,7 @@ int RunWatcher(Platform& platform, const WatchOptions& options, const WatchPace&
     if (code == result_code::kFileNotFound) return show(NoWatcherText());
     if (code == result_code::kNoAnswer) return show(WatcherNotAnsweringText(watcher_pid));
     if (code == result_code::kAccessDenied) return show(ForeignWatcherText());
-    return show(MessageText(Failure{Failure::Kind::kIoError, code}));
+    return show(MessageText(RunFailure{RunFailure::Kind::kIoError, code}));
   }
   int code = 0;
   std::unique_ptr<Watcher> watcher = platform.StartWatcher(*store_path, &code);

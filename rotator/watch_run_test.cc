@@ -175,14 +175,14 @@ TEST(WatchRun, AStoreThatGoesWrongIsReportedOnceAndWaitedOut) {
   };
   const Case cases[] = {
       {"removed", [](FakePlatform& p) { p.files.erase(kStorePath); },
-       MessageText({Failure::Kind::kStoreMissing})},
+       MessageText({RunFailure::Kind::kStoreMissing})},
       {"without [Body]",
        [](FakePlatform& p) { p.files[kStorePath] = "[Files]\r\nSigFile=/w/sig1\r\n"; },
-       MessageText({Failure::Kind::kNoBody})},
+       MessageText({RunFailure::Kind::kNoBody})},
       {"unreadable", [](FakePlatform& p) { p.read_failures_after[kStorePath] = 40; },
-       MessageText({Failure::Kind::kIoError, 100})},
+       MessageText({RunFailure::Kind::kIoError, 100})},
       {"signature file unwritable", [](FakePlatform& p) { p.create_failures["/w/sig1"] = 3; },
-       MessageText({Failure::Kind::kWriteFailure})},
+       MessageText({RunFailure::Kind::kWriteFailure})},
   };
   for (const Case& c : cases) {
     Fixture f;
@@ -219,9 +219,9 @@ TEST(WatchRun, RefusesToStartWithTheRunsMessage) {
   };
   const Case cases[] = {
       {"no store", [](FakePlatform& p) { p.files.clear(); },
-       MessageText({Failure::Kind::kStoreMissing})},
+       MessageText({RunFailure::Kind::kStoreMissing})},
       {"no [Body]", [](FakePlatform& p) { p.files[kStorePath] = "[Files]\r\nSigFile=/w/sig1\r\n"; },
-       MessageText({Failure::Kind::kNoBody})},
+       MessageText({RunFailure::Kind::kNoBody})},
       {"another watcher", [](FakePlatform& p) { p.watchers_running.insert(kStorePath); },
        WatcherRunningText()},
       {"another watcher through a link",

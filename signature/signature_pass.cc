@@ -174,10 +174,10 @@ void CopyAll(TextReader& in, TextWriter& out) {
 
 }  // namespace
 
-std::optional<Failure> RunSignaturePass(FileSystem& files, TextReader& store,
-                                        const std::string& target, const PassSettings& settings,
-                                        const ClockReading& clock, PendingResult& result,
-                                        std::optional<BodyMemo>* memo) {
+std::optional<PassFailure> RunSignaturePass(FileSystem& files, TextReader& store,
+                                            const std::string& target, const PassSettings& settings,
+                                            const ClockReading& clock, PendingResult& result,
+                                            std::optional<BodyMemo>* memo) {
   const std::optional<FileIdentity> identity = store.Identity();
   std::optional<BodyMemo> known;
   if (memo && *memo && identity && (*memo)->store == *identity) known = **memo;
@@ -190,7 +190,7 @@ std::optional<Failure> RunSignaturePass(FileSystem& files, TextReader& store,
   if (auto failure = ExamineResult(result)) return failure;
   if (!CopyHeaderBlocks(store, first.lines)) {
     // A read that failed ended the text: the failure is what to report.
-    return ExamineResult(result).value_or(Failure{Failure::Kind::kNoBody});
+    return ExamineResult(result).value_or(PassFailure{PassFailure::Kind::kNoBody});
   }
   std::optional<Output> second;
   if (settings.rev) {

@@ -7,7 +7,7 @@
 
 #include "platform/platform.h"
 #include "signature/entry_marks.h"
-#include "signature/failure.h"
+#include "signature/pass_failure.h"
 #include "store/pending_result.h"
 #include "store/text_reader.h"
 
@@ -48,10 +48,10 @@ struct BodyMemo {
 //
 // `memo`, when given, is what an earlier pass learned; it is used only while the store
 // is that same file, unchanged, and is replaced by what this pass learns.
-std::optional<Failure> RunSignaturePass(FileSystem& files, TextReader& store,
-                                        const std::string& target, const PassSettings& settings,
-                                        const ClockReading& clock, PendingResult& result,
-                                        std::optional<BodyMemo>* memo = nullptr);
+std::optional<PassFailure> RunSignaturePass(FileSystem& files, TextReader& store,
+                                            const std::string& target, const PassSettings& settings,
+                                            const ClockReading& clock, PendingResult& result,
+                                            std::optional<BodyMemo>* memo = nullptr);
 
 }  // namespace plumo
 

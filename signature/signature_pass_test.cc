@@ -15,8 +15,9 @@ const std::string kStore =
     Lines({"[Files]", "Sigs=3", "[Header]", "head 1", "head 2", ";", "", "[Body]",
            "before first separator", ";", "one a", "one b", ";", "two", ";", "three", ";"});
 
-std::optional<Failure> Pass(FakePlatform& platform, const std::string& store, PassSettings settings,
-                            ClockReading clock = {}, const std::string& target = "sig.txt") {
+std::optional<PassFailure> Pass(FakePlatform& platform, const std::string& store,
+                                PassSettings settings, ClockReading clock = {},
+                                const std::string& target = "sig.txt") {
   platform.files["Plumo.ini"] = store;
   PendingResult result;
   int code = 0;
@@ -177,40 +178,40 @@ TEST(SignaturePass, NothingIsReplacedWhileAFailureIsPending) {
     const char* name;
     std::string store;
     void (*arrange)(FakePlatform&);
-    Failure failure;
+    PassFailure failure;
   } cases[] = {
       {"no [Body]",
        Lines({"[Header]", "h", ";", "[Bdy]", ";", "e", ";"}),
        [](FakePlatform&) {},
-       {Failure::Kind::kNoBody}},
+       {PassFailure::Kind::kNoBody}},
       {"read fails before [Body]",
        kStore,
        [](FakePlatform& p) { p.read_failures_after["Plumo.ini"] = 30; },
-       {Failure::Kind::kIoError, 100}},
+       {PassFailure::Kind::kIoError, 100}},
       {"read fails in the entry",
        kStore,
        [](FakePlatform& p) { p.read_failures_after["Plumo.ini"] = kStore.find("one b"); },
-       {Failure::Kind::kIoError, 100}},
+       {PassFailure::Kind::kIoError, 100}},
       {"signature file's disk full",
        kStore,
        [](FakePlatform& p) { p.write_failures["sig.txt"] = 101; },
-       {Failure::Kind::kIoError, 101}},
+       {PassFailure::Kind::kIoError, 101}},
       {"Plumo.tmp's disk full",
        kStore,
        [](FakePlatform& p) { p.write_failures["Plumo.tmp"] = 101; },
-       {Failure::Kind::kIoError, 101}},
+       {PassFailure::Kind::kIoError, 101}},
       {"signature file not creatable",
        kStore,
        [](FakePlatform& p) { p.create_failures["sig.txt"] = 3; },
-       {Failure::Kind::kWriteFailure}},
+       {PassFailure::Kind::kWriteFailure}},
       {"signature file not replaceable",
        kStore,
        [](FakePlatform& p) { p.replace_failures["sig.txt"] = 5; },
-       {Failure::Kind::kIoError, 5}},
+       {PassFailure::Kind::kIoError, 5}},
       {"Plumo.tmp not replaceable",
        kStore,
        [](FakePlatform& p) { p.replace_failures["Plumo.tmp"] = 5; },
-       {Failure::Kind::kIoError, 5}},
+       {PassFailure::Kind::kIoError, 5}},
   };
   for (const Case& c : cases) {
     for (bool rev : {false, true}) {
@@ -276,12 +277,12 @@ TEST(SignaturePass, LinksAndDevices) {
 TEST(SignaturePass, FailedPassWritesNothingToStandardOutputOrADevice) {
   const std::string no_body = Lines({"[Header]", "h", ";"});
   FakePlatform platform;
-  EXPECT_EQ(Pass(platform, no_body, {1, false}, {}, ""), Failure{Failure::Kind::kNoBody});
+  EXPECT_EQ(Pass(platform, no_body, {1, false}, {}, ""), PassFailure{PassFailure::Kind::kNoBody});
   EXPECT_EQ(platform.standard_output, "");
   FakePlatform device;
   device.devices.insert("sig.txt");
   device.files["sig.txt"] = "";
-  EXPECT_EQ(Pass(device, no_body, {1, false}), Failure{Failure::Kind::kNoBody});
+  EXPECT_EQ(Pass(device, no_body, {1, false}), PassFailure{PassFailure::Kind::kNoBody});
   EXPECT_EQ(device.files["sig.txt"], "");
 }
 
@@ -291,7 +292,7 @@ TEST(SignaturePass, StoreWithoutBodyFails) {
                                 LfLines({"[Files]", "[Header]", "h", ";"}), ""};
   for (const std::string& store : stores) {
     FakePlatform platform;
-    EXPECT_EQ(Pass(platform, store, {1, false}), Failure{Failure::Kind::kNoBody}) << store;
+    EXPECT_EQ(Pass(platform, store, {1, false}), PassFailure{PassFailure::Kind::kNoBody}) << store;
     EXPECT_EQ(platform.files.count("sig.txt"), 0u) << store;
   }
 }
@@ -301,18 +302,18 @@ TEST(SignaturePass, OutputThatCannotBeCreatedEndsThePass) {
     std::string failing;
     bool rev;
     int code;
-    Failure failure;
+    PassFailure failure;
   } cases[] = {
-      {"sig.txt", false, 3, {Failure::Kind::kWriteFailure}},
-      {"sig.txt", false, 5, {Failure::Kind::kIoError, 5}},
-      {"sig.txt", true, 3, {Failure::Kind::kWriteFailure}},
-      {"Plumo.tmp", true, 5, {Failure::Kind::kIoError, 5}},
+      {"sig.txt", false, 3, {PassFailure::Kind::kWriteFailure}},
+      {"sig.txt", false, 5, {PassFailure::Kind::kIoError, 5}},
+      {"sig.txt", true, 3, {PassFailure::Kind::kWriteFailure}},
+      {"Plumo.tmp", true, 5, {PassFailure::Kind::kIoError, 5}},
       {"sig.txt", false, 103, {}},  // 103 goes on
   };
   for (const Case& c : cases) {
     FakePlatform platform;
     platform.create_failures[c.failing] = c.code;
-    std::optional<Failure> failure = Pass(platform, kStore, {3, c.rev});
+    std::optional<PassFailure> failure = Pass(platform, kStore, {3, c.rev});
     if (c.code == 103) {
       EXPECT_EQ(failure, std::nullopt);
     } else {

@@ -88,7 +88,7 @@ void ExpectRows(const std::vector<std::string>& messages) {
 }
 
 TEST(ReadmeMessagesTest, RotatorFailures) {
-  using Kind = Failure::Kind;
+  using Kind = RunFailure::Kind;
   ExpectRows({MessageText({Kind::kStoreMissing}), MessageText({Kind::kIoError, kN}),
               MessageText({Kind::kWriteFailure}), MessageText({Kind::kNoBody}),
               MessageText({Kind::kMailClientNotStarted})});

@@ -217,7 +217,7 @@ TEST_F(RotatorEndToEnd, MissingStoreTouchesNothing) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
   // Standard error names the folder searched and the way on; the message stays as it is.
   EXPECT_TRUE(run.standard_error.ends_with(
-      kStoreMissing + FailureHint({Failure::Kind::kStoreMissing, 0, dir.path().string()})))
+      kStoreMissing + FailureHint({RunFailure::Kind::kStoreMissing, 0, dir.path().string()})))
       << run.standard_error;
   EXPECT_NE(run.standard_error.find("'plumo-edit init'"), std::string::npos);
 }
