@@ -367,8 +367,8 @@ ApiReply GuiApi::Call(const std::string& name, const ApiRequest& request) {
   }
   if (name == "init") {
     // The home store's directory is made for it, as it is this program's own.
-    if (std::optional<std::string> home = console_.HomeStore(); home && *home == store_) {
-      if (int code = console_.MakeDirectory(DirectoryOf(store_, platform_.PathSeparator()))) {
+    if (std::optional<std::string> home = platform_.HomeStore(); home && *home == store_) {
+      if (int code = platform_.MakeDirectory(DirectoryOf(store_, platform_.PathSeparator()))) {
         return Error(422, message::WriteFailed(store_, code));
       }
     }
