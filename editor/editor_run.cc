@@ -258,13 +258,13 @@ std::optional<EditFailure> ParseCommandLine(const std::vector<std::string>& argu
   return EditFailure::HelpShown();
 }
 
-std::string StorePath(const EditRequest& request, Platform& platform, Console& console) {
+std::string StorePath(const EditRequest& request, Platform& platform) {
   if (!request.store.empty()) return request.store;
   std::string here = StorePathInWorkingDirectory(platform).value_or(std::string(kStoreName));
   // A launcher on the desktop starts the page anywhere: without a store there, it keeps
   // the user's own.
   if (request.command == "gui" && platform.KindOf(here) == FileSystem::Kind::kNothing) {
-    if (std::optional<std::string> home = console.HomeStore()) return *home;
+    if (std::optional<std::string> home = platform.HomeStore()) return *home;
   }
   return here;
 }
@@ -288,7 +288,7 @@ int RunEditor(const std::vector<std::string>& arguments, Platform& platform, Con
     }
     return Report(*ended, console);
   }
-  CommandContext context(platform, console, StorePath(request, platform, console));
+  CommandContext context(platform, console, StorePath(request, platform));
   // Nothing is read from or written in the place of anything but an ordinary file.
   if (platform.KindOf(context.store) == FileSystem::Kind::kOther) {
     return Report(message::NotAStore(context.store), console);

@@ -408,7 +408,7 @@ TEST_F(EditorRun, OnlyAnOrdinaryFileIsAStore) {
 TEST_F(EditorRun, LongNamesAreReadWholeByGetAndCheck) {
   const std::string long_name = "/home/user/" + std::string(290, 'd') + "/sig";
   const std::string long_client = "mutt" + std::string(292, 'x');
-  console.startable = {long_client};
+  platform.startable = {long_client};
   platform.missing_directories = {"/home/user/" + std::string(290, 'd')};
   platform.files[kPath] = Lines({"[Files]", "MailClient=" + long_client, "SigFile=" + long_name,
                                  "Sig2File=", "Sigs=1", "[Header]", "h", ";", "[Body]", ";", "one",

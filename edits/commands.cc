@@ -559,8 +559,7 @@ std::optional<EditFailure> Check(CommandContext& context, const EditRequest&) {
     Print(context, "    ");
     PrintLine(context, problem.todo);
   };
-  if (auto failure = CheckStore(context.platform, context.console, context.store,
-                                StoreDirectory(context), report)) {
+  if (auto failure = CheckStore(context.platform, context.store, StoreDirectory(context), report)) {
     return failure;
   }
   if (errors + warnings == 0) return std::nullopt;

@@ -28,9 +28,13 @@ enum Key { kMailClient, kSigFile, kSig2File, kSigs, kRev };
 
 class Checker {
  public:
-  Checker(FileSystem& files, Console& console, OpenedStore& store, const std::string& directory,
+  Checker(Platform& platform, OpenedStore& store, const std::string& directory,
           const std::function<void(const Problem&)>& report)
-      : files_(files), console_(console), store_(store), directory_(directory), report_(report) {}
+      : files_(platform),
+        platform_(platform),
+        store_(store),
+        directory_(directory),
+        report_(report) {}
 
   void Run() {
     CheckStart();
@@ -144,7 +148,7 @@ class Checker {
   }
 
   std::string Resolve(const std::string& name) const {
-    return console_.IsAbsolute(name) ? name : JoinPath(directory_, name, files_.PathSeparator());
+    return files_.IsAbsolute(name) ? name : JoinPath(directory_, name, files_.PathSeparator());
   }
 
   bool LooksLikeWindowsPath(const std::string& value) const {
@@ -196,7 +200,7 @@ class Checker {
       Report(Severity::kError, line, message::check::MailClientEmpty());
     } else if (LooksLikeWindowsPath(*value)) {
       Report(Severity::kError, line, message::check::WindowsPath(kKeys[kMailClient], *value));
-    } else if (!console_.CanStart(*value, directory_)) {
+    } else if (!platform_.CanStart(*value, directory_)) {
       Report(Severity::kError, line, message::check::MailClientNotFound(*value));
     }
   }
@@ -253,7 +257,7 @@ class Checker {
   }
 
   FileSystem& files_;
-  Console& console_;
+  Platform& platform_;
   OpenedStore& store_;
   const std::string& directory_;
   const std::function<void(const Problem&)>& report_;
@@ -264,12 +268,12 @@ class Checker {
 
 }  // namespace
 
-std::optional<EditFailure> CheckStore(FileSystem& files, Console& console, const std::string& path,
+std::optional<EditFailure> CheckStore(Platform& platform, const std::string& path,
                                       const std::string& directory,
                                       const std::function<void(const Problem&)>& report) {
   OpenedStore store;
-  if (auto failure = OpenStore(files, path, &store)) return failure;
-  Checker(files, console, store, directory, report).Run();
+  if (auto failure = OpenStore(platform, path, &store)) return failure;
+  Checker(platform, store, directory, report).Run();
   if (int code = store.result.Examine()) return message::ReadFailed(path, code);
   return std::nullopt;
 }

@@ -7,8 +7,7 @@
 #include <string>
 
 #include "edits/messages.h"
-#include "platform/console.h"
-#include "platform/file_system.h"
+#include "platform/platform.h"
 
 namespace plumo {
 
@@ -26,7 +25,7 @@ struct Problem {
 // Reports every problem of the store at `path` to `report`, in the order of the store;
 // `directory` is where plumo would run, to find relative names from. Returns the
 // message to show when the store cannot be read at all.
-std::optional<EditFailure> CheckStore(FileSystem& files, Console& console, const std::string& path,
+std::optional<EditFailure> CheckStore(Platform& platform, const std::string& path,
                                       const std::string& directory,
                                       const std::function<void(const Problem&)>& report);
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/fake_console.h"
 #include "platform/fake_platform.h"
 #include "tests/text_lines.h"
 
@@ -26,10 +25,9 @@ Checked Check(const std::string& store, const std::vector<std::string>& more_fil
   platform.files[kPath] = store;
   for (const std::string& name : more_files) platform.files[name] = "x";
   platform.files["/home/user/.signature"] = "";
-  FakeConsole console;
-  console.startable = {"mutt"};
+  platform.startable = {"mutt"};
   Checked checked;
-  checked.failure = CheckStore(platform, console, kPath, "/home/user",
+  checked.failure = CheckStore(platform, kPath, "/home/user",
                                [&](const Problem& p) { checked.problems.push_back(p); });
   return checked;
 }
@@ -74,11 +72,9 @@ TEST(StoreCheck, SignatureFileThatIsTheStoreByAnyNameIsAnError) {
     platform.files[kPath] =
         Lines({"[Files]", "MailClient=mutt", "SigFile=" + name, "Sigs=1"}) + kRest;
     platform.links["/home/user/link"] = kPath;
-    FakeConsole console;
-    console.startable = {"mutt"};
+    platform.startable = {"mutt"};
     std::vector<Problem> problems;
-    CheckStore(platform, console, kPath, "/home/user",
-               [&](const Problem& p) { problems.push_back(p); });
+    CheckStore(platform, kPath, "/home/user", [&](const Problem& p) { problems.push_back(p); });
     ASSERT_EQ(problems.size(), 1u) << name;
     EXPECT_EQ(problems[0].line, 3) << name;
     EXPECT_NE(problems[0].what.find("is the store itself"), std::string::npos) << problems[0].what;
@@ -87,8 +83,7 @@ TEST(StoreCheck, SignatureFileThatIsTheStoreByAnyNameIsAnError) {
 
 TEST(StoreCheck, MissingStoreIsAFailureNotAProblem) {
   FakePlatform platform;
-  FakeConsole console;
-  auto failure = CheckStore(platform, console, kPath, "/home/user", [](const Problem&) {});
+  auto failure = CheckStore(platform, kPath, "/home/user", [](const Problem&) {});
   ASSERT_NE(failure, std::nullopt);
   EXPECT_NE(failure->text.find("Plumo.ini was not found: " + kPath), std::string::npos)
       << failure->text;
@@ -108,13 +103,11 @@ TEST(StoreCheck, SettingsAfterTheLastSeparatorAreNoUnclosedEntry) {
 TEST(StoreCheck, ASignatureFileThatPlumoCannotWriteIsAnError) {
   FakePlatform platform;
   platform.files[kPath] = kFiles + kRest;
-  FakeConsole console;
-  console.startable = {"mutt"};
+  platform.startable = {"mutt"};
   for (int code : {5, 31}) {
     platform.create_failures["/home/user/.signature"] = code;
     std::vector<Problem> problems;
-    CheckStore(platform, console, kPath, "/home/user",
-               [&](const Problem& p) { problems.push_back(p); });
+    CheckStore(platform, kPath, "/home/user", [&](const Problem& p) { problems.push_back(p); });
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_NE(problems[0].what.find("SigFile /home/user/.signature cannot be written"),
               std::string::npos)
@@ -150,11 +143,9 @@ TEST(StoreCheck, SignatureFilesAreCheckedWithoutBeingRead) {
                           kRest;
   platform.files["/home/user/.signature"] = "";
   platform.missing_directories = {"/gone"};
-  FakeConsole console;
-  console.startable = {"mutt"};
+  platform.startable = {"mutt"};
   std::vector<Problem> problems;
-  CheckStore(platform, console, kPath, "/home/user",
-             [&](const Problem& p) { problems.push_back(p); });
+  CheckStore(platform, kPath, "/home/user", [&](const Problem& p) { problems.push_back(p); });
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_NE(problems[0].what.find("/gone/sig"), std::string::npos) << problems[0].what;
   for (const std::string& opened : platform.opened) EXPECT_EQ(opened, kPath);

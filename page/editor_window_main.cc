@@ -29,12 +29,6 @@ class WindowConsole : public plumo::Console {
                       std::string_view on_termination) override {
     return real_.RunEditor(argv, on_termination);
   }
-  bool CanStart(const std::string& mail_client, const std::string& directory) override {
-    return real_.CanStart(mail_client, directory);
-  }
-  bool IsAbsolute(const std::string& path) const override { return real_.IsAbsolute(path); }
-  std::optional<std::string> HomeStore() override { return real_.HomeStore(); }
-  int MakeDirectory(const std::string& path) override { return real_.MakeDirectory(path); }
 
   std::string errors;
 
@@ -51,7 +45,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   // Without a copy the page offers to create a store, as init does: nothing to report.
   if (std::optional<std::string> folder = plumo::ProgramFolder(); folder && arguments.empty()) {
-    plumo::CopyExampleForFirstStart(*platform, console, *folder + "\\examples\\Plumo.ini");
+    plumo::CopyExampleForFirstStart(*platform, *folder + "\\examples\\Plumo.ini");
   }
   arguments.push_back("gui");
   const int status = plumo::RunEditor(arguments, *platform, console);

@@ -8,10 +8,10 @@
 
 namespace plumo {
 
-int CopyExampleForFirstStart(Platform& platform, Console& console, const std::string& example) {
+int CopyExampleForFirstStart(Platform& platform, const std::string& example) {
   std::optional<std::string> here = StorePathInWorkingDirectory(platform);
   if (here && platform.KindOf(*here) != FileSystem::Kind::kNothing) return 0;
-  std::optional<std::string> home = console.HomeStore();
+  std::optional<std::string> home = platform.HomeStore();
   if (!home || platform.KindOf(*home) != FileSystem::Kind::kNothing) return 0;
 
   int code = 0;
@@ -19,7 +19,7 @@ int CopyExampleForFirstStart(Platform& platform, Console& console, const std::st
   if (!source) return code;
   const size_t separator = home->rfind(platform.PathSeparator());
   if (separator != std::string::npos) {
-    if (int made = console.MakeDirectory(home->substr(0, separator))) return made;
+    if (int made = platform.MakeDirectory(home->substr(0, separator))) return made;
   }
   ReplacingFile copy(platform, *home, Placement::kNewTarget);
   char buffer[16384];

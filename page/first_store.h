@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "platform/console.h"
 #include "platform/platform.h"
 
 namespace plumo {
@@ -14,7 +13,7 @@ namespace plumo {
 // exists, or one made meanwhile, is never replaced. Returns 0 when there was a store or
 // the copy was made, or the result code of the failure (2 when `example` is missing),
 // after which no store is left behind.
-int CopyExampleForFirstStart(Platform& platform, Console& console, const std::string& example);
+int CopyExampleForFirstStart(Platform& platform, const std::string& example);
 
 }  // namespace plumo
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/fake_console.h"
 #include "platform/fake_platform.h"
 #include "platform/result_codes.h"
 
@@ -29,15 +28,13 @@ TEST(CopyExampleForFirstStart, CopiesOnlyWhereTheUserHasNoStore) {
   };
   for (const Case& c : cases) {
     FakePlatform platform;
-    FakeConsole console;
-    console.files = &platform;
     platform.working_directory = "/work";
     platform.files = c.files;
     platform.files[kExample] = kExampleText;
     platform.directories = c.directories;
-    console.home_store = kHome;
+    platform.home_store = kHome;
     const auto before = platform.files;
-    EXPECT_EQ(CopyExampleForFirstStart(platform, console, kExample), 0) << c.name;
+    EXPECT_EQ(CopyExampleForFirstStart(platform, kExample), 0) << c.name;
     if (c.expected_home.empty()) {
       EXPECT_EQ(platform.files.count(kHome), 0u) << c.name;
     } else {
@@ -53,20 +50,16 @@ TEST(CopyExampleForFirstStart, CopiesOnlyWhereTheUserHasNoStore) {
 
 TEST(CopyExampleForFirstStart, MakesTheUsersFolder) {
   FakePlatform platform;
-  FakeConsole console;
-  console.files = &platform;
   platform.files[kExample] = kExampleText;
-  console.home_store = kHome;
-  ASSERT_EQ(CopyExampleForFirstStart(platform, console, kExample), 0);
-  EXPECT_EQ(console.made_directories, std::vector<std::string>{"/home/user/.plumo"});
+  platform.home_store = kHome;
+  ASSERT_EQ(CopyExampleForFirstStart(platform, kExample), 0);
+  EXPECT_EQ(platform.made_directories, std::vector<std::string>{"/home/user/.plumo"});
 }
 
 TEST(CopyExampleForFirstStart, WithoutAFolderOfTheUsersOwnDoesNothing) {
   FakePlatform platform;
-  FakeConsole console;
-  console.files = &platform;
   platform.files[kExample] = kExampleText;
-  EXPECT_EQ(CopyExampleForFirstStart(platform, console, kExample), 0);
+  EXPECT_EQ(CopyExampleForFirstStart(platform, kExample), 0);
   EXPECT_EQ(platform.files.size(), 1u);
 }
 
@@ -94,25 +87,21 @@ TEST(CopyExampleForFirstStart, AFailureLeavesNoStore) {
   };
   for (const Case& c : cases) {
     FakePlatform platform;
-    FakeConsole console;
-    console.files = &platform;
     platform.files[kExample] = kExampleText;
-    console.home_store = kHome;
+    platform.home_store = kHome;
     c.arrange(platform);
     const auto before = platform.files;
-    EXPECT_EQ(CopyExampleForFirstStart(platform, console, kExample), c.code) << c.name;
+    EXPECT_EQ(CopyExampleForFirstStart(platform, kExample), c.code) << c.name;
     EXPECT_EQ(platform.files, before) << c.name;
   }
 }
 
 TEST(CopyExampleForFirstStart, NeverReplacesAStoreMadeMeanwhile) {
   FakePlatform platform;
-  FakeConsole console;
-  console.files = &platform;
   platform.files[kExample] = kExampleText;
-  console.home_store = kHome;
+  platform.home_store = kHome;
   platform.before_replace = [&](const Replacement&) { platform.files[kHome] = "made meanwhile"; };
-  EXPECT_EQ(CopyExampleForFirstStart(platform, console, kExample), result_code::kFileExists);
+  EXPECT_EQ(CopyExampleForFirstStart(platform, kExample), result_code::kFileExists);
   EXPECT_EQ(platform.files[kHome], "made meanwhile");
   EXPECT_EQ(platform.files.size(), 2u);
 }

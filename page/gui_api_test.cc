@@ -439,15 +439,14 @@ TEST_F(GuiApiTest, ExportPreviewAndCheck) {
 
 TEST_F(GuiApiTest, AMissingStoreIsCreatedAsInitCreatesIt) {
   platform.files.clear();
-  console.home_store = "/home/user/.plumo/Plumo.ini";
-  console.files = &platform;
+  platform.home_store = "/home/user/.plumo/Plumo.ini";
   GuiApi home(platform, console, "/home/user/.plumo/Plumo.ini", 8080, "c", kToken);
   auto post = [&](const std::string& name, const json& body) {
     return home.Handle({"POST", "/api/" + name, kHost, "", kToken, "", body.dump()});
   };
   EXPECT_EQ(json::parse(post("store", json::object()).body)["exists"], false);
   ASSERT_EQ(post("init", {{"mail_client", "mutt"}, {"sig_file", "s"}}).status, 200);
-  EXPECT_EQ(console.made_directories, std::vector<std::string>{"/home/user/.plumo"});
+  EXPECT_EQ(platform.made_directories, std::vector<std::string>{"/home/user/.plumo"});
   EXPECT_EQ(json::parse(post("store", json::object()).body)["settings"]["MailClient"], "mutt");
   EXPECT_EQ(post("init", json::object()).status, 422);
 }
@@ -455,8 +454,7 @@ TEST_F(GuiApiTest, AMissingStoreIsCreatedAsInitCreatesIt) {
 // The page's first start makes the store that init makes on this system.
 TEST_F(GuiApiTest, InitTakesTheSystemsDefaults) {
   const std::string store = "/home/user/.plumo/Plumo.ini";
-  console.home_store = store;
-  console.files = &platform;
+  platform.home_store = store;
   console.store_defaults = {true, "/dev/null"};
   GuiApi home(platform, console, store, 8080, "c", kToken);
   auto init = [&](const json& body) {

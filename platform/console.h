@@ -12,9 +12,9 @@
 
 namespace plumo {
 
-// What plumo-edit needs from the system besides files: its standard streams, the
-// environment, running the user's text editor, and the tests that check makes of the
-// names in a store. Tests replace it.
+// What plumo-edit needs from the system besides the platform: standard input and standard
+// error, the environment, running the user's text editor, and what a new store holds on
+// this system. Tests replace it.
 class Console {
  public:
   virtual ~Console() = default;
@@ -49,19 +49,6 @@ class Console {
   // `on_termination` to standard error.
   virtual EditorRun RunEditor(const std::vector<std::string>& argv,
                               std::string_view on_termination) = 0;
-
-  // Whether plumo, started in `directory`, could start `mail_client`: a program on PATH,
-  // an existing file, or a URL.
-  virtual bool CanStart(const std::string& mail_client, const std::string& directory) = 0;
-  // Whether `path` names a file from the root, not from a working directory.
-  virtual bool IsAbsolute(const std::string& path) const = 0;
-  // The store of the user's own, for where none is named and the working directory holds
-  // none: ~/.plumo/Plumo.ini, or %APPDATA%\Plumo\Plumo.ini. nullopt when the system does
-  // not tell where the user's files are.
-  virtual std::optional<std::string> HomeStore() = 0;
-  // Creates the directory `path`, for its owner alone where the system has owners.
-  // Returns 0, also when it exists already, or the code of the failure.
-  virtual int MakeDirectory(const std::string& path) = 0;
 };
 
 // The console of the machine the program was built for.

@@ -1,7 +1,6 @@
 // The console on Linux.
 
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,7 +13,6 @@
 #include "platform/launch_posix.h"
 #include "platform/monotonic_clock_posix.h"
 #include "platform/platform.h"
-#include "platform/result_codes.h"
 
 namespace plumo {
 
@@ -80,28 +78,6 @@ class PosixConsole : public Console {
     run.milliseconds = MonotonicMilliseconds() - started;
     for (int i = 0; i < 4; ++i) sigaction(signals[i], &old[i], nullptr);
     return run;
-  }
-
-  // plumo's own plan.
-  bool CanStart(const std::string& mail_client, const std::string& directory) override {
-    return CouldStartDetached(mail_client, directory);
-  }
-
-  bool IsAbsolute(const std::string& path) const override {
-    return !path.empty() && path[0] == '/';
-  }
-
-  std::optional<std::string> HomeStore() override {
-    std::optional<std::string> home = Environment("HOME");
-    if (!home || home->empty() || (*home)[0] != '/') return std::nullopt;
-    return *home + "/.plumo/Plumo.ini";
-  }
-
-  int MakeDirectory(const std::string& path) override {
-    if (mkdir(path.c_str(), 0700) == 0 || errno == EEXIST) return 0;
-    if (errno == ENOENT || errno == ENOTDIR) return result_code::kPathNotFound;
-    if (errno == EACCES || errno == EPERM || errno == EROFS) return result_code::kAccessDenied;
-    return result_code::kGeneralFailure;
   }
 };
 

@@ -4,22 +4,11 @@
 
 #include "platform/argument_quoting_win32.h"
 #include "platform/console.h"
-#include "platform/launch_plan.h"
 #include "platform/platform.h"
-#include "platform/result_codes.h"
 
 namespace plumo {
 
 namespace {
-
-bool Exists(const std::string& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-bool IsOnPath(const std::string& name) {
-  char found[MAX_PATH];
-  return SearchPathA(nullptr, name.c_str(), ".exe", MAX_PATH, found, nullptr) > 0;
-}
 
 class Win32Console : public Console {
  public:
@@ -76,33 +65,6 @@ class Win32Console : public Console {
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return {static_cast<int>(code), static_cast<int64_t>(GetTickCount64() - started)};
-  }
-
-  bool CanStart(const std::string& mail_client, const std::string& directory) override {
-    if (mail_client.empty()) return false;
-    std::string path = IsAbsolute(mail_client) ? mail_client : directory + "\\" + mail_client;
-    if (Exists(path)) return true;
-    if (mail_client.find_first_of("\\/") == std::string::npos && IsOnPath(mail_client)) return true;
-    return IsUrl(mail_client);
-  }
-
-  bool IsAbsolute(const std::string& path) const override {
-    if (path.size() >= 1 && (path[0] == '\\' || path[0] == '/')) return true;
-    return path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
-  }
-
-  std::optional<std::string> HomeStore() override {
-    std::optional<std::string> app_data = Environment("APPDATA");
-    if (!app_data || !IsAbsolute(*app_data)) return std::nullopt;
-    return *app_data + "\\Plumo\\Plumo.ini";
-  }
-
-  int MakeDirectory(const std::string& path) override {
-    if (CreateDirectoryA(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) return 0;
-    DWORD error = GetLastError();
-    if (error == ERROR_PATH_NOT_FOUND) return result_code::kPathNotFound;
-    if (error == ERROR_ACCESS_DENIED) return result_code::kAccessDenied;
-    return result_code::kGeneralFailure;
   }
 };
 

@@ -3,13 +3,10 @@
 
 #include <functional>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/console.h"
-#include "platform/fake_platform.h"
-#include "platform/launch_plan.h"
 
 namespace plumo {
 
@@ -26,7 +23,6 @@ class FakeConsole : public Console {
   std::function<int(const std::vector<std::string>&)> on_run = [](const auto&) { return 0; };
   int64_t run_milliseconds = 5000;             // how long each run takes
   std::vector<std::string> termination_notes;  // what each run would write on a hangup
-  std::set<std::string> startable;             // mail clients CanStart accepts
 
   std::unique_ptr<File> StandardInput() override;
   bool StandardInputIsTerminal() override { return input_is_terminal; }
@@ -36,25 +32,10 @@ class FakeConsole : public Console {
   StoreDefaults NewStoreDefaults() const override { return store_defaults; }
   EditorRun RunEditor(const std::vector<std::string>& argv,
                       std::string_view on_termination) override;
-  bool CanStart(const std::string& mail_client, const std::string&) override {
-    return startable.count(mail_client) > 0 || IsUrl(mail_client);
-  }
-  bool IsAbsolute(const std::string& path) const override {
-    return !path.empty() && path[0] == '/';
-  }
-  std::optional<std::string> HomeStore() override { return home_store; }
-  int MakeDirectory(const std::string& path) override {
-    made_directories.push_back(path);
-    if (files) files->directories.insert(path);
-    return 0;
-  }
 
-  std::optional<std::string> home_store;
   // Those of Windows, which every test of a store made by init was written for; a test
   // of the defaults by system sets those of the system it shows.
   StoreDefaults store_defaults{false, ""};
-  std::vector<std::string> made_directories;
-  FakePlatform* files = nullptr;  // where a directory made is seen, when set
 };
 
 }  // namespace plumo

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/launch_plan.h"
 #include "platform/platform.h"
 
 namespace plumo {
@@ -60,6 +61,9 @@ class FakePlatform : public Platform {
 
   std::vector<ClockReading> clock_readings = {{12, 0, 0, 0}};  // the last one repeats
   bool start_succeeds = true;
+  std::set<std::string> startable;  // mail clients CanStart accepts, besides URLs
+  std::optional<std::string> home_store;
+  std::vector<std::string> made_directories;  // every path given to MakeDirectory, in order
   bool standard_output_attached = true;
   int standard_output_failure = 0;  // code of every write to standard output
 
@@ -128,6 +132,9 @@ class FakePlatform : public Platform {
 
   std::optional<std::string> WorkingDirectory() override { return working_directory; }
   char PathSeparator() const override { return '/'; }
+  bool IsAbsolute(const std::string& path) const override {
+    return !path.empty() && path[0] == '/';
+  }
   bool IsOrdinaryFile(const std::string& path) override;
   Kind KindOf(const std::string& path) override;
   std::optional<FileIdentity> IdentityOf(const std::string& path) override;
@@ -136,9 +143,13 @@ class FakePlatform : public Platform {
   bool HasStandardOutput() override { return standard_output_attached; }
   bool WriteStandardError(std::string_view text) override;
   bool StartMailClient(const std::string& mail_client) override;
+  bool CanStart(const std::string& mail_client, const std::string&) override {
+    return startable.count(mail_client) > 0 || IsUrl(mail_client);
+  }
   bool OpenInBrowser(const std::string& path, std::string* reason) override;
   std::unique_ptr<PrivateFile> CreatePrivateFile(std::string_view suffix, std::string_view content,
                                                  int* code) override;
+  std::optional<std::string> HomeStore() override { return home_store; }
   std::unique_ptr<File> OpenForReading(const std::string& path, int* code) override;
   std::unique_ptr<File> Create(const std::string& path, int* code) override;
   std::unique_ptr<File> StandardOutput() override;
@@ -148,6 +159,12 @@ class FakePlatform : public Platform {
   std::vector<Leftover> LeftoversOf(const std::string& path) override;
   void Remove(const std::string& path) override;
   int AddName(const std::string& path, const std::string& new_name) override;
+  // Always succeeds; the directory exists from then on.
+  int MakeDirectory(const std::string& path) override {
+    made_directories.push_back(path);
+    directories.insert(path);
+    return 0;
+  }
   std::unique_ptr<WriterLock> TryLockWriters(const std::string& path, int* code) override;
   void Pause(int milliseconds) override { pauses += milliseconds; }
   std::unique_ptr<Watcher> StartWatcher(const std::string& store_path, int* code) override;

@@ -102,6 +102,8 @@ class FileSystem {
   virtual std::optional<std::string> WorkingDirectory() = 0;
   // '/' on POSIX, '\\' on Windows.
   virtual char PathSeparator() const = 0;
+  // Whether `path` names a file from the root, not from a working directory.
+  virtual bool IsAbsolute(const std::string& path) const = 0;
   // True only for a normal file that exists: false for a directory, a device or FIFO,
   // a hidden or system file (Windows), and for anything that cannot be examined.
   // Symbolic links are followed.
@@ -171,6 +173,9 @@ class FileSystem {
   // `new_name` (a hard link), which must not exist: anything there, a link too, is left
   // as it is and gives 80. Returns 0 or a result code.
   virtual int AddName(const std::string& path, const std::string& new_name) = 0;
+  // Creates the directory `path`, for its owner alone where the system has owners.
+  // Returns 0, also when it exists already, or the code of the failure.
+  virtual int MakeDirectory(const std::string& path) = 0;
 };
 
 // Whether `a` and `b` lead to one existing file, by any name or link.

@@ -29,12 +29,6 @@ class ForwardingConsole : public Console {
                       std::string_view on_termination) override {
     return target_.RunEditor(argv, on_termination);
   }
-  bool CanStart(const std::string& mail_client, const std::string& directory) override {
-    return target_.CanStart(mail_client, directory);
-  }
-  bool IsAbsolute(const std::string& path) const override { return target_.IsAbsolute(path); }
-  std::optional<std::string> HomeStore() override { return target_.HomeStore(); }
-  int MakeDirectory(const std::string& path) override { return target_.MakeDirectory(path); }
 
  private:
   Console& target_;

@@ -23,6 +23,7 @@ class FileSystemForwarding : public Interface {
 
   std::optional<std::string> WorkingDirectory() override { return files_.WorkingDirectory(); }
   char PathSeparator() const override { return files_.PathSeparator(); }
+  bool IsAbsolute(const std::string& path) const override { return files_.IsAbsolute(path); }
   bool IsOrdinaryFile(const std::string& path) override { return files_.IsOrdinaryFile(path); }
   FileSystem::Kind KindOf(const std::string& path) override { return files_.KindOf(path); }
   std::optional<FileIdentity> IdentityOf(const std::string& path) override {
@@ -47,6 +48,7 @@ class FileSystemForwarding : public Interface {
     return files_.AddName(path, new_name);
   }
   void Remove(const std::string& path) override { files_.Remove(path); }
+  int MakeDirectory(const std::string& path) override { return files_.MakeDirectory(path); }
 
  private:
   FileSystem& files_;
@@ -71,6 +73,9 @@ class ForwardingPlatform : public FileSystemForwarding<Platform> {
   bool StartMailClient(const std::string& mail_client) override {
     return target_.StartMailClient(mail_client);
   }
+  bool CanStart(const std::string& mail_client, const std::string& directory) override {
+    return target_.CanStart(mail_client, directory);
+  }
   bool OpenInBrowser(const std::string& path, std::string* reason) override {
     return target_.OpenInBrowser(path, reason);
   }
@@ -78,6 +83,7 @@ class ForwardingPlatform : public FileSystemForwarding<Platform> {
                                                  int* code) override {
     return target_.CreatePrivateFile(suffix, content, code);
   }
+  std::optional<std::string> HomeStore() override { return target_.HomeStore(); }
   std::unique_ptr<WriterLock> TryLockWriters(const std::string& path, int* code) override {
     return target_.TryLockWriters(path, code);
   }

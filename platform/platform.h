@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -46,7 +47,8 @@ class ShutdownHandling {
 };
 
 // The files, and what else the programs need from the operating system: the clock,
-// messages to the user and starting the mail client. Tests replace it.
+// messages to the user, starting the mail client, the user's own store and private
+// files. Tests replace it.
 class Platform : public FileSystem {
  public:
   // Never fails: a system whose clock cannot be read reports midnight.
@@ -70,6 +72,9 @@ class Platform : public FileSystem {
   // would, without a shell and without waiting for it. Returns false when nothing
   // could be started.
   virtual bool StartMailClient(const std::string& mail_client) = 0;
+  // Whether plumo, started in `directory`, could start `mail_client`: a program on PATH,
+  // an existing file, or a URL.
+  virtual bool CanStart(const std::string& mail_client, const std::string& directory) = 0;
   // Opens the document `path` in the desktop's web browser, without a shell, and waits
   // a few seconds at most for the opener to say whether it could. False, with
   // *reason in the system's words, when it could not.
@@ -80,6 +85,10 @@ class Platform : public FileSystem {
   // through a link, its name ending in `suffix`. Returns null and sets *code when it cannot.
   virtual std::unique_ptr<PrivateFile> CreatePrivateFile(std::string_view suffix,
                                                          std::string_view content, int* code) = 0;
+  // The store of the user's own, for where none is named and the working directory holds
+  // none: ~/.plumo/Plumo.ini, or %APPDATA%\Plumo\Plumo.ini. nullopt when the system does
+  // not tell where the user's files are.
+  virtual std::optional<std::string> HomeStore() = 0;
 
   // Takes, without waiting, the writers' lock of the file `path` leads to (its links
   // followed, so that two links to one store share it). The lock outlives the file's

@@ -829,6 +829,17 @@ class PosixPlatform : public Platform {
 
   char PathSeparator() const override { return '/'; }
 
+  bool IsAbsolute(const std::string& path) const override {
+    return !path.empty() && path[0] == '/';
+  }
+
+  int MakeDirectory(const std::string& path) override {
+    if (mkdir(path.c_str(), 0700) == 0 || errno == EEXIST) return 0;
+    if (errno == ENOENT || errno == ENOTDIR) return result_code::kPathNotFound;
+    if (errno == EACCES || errno == EPERM || errno == EROFS) return result_code::kAccessDenied;
+    return result_code::kGeneralFailure;
+  }
+
   bool IsOrdinaryFile(const std::string& path) override {
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
@@ -965,6 +976,17 @@ class PosixPlatform : public Platform {
 
   bool StartMailClient(const std::string& mail_client) override {
     return StartDetached(mail_client);
+  }
+
+  // plumo's own plan.
+  bool CanStart(const std::string& mail_client, const std::string& directory) override {
+    return CouldStartDetached(mail_client, directory);
+  }
+
+  std::optional<std::string> HomeStore() override {
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] != '/') return std::nullopt;
+    return std::string(home) + "/.plumo/Plumo.ini";
   }
 
   bool OpenInBrowser(const std::string& path, std::string* reason) override {

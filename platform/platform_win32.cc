@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/launch_plan.h"
 #include "platform/platform.h"
 #include "platform/result_codes.h"
 
@@ -549,6 +550,19 @@ class Win32Platform : public Platform {
 
   char PathSeparator() const override { return '\\'; }
 
+  bool IsAbsolute(const std::string& path) const override {
+    if (path.size() >= 1 && (path[0] == '\\' || path[0] == '/')) return true;
+    return path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
+  }
+
+  int MakeDirectory(const std::string& path) override {
+    if (CreateDirectoryA(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) return 0;
+    DWORD error = GetLastError();
+    if (error == ERROR_PATH_NOT_FOUND) return result_code::kPathNotFound;
+    if (error == ERROR_ACCESS_DENIED) return result_code::kAccessDenied;
+    return result_code::kGeneralFailure;
+  }
+
   bool IsOrdinaryFile(const std::string& path) override {
     DWORD attributes = GetFileAttributesA(path.c_str());
     const DWORD not_ordinary =
@@ -599,6 +613,27 @@ class Win32Platform : public Platform {
   bool StartMailClient(const std::string& mail_client) override {
     HINSTANCE result = ShellExecuteA(nullptr, nullptr, mail_client.c_str(), "", "", SW_SHOWNORMAL);
     return reinterpret_cast<INT_PTR>(result) > 32;
+  }
+
+  bool CanStart(const std::string& mail_client, const std::string& directory) override {
+    if (mail_client.empty()) return false;
+    std::string path = IsAbsolute(mail_client) ? mail_client : directory + "\\" + mail_client;
+    if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    char found[MAX_PATH];
+    if (mail_client.find_first_of("\\/") == std::string::npos &&
+        SearchPathA(nullptr, mail_client.c_str(), ".exe", MAX_PATH, found, nullptr) > 0) {
+      return true;
+    }
+    return IsUrl(mail_client);
+  }
+
+  std::optional<std::string> HomeStore() override {
+    DWORD size = GetEnvironmentVariableA("APPDATA", nullptr, 0);
+    if (size == 0) return std::nullopt;
+    std::string app_data(size, '\0');
+    app_data.resize(GetEnvironmentVariableA("APPDATA", app_data.data(), size));
+    if (!IsAbsolute(app_data)) return std::nullopt;
+    return app_data + "\\Plumo\\Plumo.ini";
   }
 
   bool OpenInBrowser(const std::string& path, std::string* reason) override {
