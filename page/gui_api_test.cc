@@ -272,7 +272,8 @@ TEST_F(GuiApiTest, TheSettingsThePageListsAreThoseTheServerSets) {
   // The rows init fills are those the init call takes.
   platform.files.erase(kPath);
   json init = json::object();
-  for (const json& row : PostJson("store")["setting_rows"]) {
+  const json rows = PostJson("store")["setting_rows"];
+  for (const json& row : rows) {
     if (!row["init"].get<std::string>().empty())
       init[row["init"]] = "i-" + row["key"].get<std::string>();
   }
