@@ -185,6 +185,36 @@ class PosixFile final : public File {
   Ownership ownership_;
 };
 
+std::unique_ptr<File> OpenPosixFileForReading(const std::string& path, int* code) {
+  // Without O_NONBLOCK, opening a FIFO waits for a writer, possibly for ever.
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    *code = CodeForOpenError(errno, path, false);
+    return nullptr;
+  }
+  struct stat info;
+  const bool known = fstat(fd, &info) == 0;
+  if (known && S_ISDIR(info.st_mode)) {
+    close(fd);
+    *code = result_code::kAccessDenied;
+    return nullptr;
+  }
+  // Reads from anything but a regular file (which ignores it) wait for data again.
+  if (!known || !S_ISREG(info.st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return std::make_unique<PosixFile>(fd, PosixFile::Ownership::kOwned);
+}
+
+std::unique_ptr<File> CreatePosixFile(const std::string& path, int* code) {
+  // Without O_NONBLOCK, opening a FIFO waits for a reader, possibly for ever; with it,
+  // one without a reader is refused (ENXIO). Writes wait for room in PosixFile::Write.
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    *code = CodeForOpenError(errno, path, true);
+    return nullptr;
+  }
+  return std::make_unique<PosixFile>(fd, PosixFile::Ownership::kOwned);
+}
+
 // The new files of replacements not yet made, for the handler of a terminating signal
 // to remove. A slot holds a path from strdup or null; a path is freed only after its slot
 // was emptied, so the handler never sees freed memory.
@@ -265,6 +295,15 @@ class PosixShutdownHandling final : public ShutdownHandling {
  private:
   std::thread listener_;
 };
+
+std::unique_ptr<ShutdownHandling> HandleTerminatingSignals(std::function<void()> request) {
+  TakeTerminatingSignals();
+  bool idle = false;
+  if (shutdown_pipe[0] < 0 || !shutdown_handled.compare_exchange_strong(idle, true)) {
+    return nullptr;
+  }
+  return std::make_unique<PosixShutdownHandling>(std::move(request));
+}
 
 // A pending new file's slot in pending_temp_files, from its making until it is put in
 // place or removed.
@@ -446,6 +485,91 @@ int CopyInPlace(const std::string& from, const std::string& to) {
   return code != 0 ? code : close_code;
 }
 
+std::unique_ptr<File> CreateFileBeside(const std::string& path, Placement placement,
+                                       Replacement* replacement, int* code) {
+  FinalTarget target = placement == Placement::kBesideName ? FinalTarget{path} : FollowLinks(path);
+  *replacement = Replacement{"", target.path, placement};
+  if (target.through_foreign_link) {
+    *code = result_code::kPathNotFound;
+    return nullptr;
+  }
+  struct stat info;
+  bool exists = lstat(target.path.c_str(), &info) == 0;
+  const bool may_write_in_place = placement == Placement::kBesideTargetOrInPlace;
+  if (may_write_in_place && (target.through_process_files || (exists && !S_ISREG(info.st_mode)))) {
+    return CreatePosixFile(path, code);
+  }
+  if (exists &&
+      (S_ISDIR(info.st_mode) || (S_ISREG(info.st_mode) && IsWriteProtected(target.path, info)))) {
+    *code = result_code::kAccessDenied;
+    return nullptr;
+  }
+  std::string temp_path = TempTemplateBeside(target.path);
+  int fd = mkostemp(temp_path.data(), O_CLOEXEC);
+  if (fd < 0) {
+    if (may_write_in_place && (errno == EACCES || errno == EPERM)) {
+      return CreatePosixFile(path, code);
+    }
+    *code = CodeForOpenError(errno, temp_path, true);
+    return nullptr;
+  }
+  replacement->temp_path = temp_path;
+  const bool synced = placement == Placement::kBesideTarget || placement == Placement::kNewTarget;
+  auto ownership = synced ? PosixFile::Ownership::kOwnedSynced : PosixFile::Ownership::kOwned;
+  return std::make_unique<PosixFile>(fd, ownership);
+}
+
+std::vector<Leftover> LeftoversBeside(const std::string& path) {
+  const std::string target = FollowLinks(path).path;
+  const std::string pattern = FileNameOf(TempTemplateBeside(target));
+  const std::string prefix = pattern.substr(0, pattern.size() - 6);
+  std::vector<Leftover> found;
+  DIR* directory = opendir(ParentOf(target).c_str());
+  if (!directory) return found;
+  const time_t now = time(nullptr);
+  while (const dirent* entry = readdir(directory)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() != pattern.size() || !name.starts_with(prefix)) continue;
+    const std::string leftover = DirectoryPrefixOf(target) + std::string(name);
+    struct stat info;
+    if (lstat(leftover.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    found.push_back({leftover, static_cast<int64_t>(now - info.st_mtime)});
+  }
+  closedir(directory);
+  return found;
+}
+
+// Puts the new file of `replacement` in its place; the caller ends its registration.
+int PutInPlace(const Replacement& replacement) {
+  if (replacement.in_place()) return 0;
+  const std::string& temp_path = replacement.temp_path;
+  const std::string& target = replacement.target;
+  TakeOverAccess(temp_path, target);
+  if (replacement.placement == Placement::kNewTarget) {
+    if (renameat2(AT_FDCWD, temp_path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+      SyncDirectoryOf(target);
+      return 0;
+    }
+    return errno == EEXIST ? result_code::kFileExists : CodeForOpenError(errno, target, true);
+  }
+  const bool written_through = replacement.placement == Placement::kBesideTarget;
+  if (!written_through && Exchange(temp_path, target)) {
+    unlink(temp_path.c_str());  // now the old file
+    return 0;
+  }
+  if (rename(temp_path.c_str(), target.c_str()) != 0) {
+    // A mount point (a file bound into a container, say) is written, not replaced.
+    if (errno != EBUSY || replacement.placement != Placement::kBesideTargetOrInPlace) {
+      return CodeForOpenError(errno, target, true);
+    }
+    if (int code = CopyInPlace(temp_path, target)) return code;
+    unlink(temp_path.c_str());
+    return 0;
+  }
+  if (written_through) SyncDirectoryOf(target);
+  return 0;
+}
+
 // flock on the store's lock file. It ends with the process.
 class FileLock final : public WriterLock {
  public:
@@ -500,6 +624,21 @@ int OpenLockFile(const std::string& target, int* code) {
   // changed since follows it.
   if ((lock.st_mode & 07777) != mode || created) fchmod(fd, mode);
   return fd;
+}
+
+std::unique_ptr<WriterLock> TryLockWritersOf(const std::string& path, int* code) {
+  int fd = OpenLockFile(FollowLinks(path).path, code);
+  if (fd < 0) return nullptr;
+  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    // A network file system may give no locks at all.
+    *code = errno == EWOULDBLOCK                ? result_code::kLockViolation
+            : errno == ENOLCK || errno == EPERM ? result_code::kNotSupported
+                                                : result_code::kGeneralFailure;
+    close(fd);
+    return nullptr;
+  }
+  return std::make_unique<FileLock>(fd);
 }
 
 constexpr std::string_view kStopRequest = "stop\n";
@@ -781,6 +920,65 @@ class PosixWatcher final : public Watcher {
   alignas(inotify_event) char buffer_[64 * 1024];
 };
 
+std::unique_ptr<Watcher> StartPosixWatcher(const std::string& store_path, int* code) {
+  WatcherSocket socket;
+  if (int failed = ListenAsWatcher(FollowLinks(store_path).path, &socket)) {
+    *code = failed;
+    return nullptr;
+  }
+  // From now on a terminating signal waits for the watcher to take it, between two
+  // signatures, so that it never ends the process with a new file half made. The
+  // signals stay blocked until the process ends.
+  sigset_t terminating;
+  sigemptyset(&terminating);
+  for (int signal_number : {SIGTERM, SIGHUP, SIGINT}) sigaddset(&terminating, signal_number);
+  sigprocmask(SIG_BLOCK, &terminating, nullptr);
+  const int signals = signalfd(-1, &terminating, SFD_CLOEXEC | SFD_NONBLOCK);
+  const int notifications = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  if (signals < 0 || notifications < 0) {
+    // inotify_init1 says EMFILE when this user's inotify instances are used up.
+    *code = notifications < 0 && errno == EMFILE ? result_code::kNoMoreWatchInstances
+            : errno == EMFILE || errno == ENFILE ? result_code::kTooManyOpenFiles
+                                                 : result_code::kGeneralFailure;
+    if (signals >= 0) close(signals);
+    if (notifications >= 0) close(notifications);
+    CloseWatcherSocket(socket);
+    return nullptr;
+  }
+  return std::make_unique<PosixWatcher>(socket, signals, notifications);
+}
+
+bool WatcherRunsFor(const std::string& store_path) {
+  // A connection closed without a request is a look, which the watcher passes over.
+  const WatcherConnection watcher = ConnectToWatcher(FollowLinks(store_path).path);
+  if (watcher.fd >= 0) close(watcher.fd);
+  return watcher.reach == WatcherConnection::Reach::kOurs ||
+         watcher.reach == WatcherConnection::Reach::kBusy;
+}
+
+int StopWatcherOf(const std::string& store_path, int64_t* watcher_pid) {
+  const WatcherConnection watcher = ConnectToWatcher(FollowLinks(store_path).path);
+  switch (watcher.reach) {
+    case WatcherConnection::Reach::kNone:
+      return result_code::kFileNotFound;
+    case WatcherConnection::Reach::kForeign:
+      return result_code::kAccessDenied;
+    case WatcherConnection::Reach::kBusy:
+      return result_code::kNoAnswer;
+    case WatcherConnection::Reach::kOurs:
+      break;
+  }
+  *watcher_pid = watcher.pid;
+  int code = result_code::kNoAnswer;
+  if (send(watcher.fd, kStopRequest.data(), kStopRequest.size(), MSG_NOSIGNAL) ==
+          static_cast<ssize_t>(kStopRequest.size()) &&
+      WaitForEnd(watcher.fd, 10000)) {
+    code = 0;
+  }
+  close(watcher.fd);
+  return code;
+}
+
 // How long the browser's opener may take to say whether it opened the page.
 constexpr int kBrowserPatienceMs = 5000;
 
@@ -808,9 +1006,38 @@ class PosixPrivateFile : public PrivateFile {
 
  private:
   std::string path_;
-  std::string made_folder_;  // the folder made for it, removed with it
+  std::string made_folder_;            // the folder made for it, removed with it
   TempFileRegistration registration_;  // a terminating signal removes it too
 };
+
+std::unique_ptr<PrivateFile> CreatePosixPrivateFile(std::string_view suffix,
+                                                    std::string_view content, int* code) {
+  std::string made_folder;
+  std::string folder = PrivateRuntimeFolder();
+  if (folder.empty()) {
+    const char* temp = std::getenv("TMPDIR");
+    made_folder = std::string(temp && *temp == '/' ? temp : "/tmp") + "/plumo-XXXXXX";
+    if (!mkdtemp(made_folder.data())) {
+      *code = CodeForOpenError(errno, made_folder, true);
+      return nullptr;
+    }
+    folder = made_folder;
+  }
+  std::string path = folder + "/plumo-edit-XXXXXX" + std::string(suffix);
+  // O_EXCL: a name taken, by a link too, is never opened.
+  const int fd = mkostemps(path.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
+  if (fd < 0) {
+    *code = CodeForOpenError(errno, path, true);
+    if (!made_folder.empty()) rmdir(made_folder.c_str());
+    return nullptr;
+  }
+  auto file = std::make_unique<PosixPrivateFile>(path, made_folder);
+  PosixFile writer(fd, PosixFile::Ownership::kOwned);
+  *code = fchmod(fd, S_IRUSR | S_IWUSR) == 0 ? writer.Write(content) : result_code::kAccessDenied;
+  if (int closed = writer.Close(); *code == 0) *code = closed;
+  if (*code != 0) return nullptr;
+  return file;
+}
 
 class PosixPlatform : public Platform {
  public:
@@ -836,7 +1063,8 @@ class PosixPlatform : public Platform {
 
   Kind KindOf(const std::string& path) override {
     struct stat info;
-    if (stat(path.c_str(), &info) == 0) return S_ISREG(info.st_mode) ? Kind::kOrdinaryFile : Kind::kOther;
+    if (stat(path.c_str(), &info) == 0)
+      return S_ISREG(info.st_mode) ? Kind::kOrdinaryFile : Kind::kOther;
     return errno == ENOENT || errno == ENOTDIR ? Kind::kNothing : Kind::kOther;
   }
 
@@ -847,88 +1075,24 @@ class PosixPlatform : public Platform {
   }
 
   std::unique_ptr<WriterLock> TryLockWriters(const std::string& path, int* code) override {
-    int fd = OpenLockFile(FollowLinks(path).path, code);
-    if (fd < 0) return nullptr;
-    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      if (errno == EINTR) continue;
-      // A network file system may give no locks at all.
-      *code = errno == EWOULDBLOCK                ? result_code::kLockViolation
-              : errno == ENOLCK || errno == EPERM ? result_code::kNotSupported
-                                                  : result_code::kGeneralFailure;
-      close(fd);
-      return nullptr;
-    }
-    return std::make_unique<FileLock>(fd);
+    return TryLockWritersOf(path, code);
   }
 
   std::unique_ptr<ShutdownHandling> HandleShutdown(std::function<void()> request) override {
-    TakeTerminatingSignals();
-    bool idle = false;
-    if (shutdown_pipe[0] < 0 || !shutdown_handled.compare_exchange_strong(idle, true)) {
-      return nullptr;
-    }
-    return std::make_unique<PosixShutdownHandling>(std::move(request));
+    return HandleTerminatingSignals(std::move(request));
   }
 
   std::unique_ptr<Watcher> StartWatcher(const std::string& store_path, int* code) override {
-    WatcherSocket socket;
-    if (int failed = ListenAsWatcher(FollowLinks(store_path).path, &socket)) {
-      *code = failed;
-      return nullptr;
-    }
-    // From now on a terminating signal waits for the watcher to take it, between two
-    // signatures, so that it never ends the process with a new file half made. The
-    // signals stay blocked until the process ends.
-    sigset_t terminating;
-    sigemptyset(&terminating);
-    for (int signal_number : {SIGTERM, SIGHUP, SIGINT}) sigaddset(&terminating, signal_number);
-    sigprocmask(SIG_BLOCK, &terminating, nullptr);
-    const int signals = signalfd(-1, &terminating, SFD_CLOEXEC | SFD_NONBLOCK);
-    const int notifications = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    if (signals < 0 || notifications < 0) {
-      // inotify_init1 says EMFILE when this user's inotify instances are used up.
-      *code = notifications < 0 && errno == EMFILE ? result_code::kNoMoreWatchInstances
-              : errno == EMFILE || errno == ENFILE ? result_code::kTooManyOpenFiles
-                                                   : result_code::kGeneralFailure;
-      if (signals >= 0) close(signals);
-      if (notifications >= 0) close(notifications);
-      CloseWatcherSocket(socket);
-      return nullptr;
-    }
+    auto watcher = StartPosixWatcher(store_path, code);
     // A watcher must never wait for someone to close a dialog.
-    dialogs_wait_ = false;
-    return std::make_unique<PosixWatcher>(socket, signals, notifications);
+    if (watcher) dialogs_wait_ = false;
+    return watcher;
   }
 
-  bool WatcherRuns(const std::string& store_path) override {
-    // A connection closed without a request is a look, which the watcher passes over.
-    const WatcherConnection watcher = ConnectToWatcher(FollowLinks(store_path).path);
-    if (watcher.fd >= 0) close(watcher.fd);
-    return watcher.reach == WatcherConnection::Reach::kOurs ||
-           watcher.reach == WatcherConnection::Reach::kBusy;
-  }
+  bool WatcherRuns(const std::string& store_path) override { return WatcherRunsFor(store_path); }
 
   int StopWatcher(const std::string& store_path, int64_t* watcher_pid) override {
-    const WatcherConnection watcher = ConnectToWatcher(FollowLinks(store_path).path);
-    switch (watcher.reach) {
-      case WatcherConnection::Reach::kNone:
-        return result_code::kFileNotFound;
-      case WatcherConnection::Reach::kForeign:
-        return result_code::kAccessDenied;
-      case WatcherConnection::Reach::kBusy:
-        return result_code::kNoAnswer;
-      case WatcherConnection::Reach::kOurs:
-        break;
-    }
-    *watcher_pid = watcher.pid;
-    int code = result_code::kNoAnswer;
-    if (send(watcher.fd, kStopRequest.data(), kStopRequest.size(), MSG_NOSIGNAL) ==
-            static_cast<ssize_t>(kStopRequest.size()) &&
-        WaitForEnd(watcher.fd, 10000)) {
-      code = 0;
-    }
-    close(watcher.fd);
-    return code;
+    return StopWatcherOf(store_path, watcher_pid);
   }
 
   void Pause(int milliseconds) override {
@@ -973,61 +1137,15 @@ class PosixPlatform : public Platform {
 
   std::unique_ptr<PrivateFile> CreatePrivateFile(std::string_view suffix, std::string_view content,
                                                  int* code) override {
-    std::string made_folder;
-    std::string folder = PrivateRuntimeFolder();
-    if (folder.empty()) {
-      const char* temp = std::getenv("TMPDIR");
-      made_folder = std::string(temp && *temp == '/' ? temp : "/tmp") + "/plumo-XXXXXX";
-      if (!mkdtemp(made_folder.data())) {
-        *code = CodeForOpenError(errno, made_folder, true);
-        return nullptr;
-      }
-      folder = made_folder;
-    }
-    std::string path = folder + "/plumo-edit-XXXXXX" + std::string(suffix);
-    // O_EXCL: a name taken, by a link too, is never opened.
-    const int fd = mkostemps(path.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
-    if (fd < 0) {
-      *code = CodeForOpenError(errno, path, true);
-      if (!made_folder.empty()) rmdir(made_folder.c_str());
-      return nullptr;
-    }
-    auto file = std::make_unique<PosixPrivateFile>(path, made_folder);
-    PosixFile writer(fd, PosixFile::Ownership::kOwned);
-    *code = fchmod(fd, S_IRUSR | S_IWUSR) == 0 ? writer.Write(content) : result_code::kAccessDenied;
-    if (int closed = writer.Close(); *code == 0) *code = closed;
-    if (*code != 0) return nullptr;
-    return file;
+    return CreatePosixPrivateFile(suffix, content, code);
   }
 
   std::unique_ptr<File> OpenForReading(const std::string& path, int* code) override {
-    // Without O_NONBLOCK, opening a FIFO waits for a writer, possibly for ever.
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-      *code = CodeForOpenError(errno, path, false);
-      return nullptr;
-    }
-    struct stat info;
-    const bool known = fstat(fd, &info) == 0;
-    if (known && S_ISDIR(info.st_mode)) {
-      close(fd);
-      *code = result_code::kAccessDenied;
-      return nullptr;
-    }
-    // Reads from anything but a regular file (which ignores it) wait for data again.
-    if (!known || !S_ISREG(info.st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return std::make_unique<PosixFile>(fd, PosixFile::Ownership::kOwned);
+    return OpenPosixFileForReading(path, code);
   }
 
   std::unique_ptr<File> Create(const std::string& path, int* code) override {
-    // Without O_NONBLOCK, opening a FIFO waits for a reader, possibly for ever; with it,
-    // one without a reader is refused (ENXIO). Writes wait for room in PosixFile::Write.
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      *code = CodeForOpenError(errno, path, true);
-      return nullptr;
-    }
-    return std::make_unique<PosixFile>(fd, PosixFile::Ownership::kOwned);
+    return CreatePosixFile(path, code);
   }
 
   std::unique_ptr<File> StandardOutput() override {
@@ -1036,41 +1154,12 @@ class PosixPlatform : public Platform {
 
   std::unique_ptr<File> CreateBeside(const std::string& path, Placement placement,
                                      Replacement* replacement, int* code) override {
-    FinalTarget target =
-        placement == Placement::kBesideName ? FinalTarget{path} : FollowLinks(path);
-    *replacement = Replacement{"", target.path, placement};
-    if (target.through_foreign_link) {
-      *code = result_code::kPathNotFound;
-      return nullptr;
-    }
-    struct stat info;
-    bool exists = lstat(target.path.c_str(), &info) == 0;
-    const bool may_write_in_place = placement == Placement::kBesideTargetOrInPlace;
-    if (may_write_in_place &&
-        (target.through_process_files || (exists && !S_ISREG(info.st_mode)))) {
-      return Create(path, code);
-    }
-    if (exists &&
-        (S_ISDIR(info.st_mode) || (S_ISREG(info.st_mode) && IsWriteProtected(target.path, info)))) {
-      *code = result_code::kAccessDenied;
-      return nullptr;
-    }
-    std::string temp_path = TempTemplateBeside(target.path);
-    int fd = mkostemp(temp_path.data(), O_CLOEXEC);
-    if (fd < 0) {
-      if (may_write_in_place && (errno == EACCES || errno == EPERM)) return Create(path, code);
-      *code = CodeForOpenError(errno, temp_path, true);
-      return nullptr;
-    }
-    {
+    auto file = CreateFileBeside(path, placement, replacement, code);
+    if (!replacement->temp_path.empty()) {
       std::lock_guard<std::mutex> hold(pending_mutex_);
-      pending_.try_emplace(temp_path, temp_path);
+      pending_.try_emplace(replacement->temp_path, replacement->temp_path);
     }
-    replacement->temp_path = temp_path;
-    const bool synced = placement == Placement::kBesideTarget || placement == Placement::kNewTarget;
-    auto ownership = synced ? PosixFile::Ownership::kOwnedSynced
-                                                           : PosixFile::Ownership::kOwned;
-    return std::make_unique<PosixFile>(fd, ownership);
+    return file;
   }
 
   int Replace(const Replacement& replacement) override {
@@ -1080,23 +1169,7 @@ class PosixPlatform : public Platform {
   }
 
   std::vector<Leftover> LeftoversOf(const std::string& path) override {
-    const std::string target = FollowLinks(path).path;
-    const std::string pattern = FileNameOf(TempTemplateBeside(target));
-    const std::string prefix = pattern.substr(0, pattern.size() - 6);
-    std::vector<Leftover> found;
-    DIR* directory = opendir(ParentOf(target).c_str());
-    if (!directory) return found;
-    const time_t now = time(nullptr);
-    while (const dirent* entry = readdir(directory)) {
-      const std::string_view name = entry->d_name;
-      if (name.size() != pattern.size() || !name.starts_with(prefix)) continue;
-      const std::string leftover = DirectoryPrefixOf(target) + std::string(name);
-      struct stat info;
-      if (lstat(leftover.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-      found.push_back({leftover, static_cast<int64_t>(now - info.st_mtime)});
-    }
-    closedir(directory);
-    return found;
+    return LeftoversBeside(path);
   }
 
   void Remove(const std::string& path) override {
@@ -1112,36 +1185,6 @@ class PosixPlatform : public Platform {
   }
 
  private:
-  int PutInPlace(const Replacement& replacement) {
-    if (replacement.in_place()) return 0;
-    const std::string& temp_path = replacement.temp_path;
-    const std::string& target = replacement.target;
-    TakeOverAccess(temp_path, target);
-    if (replacement.placement == Placement::kNewTarget) {
-      if (renameat2(AT_FDCWD, temp_path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
-        SyncDirectoryOf(target);
-        return 0;
-      }
-      return errno == EEXIST ? result_code::kFileExists : CodeForOpenError(errno, target, true);
-    }
-    const bool written_through = replacement.placement == Placement::kBesideTarget;
-    if (!written_through && Exchange(temp_path, target)) {
-      Remove(temp_path);  // now the old file
-      return 0;
-    }
-    if (rename(temp_path.c_str(), target.c_str()) != 0) {
-      // A mount point (a file bound into a container, say) is written, not replaced.
-      if (errno != EBUSY || replacement.placement != Placement::kBesideTargetOrInPlace) {
-        return CodeForOpenError(errno, target, true);
-      }
-      if (int code = CopyInPlace(temp_path, target)) return code;
-      Remove(temp_path);
-      return 0;
-    }
-    if (written_through) SyncDirectoryOf(target);
-    return 0;
-  }
-
   void EndPending(const std::string& temp_path) {
     std::lock_guard<std::mutex> hold(pending_mutex_);
     pending_.erase(temp_path);
