@@ -309,28 +309,32 @@ std::unique_ptr<ShutdownHandling> HandleTerminatingSignals(std::function<void()>
 // place or removed.
 class TempFileRegistration {
  public:
-  explicit TempFileRegistration(const std::string& path) {
-    TakeTerminatingSignals();
-    char* copy = strdup(path.c_str());
-    if (!copy) return;
-    for (auto& slot : pending_temp_files) {
-      char* empty = nullptr;
-      if (slot.compare_exchange_strong(empty, copy)) {
-        slot_ = &slot;
-        return;
-      }
-    }
-    free(copy);  // all slots taken: only a kill could leave this file, as any other
-  }
-  ~TempFileRegistration() {
-    if (slot_) free(slot_->exchange(nullptr));
-  }
+  explicit TempFileRegistration(const std::string& path);
+  ~TempFileRegistration();
   TempFileRegistration(const TempFileRegistration&) = delete;
   TempFileRegistration& operator=(const TempFileRegistration&) = delete;
 
  private:
   std::atomic<char*>* slot_ = nullptr;
 };
+
+TempFileRegistration::TempFileRegistration(const std::string& path) {
+  TakeTerminatingSignals();
+  char* copy = strdup(path.c_str());
+  if (!copy) return;
+  for (auto& slot : pending_temp_files) {
+    char* empty = nullptr;
+    if (slot.compare_exchange_strong(empty, copy)) {
+      slot_ = &slot;
+      return;
+    }
+  }
+  free(copy);  // all slots taken: only a kill could leave this file, as any other
+}
+
+TempFileRegistration::~TempFileRegistration() {
+  if (slot_) free(slot_->exchange(nullptr));
+}
 
 std::string FileNameOf(const std::string& path) {
   size_t slash = path.find_last_of('/');
