@@ -1,49 +1,37 @@
-// The platform on Linux, the one POSIX system supported: files and their result codes.
-// It needs Linux's own calls (renameat2, statfs and the /proc file system), so other
-// POSIX systems are refused when the build is configured. Starting programs and dialogs
-// are in launch_posix.cc.
+// The platform on Linux, the one POSIX system supported. It needs Linux's own calls
+// (renameat2, statfs and the /proc file system), so other POSIX systems are refused when
+// the build is configured. PosixPlatform puts together the parts, each in a file of its
+// own: files and their result codes (file_posix.cc), replacement (replacement_posix.cc),
+// the writers' lock (writers_lock_posix.cc), the watcher (watcher_posix.cc), the
+// terminating signals (terminating_signals_posix.cc) and the private file
+// (private_file_posix.cc). Starting programs and dialogs are in launch_posix.cc.
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <stddef.h>
-#include <sys/file.h>
-#include <sys/inotify.h>
-#include <sys/signalfd.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
-#include <sys/vfs.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <climits>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
-#include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
+#include <string_view>
 #include <vector>
 
 #include "platform/file_posix.h"
 #include "platform/launch_posix.h"
-#include "platform/monotonic_clock_posix.h"
 #include "platform/platform.h"
 #include "platform/private_file_posix.h"
 #include "platform/replacement_posix.h"
 #include "platform/result_codes.h"
 #include "platform/terminating_signals_posix.h"
 #include "platform/watcher_posix.h"
-#include "platform/watcher_socket_posix.h"
 #include "platform/writers_lock_posix.h"
 
 namespace plumo {
