@@ -51,9 +51,9 @@ int CodeForError(DWORD error, Operation operation) {
   }
 }
 
-int LastCode(Operation operation = Operation::kOpen) {
-  return CodeForError(GetLastError(), operation);
-}
+int LastCode(Operation operation = Operation::kOpen);
+
+int LastCode(Operation operation) { return CodeForError(GetLastError(), operation); }
 
 bool IsAttached(HANDLE handle) {
   return handle != nullptr && handle != INVALID_HANDLE_VALUE &&
@@ -148,6 +148,14 @@ std::unique_ptr<File> OpenHandle(const std::string& path, DWORD access, DWORD di
     return nullptr;
   }
   return std::make_unique<Win32File>(handle, ownership);
+}
+
+std::unique_ptr<File> OpenWin32FileForReading(const std::string& path, int* code) {
+  return OpenHandle(path, GENERIC_READ, OPEN_EXISTING, Win32File::Ownership::kOwned, code);
+}
+
+std::unique_ptr<File> CreateWin32File(const std::string& path, int* code) {
+  return OpenHandle(path, GENERIC_WRITE, CREATE_ALWAYS, Win32File::Ownership::kOwned, code);
 }
 
 // A handle for looking at a file or directory, not for reading or writing it.
@@ -275,6 +283,93 @@ int64_t AgeOf(const FILETIME& time) {
   return (ticks(now) - ticks(time)) / 10000000;
 }
 
+std::unique_ptr<File> CreateFileBeside(const std::string& path, Placement placement,
+                                       Replacement* replacement, int* code) {
+  const bool may_write_in_place = placement == Placement::kBesideTargetOrInPlace;
+  if (may_write_in_place && IsDeviceName(path)) {
+    *replacement = Replacement{"", path, placement};
+    return CreateWin32File(path, code);
+  }
+  std::string target = placement == Placement::kBesideName ? path : FinalTargetOf(path);
+  *replacement = Replacement{"", target, placement};
+  if (int refusal = RefusalToReplace(target)) {
+    *code = refusal;
+    return nullptr;
+  }
+  for (unsigned attempt = 0;; ++attempt) {
+    std::string name = target + ".plumo-" + TempSuffix(attempt);
+    const bool synced = placement == Placement::kBesideTarget || placement == Placement::kNewTarget;
+    auto ownership = synced ? Win32File::Ownership::kOwnedSynced : Win32File::Ownership::kOwned;
+    auto file = OpenHandle(name, GENERIC_WRITE, CREATE_NEW, ownership, code);
+    if (file) {
+      replacement->temp_path = name;
+      return file;
+    }
+    if (*code == ERROR_ACCESS_DENIED && may_write_in_place) {
+      // A directory that takes no new files, while the target may be written.
+      replacement->temp_path.clear();
+      return CreateWin32File(path, code);
+    }
+    if (*code != ERROR_FILE_EXISTS || attempt > 100) return nullptr;
+  }
+}
+
+int PutInPlace(const Replacement& replacement) {
+  if (replacement.in_place()) return 0;
+  const std::string& temp_path = replacement.temp_path;
+  const std::string& target = replacement.target;
+  DWORD attributes = GetFileAttributesA(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                       FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    if (attributes & kept) SetFileAttributesA(temp_path.c_str(), attributes & kept);
+  }
+  if (replacement.placement == Placement::kNewTarget) {
+    if (MoveFileExA(temp_path.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) return 0;
+    DWORD error = GetLastError();
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
+      return result_code::kFileExists;
+    return CodeForError(error, Operation::kOpen);
+  }
+  DWORD flags = MOVEFILE_REPLACE_EXISTING;
+  if (replacement.placement == Placement::kBesideTarget) flags |= MOVEFILE_WRITE_THROUGH;
+  if (MoveFileExA(temp_path.c_str(), target.c_str(), flags)) return 0;
+  DWORD error = GetLastError();
+  // Another program holds the target open without letting it be replaced: write it
+  // in place, as the target would have been written without a new file.
+  bool held_open = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
+  if (!held_open || replacement.placement != Placement::kBesideTargetOrInPlace) {
+    return CodeForError(error, Operation::kOpen);
+  }
+  if (int code = CopyInPlace(temp_path, target)) return code;
+  DeleteFileA(temp_path.c_str());
+  return 0;
+}
+
+std::vector<Leftover> LeftoversBeside(const std::string& path) {
+  const std::string prefix = FinalTargetOf(path) + ".plumo-";
+  const size_t slash = prefix.find_last_of("/\\");
+  const std::string directory = slash == std::string::npos ? "" : prefix.substr(0, slash + 1);
+  const size_t name_size = prefix.size() - directory.size() + 6;
+  std::vector<Leftover> found;
+  WIN32_FIND_DATAA entry;
+  HANDLE search = FindFirstFileA((prefix + "??????").c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return found;
+  do {
+    const DWORD kNotOrdinary = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+    // "?" matches no character too at the end of a name, and a short (8.3) name is
+    // matched as well as the long one returned.
+    const std::string_view name = entry.cFileName;
+    if (name.size() != name_size || (entry.dwFileAttributes & kNotOrdinary) ||
+        _strnicmp(name.data(), prefix.c_str() + directory.size(), name_size - 6) != 0) {
+      continue;
+    }
+    found.push_back({directory + entry.cFileName, AgeOf(entry.ftLastWriteTime)});
+  } while (FindNextFileA(search, &entry));
+  FindClose(search);
+  return found;
+}
+
 // A named mutex, derived from the store's full path, which the system releases when
 // the process ends: no file of its own.
 class MutexLock final : public WriterLock {
@@ -328,6 +423,11 @@ HANDLE TryTakeMutex(const std::string& name, int* code) {
   CloseHandle(mutex);
   *code = waited == WAIT_TIMEOUT ? result_code::kLockViolation : result_code::kGeneralFailure;
   return nullptr;
+}
+
+std::unique_ptr<WriterLock> TryLockWritersOf(const std::string& path, int* code) {
+  HANDLE mutex = TryTakeMutex(LockNameOf(FinalTargetOf(path)), code);
+  return mutex ? std::make_unique<MutexLock>(mutex) : nullptr;
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -491,6 +591,47 @@ class Win32Watcher final : public Watcher {
   std::vector<Change> changes_;
 };
 
+std::unique_ptr<Watcher> StartWin32Watcher(const std::string& store_path, int* code) {
+  const std::string name = WatcherNameOf(store_path);
+  HANDLE mutex = TryTakeMutex(name, code);
+  if (!mutex) return nullptr;
+  HANDLE stop = CreateEventA(nullptr, FALSE, FALSE, (name + "-stop").c_str());
+  if (!stop) {
+    *code = LastCode();
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+    return nullptr;
+  }
+  ResetEvent(stop);  // a request meant for a watcher that has gone
+  return std::make_unique<Win32Watcher>(mutex, stop);
+}
+
+bool WatcherRunsFor(const std::string& store_path) {
+  HANDLE stop = OpenEventA(SYNCHRONIZE, FALSE, (WatcherNameOf(store_path) + "-stop").c_str());
+  if (!stop) return false;
+  CloseHandle(stop);
+  return true;
+}
+
+int StopWatcherOf(const std::string& store_path, int64_t* watcher_pid) {
+  *watcher_pid = 0;  // a mutex does not tell its holder
+  const std::string name = WatcherNameOf(store_path);
+  HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, name.c_str());
+  HANDLE stop = OpenEventA(EVENT_MODIFY_STATE, FALSE, (name + "-stop").c_str());
+  if (!stop) {
+    if (mutex) CloseHandle(mutex);
+    return GetLastError() == ERROR_FILE_NOT_FOUND ? result_code::kFileNotFound : LastCode();
+  }
+  SetEvent(stop);
+  CloseHandle(stop);
+  if (!mutex) return 0;
+  // The watcher's mutex is free once it ended.
+  const DWORD waited = WaitForSingleObject(mutex, 10000);
+  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) ReleaseMutex(mutex);
+  CloseHandle(mutex);
+  return waited == WAIT_TIMEOUT ? result_code::kNoAnswer : 0;
+}
+
 class Win32PrivateFile : public PrivateFile {
  public:
   explicit Win32PrivateFile(std::string path) : path_(std::move(path)) {}
@@ -500,6 +641,32 @@ class Win32PrivateFile : public PrivateFile {
  private:
   std::string path_;
 };
+
+std::unique_ptr<PrivateFile> CreateWin32PrivateFile(std::string_view suffix,
+                                                    std::string_view content, int* code) {
+  // The temporary folder of the user's profile, which other users may not enter.
+  char folder[MAX_PATH + 1];
+  const DWORD length = GetTempPathA(sizeof folder, folder);
+  if (length == 0 || length > MAX_PATH) {
+    *code = LastCode();
+    return nullptr;
+  }
+  for (unsigned attempt = 0;; ++attempt) {
+    std::string name = std::string(folder, length) + "plumo-edit-" +
+                       std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt) +
+                       std::string(suffix);
+    auto file = OpenHandle(name, GENERIC_WRITE, CREATE_NEW, Win32File::Ownership::kOwned, code);
+    if (!file) {
+      if (*code != ERROR_FILE_EXISTS || attempt > 100) return nullptr;
+      continue;
+    }
+    auto made = std::make_unique<Win32PrivateFile>(name);
+    *code = file->Write(content);
+    if (int closed = file->Close(); *code == 0) *code = closed;
+    if (*code != 0) return nullptr;
+    return made;
+  }
+}
 
 struct MessageBoxArguments {
   std::string text;
@@ -511,6 +678,24 @@ DWORD WINAPI ShowMessageBox(void* arguments) {
   std::unique_ptr<MessageBoxArguments> box(static_cast<MessageBoxArguments*>(arguments));
   MessageBoxA(nullptr, box->text.c_str(), box->caption.c_str(), box->type);
   return 0;
+}
+
+// Shows `text` in a message box; without `wait`, returns at once.
+void OpenMessageBox(std::string_view caption, std::string_view text, MessageStyle style,
+                    bool wait) {
+  UINT type = MB_OK | MB_ICONEXCLAMATION;
+  if (style == MessageStyle::kSystemError) type = MB_OK | MB_ICONHAND | MB_SYSTEMMODAL;
+  if (style == MessageStyle::kInformation) type = MB_OK | MB_ICONINFORMATION;
+  auto* box = new MessageBoxArguments{std::string(text), std::string(caption), type};
+  if (!wait) {
+    // A watcher must never wait for someone to close a box: a thread of its own shows it.
+    HANDLE thread = CreateThread(nullptr, 0, ShowMessageBox, box, 0, nullptr);
+    if (thread) {
+      CloseHandle(thread);
+      return;
+    }
+  }
+  ShowMessageBox(box);
 }
 
 // What Ctrl+C and Ctrl+Break call while the program handles its own shutdown; the
@@ -534,6 +719,13 @@ class Win32ShutdownHandling final : public ShutdownHandling {
     shutdown_request = nullptr;
   }
 };
+
+std::unique_ptr<ShutdownHandling> HandleConsoleShutdown(std::function<void()> request) {
+  std::lock_guard<std::mutex> hold(shutdown_mutex);
+  if (shutdown_request || !SetConsoleCtrlHandler(OnConsoleControl, TRUE)) return nullptr;
+  shutdown_request = std::move(request);
+  return std::make_unique<Win32ShutdownHandling>();
+}
 
 class Win32Platform : public Platform {
  public:
@@ -571,19 +763,7 @@ class Win32Platform : public Platform {
       report += "\r\n";
       Win32File(error, Win32File::Ownership::kBorrowed).Write(report);
     }
-    UINT type = MB_OK | MB_ICONEXCLAMATION;
-    if (style == MessageStyle::kSystemError) type = MB_OK | MB_ICONHAND | MB_SYSTEMMODAL;
-    if (style == MessageStyle::kInformation) type = MB_OK | MB_ICONINFORMATION;
-    auto* box = new MessageBoxArguments{std::string(text), std::string(caption), type};
-    if (!dialogs_wait_) {
-      // A watcher must never wait for someone to close a box: a thread of its own shows it.
-      HANDLE thread = CreateThread(nullptr, 0, ShowMessageBox, box, 0, nullptr);
-      if (thread) {
-        CloseHandle(thread);
-        return;
-      }
-    }
-    ShowMessageBox(box);
+    OpenMessageBox(caption, text, style, dialogs_wait_);
   }
 
   bool HasStandardOutput() override { return IsAttached(GetStdHandle(STD_OUTPUT_HANDLE)); }
@@ -614,36 +794,15 @@ class Win32Platform : public Platform {
 
   std::unique_ptr<PrivateFile> CreatePrivateFile(std::string_view suffix, std::string_view content,
                                                  int* code) override {
-    // The temporary folder of the user's profile, which other users may not enter.
-    char folder[MAX_PATH + 1];
-    const DWORD length = GetTempPathA(sizeof folder, folder);
-    if (length == 0 || length > MAX_PATH) {
-      *code = LastCode();
-      return nullptr;
-    }
-    for (unsigned attempt = 0;; ++attempt) {
-      std::string name = std::string(folder, length) + "plumo-edit-" +
-                         std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt) +
-                         std::string(suffix);
-      auto file = OpenHandle(name, GENERIC_WRITE, CREATE_NEW, Win32File::Ownership::kOwned, code);
-      if (!file) {
-        if (*code != ERROR_FILE_EXISTS || attempt > 100) return nullptr;
-        continue;
-      }
-      auto made = std::make_unique<Win32PrivateFile>(name);
-      *code = file->Write(content);
-      if (int closed = file->Close(); *code == 0) *code = closed;
-      if (*code != 0) return nullptr;
-      return made;
-    }
+    return CreateWin32PrivateFile(suffix, content, code);
   }
 
   std::unique_ptr<File> OpenForReading(const std::string& path, int* code) override {
-    return OpenHandle(path, GENERIC_READ, OPEN_EXISTING, Win32File::Ownership::kOwned, code);
+    return OpenWin32FileForReading(path, code);
   }
 
   std::unique_ptr<File> Create(const std::string& path, int* code) override {
-    return OpenHandle(path, GENERIC_WRITE, CREATE_ALWAYS, Win32File::Ownership::kOwned, code);
+    return CreateWin32File(path, code);
   }
 
   std::unique_ptr<File> StandardOutput() override {
@@ -656,67 +815,10 @@ class Win32Platform : public Platform {
 
   std::unique_ptr<File> CreateBeside(const std::string& path, Placement placement,
                                      Replacement* replacement, int* code) override {
-    const bool may_write_in_place = placement == Placement::kBesideTargetOrInPlace;
-    if (may_write_in_place && IsDeviceName(path)) {
-      *replacement = Replacement{"", path, placement};
-      return Create(path, code);
-    }
-    std::string target = placement == Placement::kBesideName ? path : FinalTargetOf(path);
-    *replacement = Replacement{"", target, placement};
-    if (int refusal = RefusalToReplace(target)) {
-      *code = refusal;
-      return nullptr;
-    }
-    for (unsigned attempt = 0;; ++attempt) {
-      std::string name = target + ".plumo-" + TempSuffix(attempt);
-      const bool synced =
-          placement == Placement::kBesideTarget || placement == Placement::kNewTarget;
-      auto ownership = synced ? Win32File::Ownership::kOwnedSynced
-                                                             : Win32File::Ownership::kOwned;
-      auto file = OpenHandle(name, GENERIC_WRITE, CREATE_NEW, ownership, code);
-      if (file) {
-        replacement->temp_path = name;
-        return file;
-      }
-      if (*code == ERROR_ACCESS_DENIED && may_write_in_place) {
-        // A directory that takes no new files, while the target may be written.
-        replacement->temp_path.clear();
-        return Create(path, code);
-      }
-      if (*code != ERROR_FILE_EXISTS || attempt > 100) return nullptr;
-    }
+    return CreateFileBeside(path, placement, replacement, code);
   }
 
-  int Replace(const Replacement& replacement) override {
-    if (replacement.in_place()) return 0;
-    const std::string& temp_path = replacement.temp_path;
-    const std::string& target = replacement.target;
-    DWORD attributes = GetFileAttributesA(target.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES) {
-      const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                         FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-      if (attributes & kept) SetFileAttributesA(temp_path.c_str(), attributes & kept);
-    }
-    if (replacement.placement == Placement::kNewTarget) {
-      if (MoveFileExA(temp_path.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) return 0;
-      DWORD error = GetLastError();
-      if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return result_code::kFileExists;
-      return CodeForError(error, Operation::kOpen);
-    }
-    DWORD flags = MOVEFILE_REPLACE_EXISTING;
-    if (replacement.placement == Placement::kBesideTarget) flags |= MOVEFILE_WRITE_THROUGH;
-    if (MoveFileExA(temp_path.c_str(), target.c_str(), flags)) return 0;
-    DWORD error = GetLastError();
-    // Another program holds the target open without letting it be replaced: write it
-    // in place, as the target would have been written without a new file.
-    bool held_open = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
-    if (!held_open || replacement.placement != Placement::kBesideTargetOrInPlace) {
-      return CodeForError(error, Operation::kOpen);
-    }
-    if (int code = CopyInPlace(temp_path, target)) return code;
-    DeleteFileA(temp_path.c_str());
-    return 0;
-  }
+  int Replace(const Replacement& replacement) override { return PutInPlace(replacement); }
 
   Kind KindOf(const std::string& path) override {
     DWORD attributes = GetFileAttributesA(FinalTargetOf(path).c_str());
@@ -730,59 +832,25 @@ class Win32Platform : public Platform {
   }
 
   std::unique_ptr<WriterLock> TryLockWriters(const std::string& path, int* code) override {
-    HANDLE mutex = TryTakeMutex(LockNameOf(FinalTargetOf(path)), code);
-    return mutex ? std::make_unique<MutexLock>(mutex) : nullptr;
+    return TryLockWritersOf(path, code);
   }
 
   std::unique_ptr<Watcher> StartWatcher(const std::string& store_path, int* code) override {
-    const std::string name = WatcherNameOf(store_path);
-    HANDLE mutex = TryTakeMutex(name, code);
-    if (!mutex) return nullptr;
-    HANDLE stop = CreateEventA(nullptr, FALSE, FALSE, (name + "-stop").c_str());
-    if (!stop) {
-      *code = LastCode();
-      ReleaseMutex(mutex);
-      CloseHandle(mutex);
-      return nullptr;
-    }
-    ResetEvent(stop);  // a request meant for a watcher that has gone
-    dialogs_wait_ = false;
-    return std::make_unique<Win32Watcher>(mutex, stop);
+    auto watcher = StartWin32Watcher(store_path, code);
+    if (watcher) dialogs_wait_ = false;
+    return watcher;
   }
 
-  bool WatcherRuns(const std::string& store_path) override {
-    HANDLE stop = OpenEventA(SYNCHRONIZE, FALSE, (WatcherNameOf(store_path) + "-stop").c_str());
-    if (!stop) return false;
-    CloseHandle(stop);
-    return true;
-  }
+  bool WatcherRuns(const std::string& store_path) override { return WatcherRunsFor(store_path); }
 
   int StopWatcher(const std::string& store_path, int64_t* watcher_pid) override {
-    *watcher_pid = 0;  // a mutex does not tell its holder
-    const std::string name = WatcherNameOf(store_path);
-    HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, name.c_str());
-    HANDLE stop = OpenEventA(EVENT_MODIFY_STATE, FALSE, (name + "-stop").c_str());
-    if (!stop) {
-      if (mutex) CloseHandle(mutex);
-      return GetLastError() == ERROR_FILE_NOT_FOUND ? result_code::kFileNotFound : LastCode();
-    }
-    SetEvent(stop);
-    CloseHandle(stop);
-    if (!mutex) return 0;
-    // The watcher's mutex is free once it ended.
-    const DWORD waited = WaitForSingleObject(mutex, 10000);
-    if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) ReleaseMutex(mutex);
-    CloseHandle(mutex);
-    return waited == WAIT_TIMEOUT ? result_code::kNoAnswer : 0;
+    return StopWatcherOf(store_path, watcher_pid);
   }
 
   void Pause(int milliseconds) override { Sleep(static_cast<DWORD>(milliseconds)); }
 
   std::unique_ptr<ShutdownHandling> HandleShutdown(std::function<void()> request) override {
-    std::lock_guard<std::mutex> hold(shutdown_mutex);
-    if (shutdown_request || !SetConsoleCtrlHandler(OnConsoleControl, TRUE)) return nullptr;
-    shutdown_request = std::move(request);
-    return std::make_unique<Win32ShutdownHandling>();
+    return HandleConsoleShutdown(std::move(request));
   }
 
   std::optional<FileIdentity> IdentityOf(const std::string& path) override {
@@ -794,27 +862,7 @@ class Win32Platform : public Platform {
   }
 
   std::vector<Leftover> LeftoversOf(const std::string& path) override {
-    const std::string prefix = FinalTargetOf(path) + ".plumo-";
-    const size_t slash = prefix.find_last_of("/\\");
-    const std::string directory = slash == std::string::npos ? "" : prefix.substr(0, slash + 1);
-    const size_t name_size = prefix.size() - directory.size() + 6;
-    std::vector<Leftover> found;
-    WIN32_FIND_DATAA entry;
-    HANDLE search = FindFirstFileA((prefix + "??????").c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE) return found;
-    do {
-      const DWORD kNotOrdinary = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
-      // "?" matches no character too at the end of a name, and a short (8.3) name is
-      // matched as well as the long one returned.
-      const std::string_view name = entry.cFileName;
-      if (name.size() != name_size || (entry.dwFileAttributes & kNotOrdinary) ||
-          _strnicmp(name.data(), prefix.c_str() + directory.size(), name_size - 6) != 0) {
-        continue;
-      }
-      found.push_back({directory + entry.cFileName, AgeOf(entry.ftLastWriteTime)});
-    } while (FindNextFileA(search, &entry));
-    FindClose(search);
-    return found;
+    return LeftoversBeside(path);
   }
 
   void Remove(const std::string& path) override { DeleteFileA(path.c_str()); }
