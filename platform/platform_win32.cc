@@ -1,5 +1,10 @@
 // The platform on Windows, on the ANSI ("A") functions: file names and texts are bytes
-// in the ANSI code page and pass through unchanged.
+// in the ANSI code page and pass through unchanged. Win32Platform puts together the parts,
+// each in a file of its own: files and their result codes (file_win32.cc), replacement
+// (replacement_win32.cc), the writers' lock (writers_lock_win32.cc) on a named mutex
+// (named_mutex_win32.cc), the watcher (watcher_win32.cc), Ctrl+C and Ctrl+Break
+// (shutdown_handling_win32.cc), the private file (private_file_win32.cc) and the
+// message box (message_box_win32.cc).
 
 // windows.h first: shellapi.h needs what it declares.
 // clang-format off
@@ -7,13 +12,9 @@
 #include <shellapi.h>
 // clang-format on
 
-#include <algorithm>
-#include <cctype>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,7 +22,6 @@
 
 #include "platform/file_win32.h"
 #include "platform/message_box_win32.h"
-#include "platform/named_mutex_win32.h"
 #include "platform/platform.h"
 #include "platform/private_file_win32.h"
 #include "platform/replacement_win32.h"
