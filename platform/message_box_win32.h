@@ -7,8 +7,7 @@
 
 namespace plumo {
 
-void OpenMessageBox(std::string_view caption, std::string_view text, MessageStyle style,
-                    bool wait);
+void OpenMessageBox(std::string_view caption, std::string_view text, MessageStyle style, bool wait);
 
 }  // namespace plumo
 

@@ -19,10 +19,12 @@ namespace plumo {
 // hashed (FNV-1a).
 std::string ObjectNameOf(const char* prefix, const std::string& target) {
   std::string full(MAX_PATH, '\0');
-  DWORD length = GetFullPathNameA(target.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  DWORD length =
+      GetFullPathNameA(target.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
   if (length >= full.size()) {
     full.resize(length + 1);
-    length = GetFullPathNameA(target.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    length =
+        GetFullPathNameA(target.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
   }
   full.resize(length > 0 && length < full.size() ? length : 0);
   if (full.empty()) full = target;
