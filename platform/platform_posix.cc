@@ -1,523 +1,42 @@
-// The platform on Linux, the one POSIX system supported: files and their result codes.
-// It needs Linux's own calls (renameat2, statfs and the /proc file system), so other
-// POSIX systems are refused when the build is configured. Starting programs and dialogs
-// are in launch_posix.cc.
+// The platform on Linux, the one POSIX system supported. It needs Linux's own calls
+// (renameat2, statfs and the /proc file system), so other POSIX systems are refused when
+// the build is configured. PosixPlatform puts together the parts, each in a file of its
+// own: files and their result codes (file_posix.cc), replacement (replacement_posix.cc),
+// the writers' lock (writers_lock_posix.cc), the watcher (watcher_posix.cc), the
+// terminating signals (terminating_signals_posix.cc) and the private file
+// (private_file_posix.cc). Starting programs and dialogs are in launch_posix.cc.
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <stddef.h>
-#include <sys/file.h>
-#include <sys/inotify.h>
-#include <sys/signalfd.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
-#include <sys/vfs.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <climits>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
-#include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
+#include <string_view>
 #include <vector>
 
+#include "platform/file_posix.h"
 #include "platform/launch_posix.h"
-#include "platform/monotonic_clock_posix.h"
 #include "platform/platform.h"
+#include "platform/private_file_posix.h"
+#include "platform/replacement_posix.h"
 #include "platform/result_codes.h"
-#include "platform/watcher_socket_posix.h"
+#include "platform/terminating_signals_posix.h"
+#include "platform/watcher_posix.h"
+#include "platform/writers_lock_posix.h"
 
 namespace plumo {
 
 namespace {
-
-bool IsDirectory(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-std::string ParentOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-int CodeForOpenError(int error, const std::string& path, bool creating) {
-  using namespace result_code;
-  switch (error) {
-    case ENOENT:
-      // DOS tells a missing file from a missing directory on the way to it.
-      return creating || !IsDirectory(ParentOf(path)) ? kPathNotFound : kFileNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-    case ENXIO:  // a FIFO that no program reads, a device that is not there
-      return kPathNotFound;
-    case EMFILE:
-    case ENFILE:
-      return kTooManyOpenFiles;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-    case ETXTBSY:
-    case EBUSY:
-      return kAccessDenied;
-    case ENOSPC:
-    case EDQUOT:
-      return kDiskWrite;
-    default:
-      return kGeneralFailure;
-  }
-}
-
-// A write to a descriptor that is open but not for writing (standard output opened
-// read-only) fails with EBADF: a write failure like any other.
-int CodeForWriteError(int error) {
-  using namespace result_code;
-  switch (error) {
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      return kAccessDenied;
-    case EPIPE:
-      return kBrokenPipe;
-    default:
-      return kDiskWrite;
-  }
-}
-
-int CodeForReadError(int error) {
-  using namespace result_code;
-  switch (error) {
-    case EISDIR:
-      return kAccessDenied;
-    default:
-      return kDiskRead;
-  }
-}
-
-FileIdentity IdentityFrom(const struct stat& info) {
-  return FileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
-                      static_cast<uint64_t>(info.st_size),
-                      int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec,
-                      static_cast<uint64_t>(info.st_nlink)};
-}
-
-// Waits for room in a FIFO or device opened without blocking. Meanwhile the terminating
-// signals, which a watcher blocks, can end the process: a reader that never reads must
-// not make it deaf to them.
-void WaitUntilWritable(int fd) {
-  sigset_t mask;
-  sigprocmask(SIG_SETMASK, nullptr, &mask);
-  for (int signal_number : {SIGTERM, SIGHUP, SIGINT}) sigdelset(&mask, signal_number);
-  pollfd wait{fd, POLLOUT, 0};
-  ppoll(&wait, 1, nullptr, &mask);
-}
-
-class PosixFile final : public File {
- public:
-  enum class Ownership { kOwned, kOwnedSynced, kBorrowed };
-  PosixFile(int fd, Ownership ownership) : fd_(fd), ownership_(ownership) {}
-  ~PosixFile() override { Close(); }
-
-  std::ptrdiff_t Read(char* data, size_t size, int* code) override {
-    for (;;) {
-      ssize_t got = read(fd_, data, size);
-      if (got >= 0) return got;
-      if (errno == EINTR) continue;
-      *code = CodeForReadError(errno);
-      return -1;
-    }
-  }
-
-  int Write(std::string_view data) override {
-    while (!data.empty()) {
-      ssize_t put = write(fd_, data.data(), data.size());
-      if (put < 0 && errno == EINTR) continue;
-      if (put < 0 && errno == EAGAIN) {
-        WaitUntilWritable(fd_);
-        continue;
-      }
-      if (put < 0) return CodeForWriteError(errno);
-      data.remove_prefix(static_cast<size_t>(put));
-    }
-    return 0;
-  }
-
-  int Seek(uint64_t offset) override {
-    if (lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return CodeForReadError(errno);
-    return 0;
-  }
-
-  std::optional<FileIdentity> Identity() override {
-    struct stat info;
-    if (fd_ < 0 || fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    return IdentityFrom(info);
-  }
-
-  int Close() override {
-    if (fd_ < 0) return 0;
-    int code = 0;
-    if (ownership_ == Ownership::kOwnedSynced && fsync(fd_) != 0) code = CodeForWriteError(errno);
-    if (ownership_ != Ownership::kBorrowed && close(fd_) != 0 && code == 0) {
-      code = CodeForWriteError(errno);
-    }
-    fd_ = -1;
-    return code;
-  }
-
- private:
-  int fd_;
-  Ownership ownership_;
-};
-
-// The new files of replacements not yet made, for the handler of a terminating signal
-// to remove. A slot holds a path from strdup or null; a path is freed only after its slot
-// was emptied, so the handler never sees freed memory.
-std::atomic<char*> pending_temp_files[16];
-
-// The one place that decides what a terminating signal does. While the program handles
-// its own shutdown, SIGINT and SIGTERM become a byte on this pipe, for the thread that
-// calls the program back; otherwise, and always for SIGHUP, the pending new files are
-// removed and the signal ends the program.
-std::atomic<bool> shutdown_handled{false};
-int shutdown_pipe[2] = {-1, -1};
-
-extern "C" void OnTerminatingSignal(int signal_number) {
-  const int saved_errno = errno;
-  if (signal_number != SIGHUP && shutdown_handled.load()) {
-    const char request = 'r';
-    ssize_t ignored = write(shutdown_pipe[1], &request, 1);
-    (void)ignored;
-    errno = saved_errno;
-    return;
-  }
-  for (auto& slot : pending_temp_files) {
-    if (char* path = slot.load()) unlink(path);
-  }
-  // The signal, blocked until this returns, then ends the program the way it would have
-  // without the handler.
-  struct sigaction default_action = {};
-  default_action.sa_handler = SIG_DFL;
-  sigaction(signal_number, &default_action, nullptr);
-  raise(signal_number);
-}
-
-// Installed on first need (a new file beside, or a shutdown the program handles) and
-// kept; a signal the program was started to ignore stays ignored. launch_posix.cc's
-// kCaughtSignals lists these signals.
-void TakeTerminatingSignals() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    if (pipe2(shutdown_pipe, O_CLOEXEC) == 0) {
-      // The handler never waits: a full pipe has its request already.
-      fcntl(shutdown_pipe[1], F_SETFL, O_NONBLOCK);
-    } else {
-      shutdown_pipe[0] = shutdown_pipe[1] = -1;
-    }
-    for (int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
-      struct sigaction old;
-      if (sigaction(signal_number, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
-      struct sigaction action = {};
-      action.sa_handler = OnTerminatingSignal;
-      action.sa_flags = SA_RESTART;
-      sigemptyset(&action.sa_mask);
-      sigaction(signal_number, &action, nullptr);
-    }
-  });
-}
-
-// Calls the program back for each SIGINT or SIGTERM until it is dropped.
-class PosixShutdownHandling final : public ShutdownHandling {
- public:
-  explicit PosixShutdownHandling(std::function<void()> request)
-      : listener_([request = std::move(request)] {
-          char byte;
-          while (true) {
-            const ssize_t got = read(shutdown_pipe[0], &byte, 1);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0 || byte == 'e') return;
-            request();
-          }
-        }) {}
-  ~PosixShutdownHandling() override {
-    shutdown_handled.store(false);
-    const char end = 'e';
-    while (write(shutdown_pipe[1], &end, 1) < 0 && (errno == EINTR || errno == EAGAIN)) {
-    }
-    listener_.join();
-  }
-
- private:
-  std::thread listener_;
-};
-
-// A pending new file's slot in pending_temp_files, from its making until it is put in
-// place or removed.
-class TempFileRegistration {
- public:
-  explicit TempFileRegistration(const std::string& path) {
-    TakeTerminatingSignals();
-    char* copy = strdup(path.c_str());
-    if (!copy) return;
-    for (auto& slot : pending_temp_files) {
-      char* empty = nullptr;
-      if (slot.compare_exchange_strong(empty, copy)) {
-        slot_ = &slot;
-        return;
-      }
-    }
-    free(copy);  // all slots taken: only a kill could leave this file, as any other
-  }
-  ~TempFileRegistration() {
-    if (slot_) free(slot_->exchange(nullptr));
-  }
-  TempFileRegistration(const TempFileRegistration&) = delete;
-  TempFileRegistration& operator=(const TempFileRegistration&) = delete;
-
- private:
-  std::atomic<char*>* slot_ = nullptr;
-};
-
-std::string FileNameOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string DirectoryPrefixOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
-}
-
-// /dev/stdout and /dev/fd/N lead through /proc/self/fd to what the process has open,
-// which must be written through that open file, never replaced.
-bool IsOnProcessFileSystem(const std::string& path) {
-  struct statfs info;
-  constexpr long kProcSuperMagic = 0x9fa0;
-  return statfs(ParentOf(path).c_str(), &info) == 0 && info.f_type == kProcSuperMagic;
-}
-
-struct FinalTarget {
-  std::string path;
-  bool through_process_files = false;
-  bool through_foreign_link = false;  // a link that the kernel would not follow for us
-};
-
-// The kernel's rule for links in shared directories (fs.protected_symlinks): a link in
-// a sticky, world-writable directory (/tmp) is followed only for its owner or the
-// directory's. A link planted there by another user must not lead a write elsewhere.
-bool IsForeignLink(const std::string& link, const struct stat& link_info) {
-  struct stat directory;
-  if (stat(ParentOf(link).c_str(), &directory) != 0) return true;
-  const bool shared = (directory.st_mode & S_ISVTX) && (directory.st_mode & S_IWOTH);
-  if (!shared) return false;
-  const uid_t user = geteuid();
-  return link_info.st_uid != user && link_info.st_uid != directory.st_uid;
-}
-
-// Follows the symbolic links that `path` ends in. A link that leads nowhere gives the
-// missing file it names; one too many links give the last one, which an open refuses.
-FinalTarget FollowLinks(const std::string& path) {
-  FinalTarget target{path};
-  for (int hop = 0; hop < 40; ++hop) {
-    struct stat info;
-    if (lstat(target.path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
-    if (IsForeignLink(target.path, info)) target.through_foreign_link = true;
-    // The size that lstat gives a link in /proc is not its length.
-    std::vector<char> buffer(PATH_MAX + 1);
-    ssize_t length = readlink(target.path.c_str(), buffer.data(), buffer.size());
-    if (length < 0 || static_cast<size_t>(length) >= buffer.size()) break;
-    if (IsOnProcessFileSystem(target.path)) target.through_process_files = true;
-    std::string next(buffer.data(), static_cast<size_t>(length));
-    target.path = next.starts_with('/') ? next : DirectoryPrefixOf(target.path) + next;
-  }
-  return target;
-}
-
-// The path of a new file beside `target`, for mkstemp. The file name is cut so that it
-// fits a directory entry (255 bytes) with the suffix.
-std::string TempTemplateBeside(const std::string& target) {
-  constexpr std::string_view kSuffix = ".plumo-XXXXXX";
-  std::string name = FileNameOf(target);
-  if (name.size() > 255 - kSuffix.size()) name.resize(255 - kSuffix.size());
-  return DirectoryPrefixOf(target) + name + std::string(kSuffix);
-}
-
-bool IsWriteProtected(const std::string& path, const struct stat& info) {
-  return (info.st_mode & 0222) == 0 || faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
-}
-
-mode_t NewFileMode() {
-  mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
-
-// Copies the extended attributes of `from` to the open file `to`, as `cp
-// --preserve=xattr` does: each one the system lets this process read and set.
-void CopyExtendedAttributes(const std::string& from, int to) {
-  ssize_t size = llistxattr(from.c_str(), nullptr, 0);
-  if (size <= 0) return;
-  std::vector<char> names(static_cast<size_t>(size));
-  size = llistxattr(from.c_str(), names.data(), names.size());
-  if (size <= 0) return;
-  std::vector<char> value;
-  for (const char* name = names.data(); name < names.data() + size; name += strlen(name) + 1) {
-    ssize_t length = lgetxattr(from.c_str(), name, nullptr, 0);
-    if (length < 0) continue;
-    value.resize(static_cast<size_t>(length));
-    length = lgetxattr(from.c_str(), name, value.data(), value.size());
-    if (length >= 0) fsetxattr(to, name, value.data(), static_cast<size_t>(length), 0);
-  }
-}
-
-// Gives the file at `temp_path` the access rights and owner of `target` where it is a
-// regular file, or those of a new file.
-void TakeOverAccess(const std::string& temp_path, const std::string& target) {
-  int fd = open(temp_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return;
-  struct stat info;
-  if (lstat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-    // Only root may give a file away; anyone may pass it to a group they are in. The
-    // mode comes last, since a change of owner clears the set-id bits.
-    if (fchown(fd, info.st_uid, info.st_gid) != 0) fchown(fd, static_cast<uid_t>(-1), info.st_gid);
-    fchmod(fd, info.st_mode & 07777);
-    // Extended attributes (POSIX ACLs among them) after the mode, which an ACL refines.
-    CopyExtendedAttributes(target, fd);
-  } else {
-    fchmod(fd, NewFileMode());
-  }
-  close(fd);
-}
-
-// Swaps `temp_path` and an existing `target` in one step; false where the target does
-// not exist or the file system cannot. On ext4 a rename over an existing file starts
-// writing the new file out before it returns (its guard against empty files after a
-// power cut), which costs a signature file several times the rest of the run; the
-// exchange does not. Files written through (the store) are renamed.
-bool Exchange(const std::string& temp_path, const std::string& target) {
-  return renameat2(AT_FDCWD, temp_path.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0;
-}
-
-// Writes out the directory entry of `path`, so that a new name survives a power cut.
-void SyncDirectoryOf(const std::string& path) {
-  int directory = open(ParentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (directory < 0) return;
-  fsync(directory);
-  close(directory);
-}
-
-// Copies the file at `from` over the content of `to`, for a target that cannot be
-// replaced. Returns 0 or a result code.
-int CopyInPlace(const std::string& from, const std::string& to) {
-  int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return CodeForOpenError(errno, from, false);
-  int out = open(to.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  if (out < 0) {
-    int code = CodeForOpenError(errno, to, true);
-    close(in);
-    return code;
-  }
-  PosixFile source(in, PosixFile::Ownership::kOwned);
-  PosixFile target(out, PosixFile::Ownership::kOwned);
-  std::vector<char> buffer(64 * 1024);
-  int code = 0;
-  for (;;) {
-    std::ptrdiff_t got = source.Read(buffer.data(), buffer.size(), &code);
-    if (got <= 0) break;
-    code = target.Write(std::string_view(buffer.data(), static_cast<size_t>(got)));
-    if (code != 0) break;
-  }
-  int close_code = target.Close();
-  return code != 0 ? code : close_code;
-}
-
-// flock on the store's lock file. It ends with the process.
-class FileLock final : public WriterLock {
- public:
-  explicit FileLock(int fd) : fd_(fd) {}
-  ~FileLock() override { close(fd_); }
-
- private:
-  int fd_;
-};
-
-// The permission bits of the lock file of a store of mode `store_mode`: read and write
-// for each class (owner, group, others) that may write the store, and for no other,
-// since whoever may open the lock file may hold it. The owner may always: a store
-// write-protected for a while must not leave a lock file its owner cannot open.
-mode_t LockFileMode(mode_t store_mode) {
-  mode_t mode = S_IRUSR | S_IWUSR;
-  if (store_mode & S_IWUSR) mode |= S_IRUSR | S_IWUSR;
-  if (store_mode & S_IWGRP) mode |= S_IRGRP | S_IWGRP;
-  if (store_mode & S_IWOTH) mode |= S_IROTH | S_IWOTH;
-  return mode;
-}
-
-// Opens the lock file of the store at `target` (its final target), creating it beside
-// the store with the store's owner and group where this process may give them, or
-// returns -1 with *code set: 80 for a name that is no ordinary file or that belongs to
-// another user than this one and the store's owner, whom the lock would then be left to.
-int OpenLockFile(const std::string& target, int* code) {
-  const std::string lock_path = LockFileOf(target);
-  struct stat store;
-  const bool store_known = stat(target.c_str(), &store) == 0;
-  const mode_t mode = LockFileMode(store_known ? store.st_mode : NewFileMode());
-  constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-  int fd = open(lock_path.c_str(), kFlags | O_CREAT | O_EXCL, mode);
-  const bool created = fd >= 0;
-  if (!created && errno == EEXIST) fd = open(lock_path.c_str(), kFlags);
-  if (fd < 0) {
-    *code = errno == ELOOP ? result_code::kFileExists : CodeForOpenError(errno, lock_path, true);
-    return -1;
-  }
-  struct stat lock;
-  if (fstat(fd, &lock) != 0 || !S_ISREG(lock.st_mode) ||
-      (lock.st_uid != geteuid() && !(store_known && lock.st_uid == store.st_uid))) {
-    close(fd);
-    *code = result_code::kFileExists;
-    return -1;
-  }
-  // Only root may give a file away; anyone may pass it to a group they are in.
-  if (created && store_known && fchown(fd, store.st_uid, store.st_gid) != 0) {
-    fchown(fd, static_cast<uid_t>(-1), store.st_gid);
-  }
-  // The umask may have taken bits away; and a lock file made for a store whose mode
-  // changed since follows it.
-  if ((lock.st_mode & 07777) != mode || created) fchmod(fd, mode);
-  return fd;
-}
-
-constexpr std::string_view kStopRequest = "stop\n";
-
-// Waits up to `milliseconds` for the peer of the non-blocking `connection` to close it.
-bool WaitForEnd(int connection, int milliseconds) {
-  const int64_t deadline = MonotonicMilliseconds() + milliseconds;
-  for (;;) {
-    char ignored;
-    const ssize_t got = recv(connection, &ignored, 1, 0);
-    if (got == 0) return true;
-    if (got < 0 && errno != EAGAIN && errno != EINTR) return false;
-    const int64_t left = deadline - MonotonicMilliseconds();
-    if (left <= 0) return false;
-    pollfd wait{connection, POLLIN, 0};
-    poll(&wait, 1, static_cast<int>(left));
-  }
-}
 
 // Started by systemd (a service's INVOCATION_ID), or with standard error in the journal.
 bool UnderServiceManager() {
@@ -531,286 +50,8 @@ bool UnderServiceManager() {
          error_output.st_ino == inode;
 }
 
-// inotify on the directories of the files watched, the terminating signals through a
-// signalfd, and the watcher's socket for stop requests, all waited for by one poll.
-class PosixWatcher final : public Watcher {
- public:
-  PosixWatcher(WatcherSocket socket, int signals, int notifications)
-      : socket_(socket),
-        listener_(socket.listener),
-        signals_(signals),
-        notifications_(notifications) {}
-  ~PosixWatcher() override {
-    // The name is free again before a --stop that waits learns of the end.
-    CloseWatcherSocket(socket_);
-    close(notifications_);
-    close(signals_);
-    for (int client : stop_clients_) close(client);
-  }
-
-  int WatchReads(const std::string& path) override {
-    return Watch(path, IN_CLOSE_NOWRITE, WatchEvent::Kind::kRead);
-  }
-  int WatchChanges(const std::string& path) override {
-    return Watch(path, IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE,
-                 WatchEvent::Kind::kChange);
-  }
-  void Forget(const std::string& path) override {
-    std::erase_if(names_, [&](const Name& watched) { return watched.path == path; });
-    std::erase_if(pending_, [&](const WatchEvent& event) { return event.path == path; });
-  }
-
-  WatchEvent Wait(int64_t milliseconds) override { return WaitFor(milliseconds, true); }
-  WatchEvent WaitForStop(int64_t milliseconds) override { return WaitFor(milliseconds, false); }
-
-  int EnterDirectoryOf(const std::string& path) override {
-    const std::string directory = ParentOf(path);
-    return chdir(directory.c_str()) == 0 ? 0 : CodeForOpenError(errno, directory, false);
-  }
-
-  int64_t Now() override { return MonotonicMilliseconds(); }
-
-  void Note(std::string_view text) override {
-    PosixFile(2, PosixFile::Ownership::kBorrowed).Write(std::string(text) + "\n");
-  }
-
- private:
-  // What is watched of one path. Its directories are watched by inotify, which knows
-  // only names: `target` is what the path led to when its links were last followed.
-  struct Name {
-    std::string path;
-    WatchEvent::Kind kind;
-    uint32_t mask;
-    std::string target;
-    int target_watch;
-    int name_watch;  // the directory of `path` itself, where a link may take its place
-    // The parent of the target's directory, which reports that directory's removal even
-    // while it is a working directory, and so reports no removal of its own.
-    int parent_watch;
-    std::string folder_name;
-  };
-
-  static constexpr uint32_t kFolderGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED;
-  static constexpr uint32_t kNameReplaced = IN_CREATE | IN_MOVED_TO;
-
-  int Watch(const std::string& path, uint32_t mask, WatchEvent::Kind kind) {
-    Name watched{path, kind, mask, FollowLinks(path).path, -1, -1, -1, ""};
-    if (int code = WatchDirectories(watched)) return code;
-    names_.push_back(std::move(watched));
-    return 0;
-  }
-
-  int WatchDirectories(Name& watched) {
-    const uint32_t own = IN_MASK_ADD | IN_ONLYDIR | IN_DELETE_SELF | IN_MOVE_SELF;
-    const std::string directory = ParentOf(watched.target);
-    // A name watched for reads is followed again when it is replaced.
-    const uint32_t replaced = watched.kind == WatchEvent::Kind::kRead ? kNameReplaced : 0;
-    watched.target_watch =
-        inotify_add_watch(notifications_, directory.c_str(), watched.mask | replaced | own);
-    if (watched.target_watch < 0) return CodeForAddWatchError(errno, directory);
-    if (char* real = realpath(directory.c_str(), nullptr)) {
-      const std::string full = real;
-      free(real);
-      watched.folder_name = FileNameOf(full);
-      watched.parent_watch = full == "/" ? -1
-                                         : inotify_add_watch(notifications_, ParentOf(full).c_str(),
-                                                             IN_DELETE | IN_MOVED_FROM | own);
-    }
-    watched.name_watch = watched.target_watch;
-    if (watched.kind != WatchEvent::Kind::kRead || watched.target == watched.path) return 0;
-    const std::string name_directory = ParentOf(watched.path);
-    watched.name_watch =
-        inotify_add_watch(notifications_, name_directory.c_str(), kNameReplaced | own);
-    if (watched.name_watch < 0) return CodeForAddWatchError(errno, name_directory);
-    return 0;
-  }
-
-  static int CodeForAddWatchError(int error, const std::string& directory) {
-    // A missing directory reads as one, however far up it is missing.
-    if (error == ENOSPC) return result_code::kNoMoreWatches;
-    if (error == ENOENT || error == ENOTDIR) return result_code::kPathNotFound;
-    return CodeForOpenError(error, directory, false);
-  }
-
-  // One connection to the socket: a stop request, or a look whether a watcher runs.
-  // The stopping program keeps its connection until this process ends, to learn of it.
-  bool AcceptStopRequest() {
-    const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (client < 0) return false;
-    // Only this user may stop it, whatever the folder's permissions say.
-    ucred peer{};
-    socklen_t peer_size = sizeof peer;
-    if (getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &peer_size) != 0 ||
-        peer.uid != geteuid()) {
-      close(client);
-      return false;
-    }
-    timeval patience{1, 0};
-    setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
-    char request[16];
-    const ssize_t got = recv(client, request, sizeof request, 0);
-    if (got == static_cast<ssize_t>(kStopRequest.size()) &&
-        std::string_view(request, static_cast<size_t>(got)) == kStopRequest) {
-      stop_clients_.push_back(client);
-      return true;
-    }
-    close(client);
-    return false;
-  }
-
-  WatchEvent WaitFor(int64_t milliseconds, bool with_files) {
-    const int64_t deadline = milliseconds < 0 ? -1 : Now() + milliseconds;
-    for (;;) {
-      if (with_files && !pending_.empty()) {
-        WatchEvent event = pending_.front();
-        pending_.pop_front();
-        return event;
-      }
-      const int64_t left = deadline < 0 ? -1 : std::max<int64_t>(deadline - Now(), 0);
-      pollfd waits[] = {{signals_, POLLIN, 0}, {listener_, POLLIN, 0}, {notifications_, POLLIN, 0}};
-      const int ready =
-          poll(waits, with_files ? 3 : 2, left > INT32_MAX ? INT32_MAX : static_cast<int>(left));
-      if (ready < 0 && errno == EINTR) continue;
-      if (ready <= 0) {
-        if (deadline >= 0 && Now() >= deadline) return {WatchEvent::Kind::kTimeout, ""};
-        if (ready < 0) return {WatchEvent::Kind::kStop, ""};  // nothing left to wait with
-        continue;
-      }
-      if (waits[0].revents) {
-        signalfd_siginfo signal_info;
-        if (read(signals_, &signal_info, sizeof signal_info) > 0)
-          return {WatchEvent::Kind::kStop, ""};
-      }
-      if (waits[1].revents && AcceptStopRequest()) return {WatchEvent::Kind::kStop, ""};
-      if (with_files && waits[2].revents) ReadNotifications();
-    }
-  }
-
-  // Everything the kernel holds, in large reads: a reader in a tight loop costs one
-  // wake-up for many closes.
-  void ReadNotifications() {
-    for (;;) {
-      const ssize_t got = read(notifications_, buffer_, sizeof buffer_);
-      if (got <= 0) return;
-      for (ssize_t at = 0; at < got;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(buffer_ + at);
-        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-        Take(*event);
-      }
-    }
-  }
-
-  void Take(const inotify_event& event) {
-    if (event.mask & IN_Q_OVERFLOW) {
-      QueueEvery(WatchEvent::Kind::kRead);  // some reads were lost: assume one
-      return;
-    }
-    if (event.mask & kFolderGone) return LoseDirectory(event.wd);
-    if (event.len == 0) return;
-    const std::string_view name(event.name);
-    std::vector<Name*> moved;
-    std::vector<int> gone;
-    for (Name& watched : names_) {
-      if (watched.parent_watch == event.wd && (event.mask & (IN_DELETE | IN_MOVED_FROM)) &&
-          watched.folder_name == name) {
-        gone.push_back(watched.target_watch);
-      }
-      if (watched.target_watch == event.wd && FileNameOf(watched.target) == name &&
-          (event.mask & watched.mask)) {
-        Queue(watched.kind, watched.path);
-      }
-      if (watched.kind == WatchEvent::Kind::kRead && (event.mask & kNameReplaced) &&
-          ((watched.name_watch == event.wd && FileNameOf(watched.path) == name) ||
-           (watched.target_watch == event.wd && FileNameOf(watched.target) == name))) {
-        moved.push_back(&watched);
-      }
-    }
-    for (Name* watched : moved) FollowAgain(*watched);
-    for (int watch : gone) LoseDirectory(watch);
-  }
-
-  // A name replaced may be a link now, or lead elsewhere; most often it is only a new
-  // signature in its place.
-  void FollowAgain(Name& watched) {
-    const std::string target = FollowLinks(watched.path).path;
-    if (target == watched.target) return;
-    watched.target = target;
-    if (WatchDirectories(watched) != 0) {
-      Queue(WatchEvent::Kind::kLost, watched.path);
-      return;
-    }
-    Queue(WatchEvent::Kind::kChange, watched.path);
-  }
-
-  // The directory was removed, moved away, or is no longer watched: the names in it
-  // are reported lost, and forgotten until they are watched again.
-  void LoseDirectory(int watch) {
-    bool lost = false;
-    for (const Name& watched : names_) {
-      if (watched.target_watch != watch && watched.name_watch != watch) continue;
-      Queue(WatchEvent::Kind::kLost, watched.path);
-      lost = true;
-    }
-    if (!lost) return;
-    std::erase_if(names_, [&](const Name& watched) {
-      return watched.target_watch == watch || watched.name_watch == watch;
-    });
-    inotify_rm_watch(notifications_, watch);  // a directory moved away is watched still
-  }
-
-  // One event of a kind and path is enough until it is taken.
-  void Queue(WatchEvent::Kind kind, const std::string& path) {
-    for (const WatchEvent& queued : pending_) {
-      if (queued.kind == kind && queued.path == path) return;
-    }
-    pending_.push_back({kind, path});
-  }
-  void QueueEvery(WatchEvent::Kind kind) {
-    for (const Name& watched : names_) {
-      if (watched.kind == kind) return Queue(kind, watched.path);
-    }
-  }
-
-  WatcherSocket socket_;
-  int listener_;
-  int signals_;
-  int notifications_;
-  std::vector<int> stop_clients_;
-  std::vector<Name> names_;
-  std::deque<WatchEvent> pending_;
-  alignas(inotify_event) char buffer_[64 * 1024];
-};
-
 // How long the browser's opener may take to say whether it opened the page.
 constexpr int kBrowserPatienceMs = 5000;
-
-// $XDG_RUNTIME_DIR when it is a folder of this user's that nobody else may enter; empty
-// otherwise.
-std::string PrivateRuntimeFolder() {
-  const char* folder = std::getenv("XDG_RUNTIME_DIR");
-  struct stat info;
-  if (!folder || *folder != '/' || lstat(folder, &info) != 0 || !S_ISDIR(info.st_mode) ||
-      info.st_uid != geteuid() || (info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-    return {};
-  }
-  return folder;
-}
-
-class PosixPrivateFile : public PrivateFile {
- public:
-  PosixPrivateFile(std::string path, std::string made_folder)
-      : path_(std::move(path)), made_folder_(std::move(made_folder)), registration_(path_) {}
-  ~PosixPrivateFile() override {
-    unlink(path_.c_str());
-    if (!made_folder_.empty()) rmdir(made_folder_.c_str());
-  }
-  const std::string& path() const override { return path_; }
-
- private:
-  std::string path_;
-  std::string made_folder_;  // the folder made for it, removed with it
-  TempFileRegistration registration_;  // a terminating signal removes it too
-};
 
 class PosixPlatform : public Platform {
  public:
@@ -847,7 +88,8 @@ class PosixPlatform : public Platform {
 
   Kind KindOf(const std::string& path) override {
     struct stat info;
-    if (stat(path.c_str(), &info) == 0) return S_ISREG(info.st_mode) ? Kind::kOrdinaryFile : Kind::kOther;
+    if (stat(path.c_str(), &info) == 0)
+      return S_ISREG(info.st_mode) ? Kind::kOrdinaryFile : Kind::kOther;
     return errno == ENOENT || errno == ENOTDIR ? Kind::kNothing : Kind::kOther;
   }
 
@@ -858,88 +100,24 @@ class PosixPlatform : public Platform {
   }
 
   std::unique_ptr<WriterLock> TryLockWriters(const std::string& path, int* code) override {
-    int fd = OpenLockFile(FollowLinks(path).path, code);
-    if (fd < 0) return nullptr;
-    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      if (errno == EINTR) continue;
-      // A network file system may give no locks at all.
-      *code = errno == EWOULDBLOCK                ? result_code::kLockViolation
-              : errno == ENOLCK || errno == EPERM ? result_code::kNotSupported
-                                                  : result_code::kGeneralFailure;
-      close(fd);
-      return nullptr;
-    }
-    return std::make_unique<FileLock>(fd);
+    return TryLockWritersOf(path, code);
   }
 
   std::unique_ptr<ShutdownHandling> HandleShutdown(std::function<void()> request) override {
-    TakeTerminatingSignals();
-    bool idle = false;
-    if (shutdown_pipe[0] < 0 || !shutdown_handled.compare_exchange_strong(idle, true)) {
-      return nullptr;
-    }
-    return std::make_unique<PosixShutdownHandling>(std::move(request));
+    return HandleTerminatingSignals(std::move(request));
   }
 
   std::unique_ptr<Watcher> StartWatcher(const std::string& store_path, int* code) override {
-    WatcherSocket socket;
-    if (int failed = ListenAsWatcher(FollowLinks(store_path).path, &socket)) {
-      *code = failed;
-      return nullptr;
-    }
-    // From now on a terminating signal waits for the watcher to take it, between two
-    // signatures, so that it never ends the process with a new file half made. The
-    // signals stay blocked until the process ends.
-    sigset_t terminating;
-    sigemptyset(&terminating);
-    for (int signal_number : {SIGTERM, SIGHUP, SIGINT}) sigaddset(&terminating, signal_number);
-    sigprocmask(SIG_BLOCK, &terminating, nullptr);
-    const int signals = signalfd(-1, &terminating, SFD_CLOEXEC | SFD_NONBLOCK);
-    const int notifications = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    if (signals < 0 || notifications < 0) {
-      // inotify_init1 says EMFILE when this user's inotify instances are used up.
-      *code = notifications < 0 && errno == EMFILE ? result_code::kNoMoreWatchInstances
-              : errno == EMFILE || errno == ENFILE ? result_code::kTooManyOpenFiles
-                                                   : result_code::kGeneralFailure;
-      if (signals >= 0) close(signals);
-      if (notifications >= 0) close(notifications);
-      CloseWatcherSocket(socket);
-      return nullptr;
-    }
+    auto watcher = StartPosixWatcher(store_path, code);
     // A watcher must never wait for someone to close a dialog.
-    dialogs_wait_ = false;
-    return std::make_unique<PosixWatcher>(socket, signals, notifications);
+    if (watcher) dialogs_wait_ = false;
+    return watcher;
   }
 
-  bool WatcherRuns(const std::string& store_path) override {
-    // A connection closed without a request is a look, which the watcher passes over.
-    const WatcherConnection watcher = ConnectToWatcher(FollowLinks(store_path).path);
-    if (watcher.fd >= 0) close(watcher.fd);
-    return watcher.reach == WatcherConnection::Reach::kOurs ||
-           watcher.reach == WatcherConnection::Reach::kBusy;
-  }
+  bool WatcherRuns(const std::string& store_path) override { return WatcherRunsFor(store_path); }
 
   int StopWatcher(const std::string& store_path, int64_t* watcher_pid) override {
-    const WatcherConnection watcher = ConnectToWatcher(FollowLinks(store_path).path);
-    switch (watcher.reach) {
-      case WatcherConnection::Reach::kNone:
-        return result_code::kFileNotFound;
-      case WatcherConnection::Reach::kForeign:
-        return result_code::kAccessDenied;
-      case WatcherConnection::Reach::kBusy:
-        return result_code::kNoAnswer;
-      case WatcherConnection::Reach::kOurs:
-        break;
-    }
-    *watcher_pid = watcher.pid;
-    int code = result_code::kNoAnswer;
-    if (send(watcher.fd, kStopRequest.data(), kStopRequest.size(), MSG_NOSIGNAL) ==
-            static_cast<ssize_t>(kStopRequest.size()) &&
-        WaitForEnd(watcher.fd, 10000)) {
-      code = 0;
-    }
-    close(watcher.fd);
-    return code;
+    return StopWatcherOf(store_path, watcher_pid);
   }
 
   void Pause(int milliseconds) override {
@@ -995,61 +173,15 @@ class PosixPlatform : public Platform {
 
   std::unique_ptr<PrivateFile> CreatePrivateFile(std::string_view suffix, std::string_view content,
                                                  int* code) override {
-    std::string made_folder;
-    std::string folder = PrivateRuntimeFolder();
-    if (folder.empty()) {
-      const char* temp = std::getenv("TMPDIR");
-      made_folder = std::string(temp && *temp == '/' ? temp : "/tmp") + "/plumo-XXXXXX";
-      if (!mkdtemp(made_folder.data())) {
-        *code = CodeForOpenError(errno, made_folder, true);
-        return nullptr;
-      }
-      folder = made_folder;
-    }
-    std::string path = folder + "/plumo-edit-XXXXXX" + std::string(suffix);
-    // O_EXCL: a name taken, by a link too, is never opened.
-    const int fd = mkostemps(path.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
-    if (fd < 0) {
-      *code = CodeForOpenError(errno, path, true);
-      if (!made_folder.empty()) rmdir(made_folder.c_str());
-      return nullptr;
-    }
-    auto file = std::make_unique<PosixPrivateFile>(path, made_folder);
-    PosixFile writer(fd, PosixFile::Ownership::kOwned);
-    *code = fchmod(fd, S_IRUSR | S_IWUSR) == 0 ? writer.Write(content) : result_code::kAccessDenied;
-    if (int closed = writer.Close(); *code == 0) *code = closed;
-    if (*code != 0) return nullptr;
-    return file;
+    return CreatePosixPrivateFile(suffix, content, code);
   }
 
   std::unique_ptr<File> OpenForReading(const std::string& path, int* code) override {
-    // Without O_NONBLOCK, opening a FIFO waits for a writer, possibly for ever.
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-      *code = CodeForOpenError(errno, path, false);
-      return nullptr;
-    }
-    struct stat info;
-    const bool known = fstat(fd, &info) == 0;
-    if (known && S_ISDIR(info.st_mode)) {
-      close(fd);
-      *code = result_code::kAccessDenied;
-      return nullptr;
-    }
-    // Reads from anything but a regular file (which ignores it) wait for data again.
-    if (!known || !S_ISREG(info.st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return std::make_unique<PosixFile>(fd, PosixFile::Ownership::kOwned);
+    return OpenPosixFileForReading(path, code);
   }
 
   std::unique_ptr<File> Create(const std::string& path, int* code) override {
-    // Without O_NONBLOCK, opening a FIFO waits for a reader, possibly for ever; with it,
-    // one without a reader is refused (ENXIO). Writes wait for room in PosixFile::Write.
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      *code = CodeForOpenError(errno, path, true);
-      return nullptr;
-    }
-    return std::make_unique<PosixFile>(fd, PosixFile::Ownership::kOwned);
+    return CreatePosixFile(path, code);
   }
 
   std::unique_ptr<File> StandardOutput() override {
@@ -1058,41 +190,12 @@ class PosixPlatform : public Platform {
 
   std::unique_ptr<File> CreateBeside(const std::string& path, Placement placement,
                                      Replacement* replacement, int* code) override {
-    FinalTarget target =
-        placement == Placement::kBesideName ? FinalTarget{path} : FollowLinks(path);
-    *replacement = Replacement{"", target.path, placement};
-    if (target.through_foreign_link) {
-      *code = result_code::kPathNotFound;
-      return nullptr;
-    }
-    struct stat info;
-    bool exists = lstat(target.path.c_str(), &info) == 0;
-    const bool may_write_in_place = placement == Placement::kBesideTargetOrInPlace;
-    if (may_write_in_place &&
-        (target.through_process_files || (exists && !S_ISREG(info.st_mode)))) {
-      return Create(path, code);
-    }
-    if (exists &&
-        (S_ISDIR(info.st_mode) || (S_ISREG(info.st_mode) && IsWriteProtected(target.path, info)))) {
-      *code = result_code::kAccessDenied;
-      return nullptr;
-    }
-    std::string temp_path = TempTemplateBeside(target.path);
-    int fd = mkostemp(temp_path.data(), O_CLOEXEC);
-    if (fd < 0) {
-      if (may_write_in_place && (errno == EACCES || errno == EPERM)) return Create(path, code);
-      *code = CodeForOpenError(errno, temp_path, true);
-      return nullptr;
-    }
-    {
+    auto file = CreateFileBeside(path, placement, replacement, code);
+    if (!replacement->temp_path.empty()) {
       std::lock_guard<std::mutex> hold(pending_mutex_);
-      pending_.try_emplace(temp_path, temp_path);
+      pending_.try_emplace(replacement->temp_path, replacement->temp_path);
     }
-    replacement->temp_path = temp_path;
-    const bool synced = placement == Placement::kBesideTarget || placement == Placement::kNewTarget;
-    auto ownership = synced ? PosixFile::Ownership::kOwnedSynced
-                                                           : PosixFile::Ownership::kOwned;
-    return std::make_unique<PosixFile>(fd, ownership);
+    return file;
   }
 
   int Replace(const Replacement& replacement) override {
@@ -1102,23 +205,7 @@ class PosixPlatform : public Platform {
   }
 
   std::vector<Leftover> LeftoversOf(const std::string& path) override {
-    const std::string target = FollowLinks(path).path;
-    const std::string pattern = FileNameOf(TempTemplateBeside(target));
-    const std::string prefix = pattern.substr(0, pattern.size() - 6);
-    std::vector<Leftover> found;
-    DIR* directory = opendir(ParentOf(target).c_str());
-    if (!directory) return found;
-    const time_t now = time(nullptr);
-    while (const dirent* entry = readdir(directory)) {
-      const std::string_view name = entry->d_name;
-      if (name.size() != pattern.size() || !name.starts_with(prefix)) continue;
-      const std::string leftover = DirectoryPrefixOf(target) + std::string(name);
-      struct stat info;
-      if (lstat(leftover.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-      found.push_back({leftover, static_cast<int64_t>(now - info.st_mtime)});
-    }
-    closedir(directory);
-    return found;
+    return LeftoversBeside(path);
   }
 
   void Remove(const std::string& path) override {
@@ -1134,36 +221,6 @@ class PosixPlatform : public Platform {
   }
 
  private:
-  int PutInPlace(const Replacement& replacement) {
-    if (replacement.in_place()) return 0;
-    const std::string& temp_path = replacement.temp_path;
-    const std::string& target = replacement.target;
-    TakeOverAccess(temp_path, target);
-    if (replacement.placement == Placement::kNewTarget) {
-      if (renameat2(AT_FDCWD, temp_path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
-        SyncDirectoryOf(target);
-        return 0;
-      }
-      return errno == EEXIST ? result_code::kFileExists : CodeForOpenError(errno, target, true);
-    }
-    const bool written_through = replacement.placement == Placement::kBesideTarget;
-    if (!written_through && Exchange(temp_path, target)) {
-      Remove(temp_path);  // now the old file
-      return 0;
-    }
-    if (rename(temp_path.c_str(), target.c_str()) != 0) {
-      // A mount point (a file bound into a container, say) is written, not replaced.
-      if (errno != EBUSY || replacement.placement != Placement::kBesideTargetOrInPlace) {
-        return CodeForOpenError(errno, target, true);
-      }
-      if (int code = CopyInPlace(temp_path, target)) return code;
-      Remove(temp_path);
-      return 0;
-    }
-    if (written_through) SyncDirectoryOf(target);
-    return 0;
-  }
-
   void EndPending(const std::string& temp_path) {
     std::lock_guard<std::mutex> hold(pending_mutex_);
     pending_.erase(temp_path);

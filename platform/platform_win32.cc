@@ -1,5 +1,10 @@
 // The platform on Windows, on the ANSI ("A") functions: file names and texts are bytes
-// in the ANSI code page and pass through unchanged.
+// in the ANSI code page and pass through unchanged. Win32Platform puts together the parts,
+// each in a file of its own: files and their result codes (file_win32.cc), replacement
+// (replacement_win32.cc), the writers' lock (writers_lock_win32.cc) on a named mutex
+// (named_mutex_win32.cc), the watcher (watcher_win32.cc), Ctrl+C and Ctrl+Break
+// (shutdown_handling_win32.cc), the private file (private_file_win32.cc) and the
+// message box (message_box_win32.cc).
 
 // windows.h first: shellapi.h needs what it declares.
 // clang-format off
@@ -7,534 +12,28 @@
 #include <shellapi.h>
 // clang-format on
 
-#include <algorithm>
-#include <cctype>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/file_win32.h"
 #include "platform/launch_plan.h"
+#include "platform/message_box_win32.h"
 #include "platform/platform.h"
+#include "platform/private_file_win32.h"
+#include "platform/replacement_win32.h"
 #include "platform/result_codes.h"
+#include "platform/shutdown_handling_win32.h"
+#include "platform/watcher_win32.h"
+#include "platform/writers_lock_win32.h"
 
 namespace plumo {
 
 namespace {
-
-enum class Operation { kOpen, kRead, kWrite, kClose };
-
-// Windows error numbers are the DOS numbers the messages show; a full disk has the
-// run time's number. A handle that is not valid is a failed read or write like any
-// other; only closing one is the harmless "file not open".
-int CodeForError(DWORD error, Operation operation) {
-  switch (error) {
-    case ERROR_SUCCESS:
-      return result_code::kGeneralFailure;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return result_code::kDiskWrite;
-    case ERROR_BROKEN_PIPE:
-    case ERROR_NO_DATA:  // what a write gets once the reader has closed its end
-      if (operation == Operation::kWrite) return result_code::kBrokenPipe;
-      return static_cast<int>(error);
-    case ERROR_INVALID_HANDLE:
-      if (operation == Operation::kRead) return result_code::kDiskRead;
-      if (operation == Operation::kWrite) return result_code::kDiskWrite;
-      return result_code::kFileNotOpen;
-    default:
-      return static_cast<int>(error);
-  }
-}
-
-int LastCode(Operation operation = Operation::kOpen) {
-  return CodeForError(GetLastError(), operation);
-}
-
-bool IsAttached(HANDLE handle) {
-  return handle != nullptr && handle != INVALID_HANDLE_VALUE &&
-         GetFileType(handle) != FILE_TYPE_UNKNOWN;
-}
-
-std::optional<FileIdentity> IdentityOfHandle(HANDLE handle) {
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(handle, &info)) return std::nullopt;
-  auto join = [](DWORD high, DWORD low) { return (uint64_t{high} << 32) | low; };
-  return FileIdentity{info.dwVolumeSerialNumber, join(info.nFileIndexHigh, info.nFileIndexLow),
-                      join(info.nFileSizeHigh, info.nFileSizeLow),
-                      static_cast<int64_t>(join(info.ftLastWriteTime.dwHighDateTime,
-                                                info.ftLastWriteTime.dwLowDateTime)),
-                      info.nNumberOfLinks};
-}
-
-class Win32File final : public File {
- public:
-  // kDiscarding stands for a standard stream that is not there: it reads nothing and
-  // takes every write.
-  enum class Ownership { kOwned, kOwnedSynced, kBorrowed, kDiscarding };
-  Win32File(HANDLE handle, Ownership ownership) : handle_(handle), ownership_(ownership) {}
-  ~Win32File() override { Close(); }
-
-  std::ptrdiff_t Read(char* data, size_t size, int* code) override {
-    if (ownership_ == Ownership::kDiscarding) return 0;
-    DWORD got = 0;
-    DWORD want = size > 1u << 30 ? 1u << 30 : static_cast<DWORD>(size);
-    if (!ReadFile(handle_, data, want, &got, nullptr)) {
-      if (GetLastError() == ERROR_BROKEN_PIPE) return 0;
-      *code = LastCode(Operation::kRead);
-      return -1;
-    }
-    return static_cast<std::ptrdiff_t>(got);
-  }
-
-  int Write(std::string_view data) override {
-    if (ownership_ == Ownership::kDiscarding) return 0;
-    while (!data.empty()) {
-      DWORD put = 0;
-      DWORD want = data.size() > 1u << 30 ? 1u << 30 : static_cast<DWORD>(data.size());
-      if (!WriteFile(handle_, data.data(), want, &put, nullptr)) return LastCode(Operation::kWrite);
-      data.remove_prefix(put);
-    }
-    return 0;
-  }
-
-  int Seek(uint64_t offset) override {
-    LARGE_INTEGER distance;
-    distance.QuadPart = static_cast<LONGLONG>(offset);
-    if (!SetFilePointerEx(handle_, distance, nullptr, FILE_BEGIN)) {
-      return LastCode(Operation::kRead);
-    }
-    return 0;
-  }
-
-  std::optional<FileIdentity> Identity() override {
-    if (closed_ || ownership_ == Ownership::kBorrowed || ownership_ == Ownership::kDiscarding ||
-        GetFileType(handle_) != FILE_TYPE_DISK) {
-      return std::nullopt;
-    }
-    return IdentityOfHandle(handle_);
-  }
-
-  int Close() override {
-    if (closed_) return 0;
-    closed_ = true;
-    int code = 0;
-    if (ownership_ == Ownership::kOwnedSynced && !FlushFileBuffers(handle_)) {
-      code = LastCode(Operation::kWrite);
-    }
-    if ((ownership_ == Ownership::kOwned || ownership_ == Ownership::kOwnedSynced) &&
-        !CloseHandle(handle_) && code == 0) {
-      code = LastCode(Operation::kClose);
-    }
-    return code;
-  }
-
- private:
-  HANDLE handle_;
-  Ownership ownership_;
-  bool closed_ = false;
-};
-
-std::unique_ptr<File> OpenHandle(const std::string& path, DWORD access, DWORD disposition,
-                                 Win32File::Ownership ownership, int* code) {
-  HANDLE handle = CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    *code = LastCode();
-    return nullptr;
-  }
-  return std::make_unique<Win32File>(handle, ownership);
-}
-
-// A handle for looking at a file or directory, not for reading or writing it.
-HANDLE OpenForQuery(const std::string& path) {
-  return CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
-// A name in the device namespace (\\.\...), or a DOS device name (NUL, CON, COM1, ...,
-// with any directory or extension): no file that could be replaced.
-bool IsDeviceName(const std::string& path) {
-  if (path.starts_with("\\\\.\\") || path.starts_with("//./")) return true;
-  std::string_view name(path);
-  size_t separator = name.find_last_of("\\/:");
-  if (separator != std::string_view::npos) name.remove_prefix(separator + 1);
-  name = name.substr(0, name.find('.'));
-  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-  for (std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
-    if (EqualsIgnoringCase(name, device)) return true;
-  }
-  return name.size() == 4 &&
-         (EqualsIgnoringCase(name.substr(0, 3), "COM") ||
-          EqualsIgnoringCase(name.substr(0, 3), "LPT")) &&
-         name[3] >= '1' && name[3] <= '9';
-}
-
-// Where a symbolic link (a reparse point) leads; any other path as it is.
-std::string FinalTargetOf(const std::string& path) {
-  DWORD attributes = GetFileAttributesA(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    return path;
-  }
-  HANDLE handle = OpenForQuery(path);
-  if (handle == INVALID_HANDLE_VALUE) return path;
-  std::string final_path(MAX_PATH, '\0');
-  DWORD length =
-      GetFinalPathNameByHandleA(handle, final_path.data(), static_cast<DWORD>(final_path.size()),
-                                FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-  if (length >= final_path.size()) {
-    final_path.resize(length + 1);
-    length =
-        GetFinalPathNameByHandleA(handle, final_path.data(), static_cast<DWORD>(final_path.size()),
-                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-  }
-  CloseHandle(handle);
-  if (length == 0 || length >= final_path.size()) return path;
-  final_path.resize(length);
-  if (final_path.starts_with("\\\\?\\UNC\\")) return "\\\\" + final_path.substr(8);
-  if (final_path.starts_with("\\\\?\\")) return final_path.substr(4);
-  return final_path;
-}
-
-// The code that replacing `target` must fail with before anything is written: 5 for a
-// directory or a read-only file, the open's own code for a file this process may not
-// write; 0 when it may be replaced.
-int RefusalToReplace(const std::string& target) {
-  DWORD attributes = GetFileAttributesA(target.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return 0;
-  if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) {
-    return result_code::kAccessDenied;
-  }
-  HANDLE handle = CreateFileA(target.c_str(), GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle != INVALID_HANDLE_VALUE) {
-    CloseHandle(handle);
-    return 0;
-  }
-  // A program that holds the file open may still let it be written in place.
-  DWORD error = GetLastError();
-  return error == ERROR_SHARING_VIOLATION ? 0 : CodeForError(error, Operation::kOpen);
-}
-
-// Copies the file at `from` over the content of `to`. Returns 0 or a result code.
-int CopyInPlace(const std::string& from, const std::string& to) {
-  int code = 0;
-  auto source = OpenHandle(from, GENERIC_READ, OPEN_EXISTING, Win32File::Ownership::kOwned, &code);
-  if (!source) return code;
-  auto target =
-      OpenHandle(to, GENERIC_WRITE, TRUNCATE_EXISTING, Win32File::Ownership::kOwned, &code);
-  if (!target) return code;
-  std::vector<char> buffer(64 * 1024);
-  for (;;) {
-    std::ptrdiff_t got = source->Read(buffer.data(), buffer.size(), &code);
-    if (got <= 0) break;
-    code = target->Write(std::string_view(buffer.data(), static_cast<size_t>(got)));
-    if (code != 0) break;
-  }
-  int close_code = target->Close();
-  return code != 0 ? code : close_code;
-}
-
-// Six characters for the name of a new file beside another, as mkstemp makes them on
-// POSIX: from the process, the time and `attempt`, so that processes rarely meet.
-std::string TempSuffix(unsigned attempt) {
-  constexpr std::string_view kDigits = "abcdefghijklmnopqrstuvwxyz0123456789";
-  uint64_t seed = (static_cast<uint64_t>(GetCurrentProcessId()) << 32) ^ GetTickCount64() ^
-                  (static_cast<uint64_t>(attempt) * 0x9e3779b97f4a7c15ull);
-  std::string suffix;
-  for (int i = 0; i < 6; ++i) {
-    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-    suffix += kDigits[(seed >> 33) % kDigits.size()];
-  }
-  return suffix;
-}
-
-// Seconds from `time` to now.
-int64_t AgeOf(const FILETIME& time) {
-  FILETIME now;
-  GetSystemTimeAsFileTime(&now);
-  auto ticks = [](const FILETIME& t) {
-    return static_cast<int64_t>((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
-  };
-  return (ticks(now) - ticks(time)) / 10000000;
-}
-
-// A named mutex, derived from the store's full path, which the system releases when
-// the process ends: no file of its own.
-class MutexLock final : public WriterLock {
- public:
-  explicit MutexLock(HANDLE mutex) : mutex_(mutex) {}
-  ~MutexLock() override {
-    ReleaseMutex(mutex_);
-    CloseHandle(mutex_);
-  }
-
- private:
-  HANDLE mutex_;
-};
-
-// A name for a kernel object of `target`: paths differ only in case and in their kind
-// of slash on Windows, and a name holds no backslash and fits MAX_PATH, so the path is
-// hashed (FNV-1a).
-std::string ObjectNameOf(const char* prefix, const std::string& target) {
-  std::string full(MAX_PATH, '\0');
-  DWORD length = GetFullPathNameA(target.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-  if (length >= full.size()) {
-    full.resize(length + 1);
-    length = GetFullPathNameA(target.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-  }
-  full.resize(length > 0 && length < full.size() ? length : 0);
-  if (full.empty()) full = target;
-  uint64_t hash = 14695981039346656037ull;
-  for (char c : full) {
-    char folded = c == '/' ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    hash = (hash ^ static_cast<unsigned char>(folded)) * 1099511628211ull;
-  }
-  char name[64];
-  std::snprintf(name, sizeof name, "Local\\%s-%016llx", prefix,
-                static_cast<unsigned long long>(hash));
-  return name;
-}
-
-// The name of the writers' lock of `target`.
-std::string LockNameOf(const std::string& target) { return ObjectNameOf("plumo-writer", target); }
-
-// The named mutex `name`, taken without waiting, or null with *code set: 33 when another
-// process holds it.
-HANDLE TryTakeMutex(const std::string& name, int* code) {
-  HANDLE mutex = CreateMutexA(nullptr, FALSE, name.c_str());
-  if (!mutex) {
-    *code = LastCode();
-    return nullptr;
-  }
-  DWORD waited = WaitForSingleObject(mutex, 0);
-  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) return mutex;
-  CloseHandle(mutex);
-  *code = waited == WAIT_TIMEOUT ? result_code::kLockViolation : result_code::kGeneralFailure;
-  return nullptr;
-}
-
-std::string DirectoryOf(const std::string& path) {
-  std::string full(MAX_PATH, '\0');
-  DWORD length =
-      GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-  if (length == 0 || length >= full.size())
-    full = path;
-  else
-    full.resize(length);
-  size_t separator = full.find_last_of("\\/");
-  if (separator == std::string::npos) return ".";
-  return full.substr(0, separator == 2 && full[1] == ':' ? 3 : separator);
-}
-
-// The watcher of a store holds a mutex of this name, and waits on an event of this name
-// followed by "-stop". The store is known by its folder (volume and file index) and its
-// file name, so that two paths to one folder meet one watcher.
-std::string WatcherNameOf(const std::string& store_path) {
-  const std::string target = FinalTargetOf(store_path);
-  const std::string folder = DirectoryOf(target);
-  HANDLE handle = OpenForQuery(folder);
-  std::optional<FileIdentity> identity;
-  if (handle != INVALID_HANDLE_VALUE) {
-    identity = IdentityOfHandle(handle);
-    CloseHandle(handle);
-  }
-  if (!identity) return ObjectNameOf("plumo-watch", target);
-  const size_t separator = target.find_last_of("\\/");
-  const std::string file_name =
-      separator == std::string::npos ? target : target.substr(separator + 1);
-  uint64_t hash = 14695981039346656037ull;
-  for (char c : file_name) {
-    hash = (hash ^ static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(c)))) *
-           1099511628211ull;
-  }
-  char name[96];
-  std::snprintf(name, sizeof name, "Local\\plumo-watch-%llx-%llx-%016llx",
-                static_cast<unsigned long long>(identity->device),
-                static_cast<unsigned long long>(identity->index),
-                static_cast<unsigned long long>(hash));
-  return name;
-}
-
-// Set by the hidden window when the session ends: the user logs out or the system
-// shuts down.
-bool session_ending = false;
-
-LRESULT CALLBACK SessionWindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_QUERYENDSESSION) return TRUE;
-  if (message == WM_ENDSESSION) {
-    if (wparam) session_ending = true;
-    return 0;
-  }
-  return DefWindowProcA(window, message, wparam, lparam);
-}
-
-// A top-level window that is never shown: the end of the session is told only to
-// windows. A message-only window would not hear it.
-HWND CreateSessionWindow() {
-  WNDCLASSA window_class = {};
-  window_class.lpfnWndProc = SessionWindowProcedure;
-  window_class.hInstance = GetModuleHandleA(nullptr);
-  window_class.lpszClassName = "PlumoWatcher";
-  RegisterClassA(&window_class);
-  return CreateWindowExA(0, window_class.lpszClassName, "Plumo", WS_OVERLAPPED, 0, 0, 0, 0, nullptr,
-                         nullptr, window_class.hInstance, nullptr);
-}
-
-// No notification reports a read on Windows: NTFS updates the last-access time at
-// most once an hour, if at all. The watcher waits for a stop request, the end of the
-// session and changes in the store's directory.
-class Win32Watcher final : public Watcher {
- public:
-  Win32Watcher(HANDLE mutex, HANDLE stop)
-      : mutex_(mutex), stop_(stop), window_(CreateSessionWindow()) {}
-  ~Win32Watcher() override {
-    for (const Change& change : changes_) FindCloseChangeNotification(change.handle);
-    if (window_) DestroyWindow(window_);
-    CloseHandle(stop_);
-    ReleaseMutex(mutex_);
-    CloseHandle(mutex_);
-  }
-
-  int WatchReads(const std::string&) override { return result_code::kNotSupported; }
-
-  int WatchChanges(const std::string& path) override {
-    HANDLE handle = FindFirstChangeNotificationA(
-        DirectoryOf(FinalTargetOf(path)).c_str(), FALSE,
-        FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_SIZE);
-    if (handle == INVALID_HANDLE_VALUE) return LastCode();
-    changes_.push_back({handle, path});
-    return 0;
-  }
-
-  void Forget(const std::string& path) override {
-    std::erase_if(changes_, [&](const Change& change) {
-      if (change.path != path) return false;
-      FindCloseChangeNotification(change.handle);
-      return true;
-    });
-  }
-
-  WatchEvent Wait(int64_t milliseconds) override { return WaitFor(milliseconds, true); }
-  // A change signalled meanwhile stays signalled for the next Wait.
-  WatchEvent WaitForStop(int64_t milliseconds) override { return WaitFor(milliseconds, false); }
-
-  int EnterDirectoryOf(const std::string& path) override {
-    return SetCurrentDirectoryA(DirectoryOf(path).c_str()) ? 0 : LastCode();
-  }
-
-  int64_t Now() override { return static_cast<int64_t>(GetTickCount64()); }
-
-  void Note(std::string_view text) override {
-    HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-    if (IsAttached(error))
-      Win32File(error, Win32File::Ownership::kBorrowed).Write(std::string(text) + "\r\n");
-  }
-
- private:
-  struct Change {
-    HANDLE handle;
-    std::string path;
-  };
-
-  WatchEvent WaitFor(int64_t milliseconds, bool with_files) {
-    const int64_t deadline = milliseconds < 0 ? -1 : Now() + milliseconds;
-    std::vector<HANDLE> handles = {stop_};
-    if (with_files) {
-      for (const Change& change : changes_) handles.push_back(change.handle);
-    }
-    const DWORD count = static_cast<DWORD>(handles.size());
-    for (;;) {
-      if (session_ending) return {WatchEvent::Kind::kStop, ""};
-      const int64_t left = deadline < 0 ? -1 : std::max<int64_t>(deadline - Now(), 0);
-      const DWORD timeout =
-          left < 0 ? INFINITE : static_cast<DWORD>(std::min<int64_t>(left, 0x7FFFFFFF));
-      const DWORD waited =
-          MsgWaitForMultipleObjects(count, handles.data(), FALSE, timeout, QS_ALLINPUT);
-      if (waited == WAIT_OBJECT_0) return {WatchEvent::Kind::kStop, ""};
-      if (waited > WAIT_OBJECT_0 && waited < WAIT_OBJECT_0 + count) {
-        const Change& change = changes_[waited - WAIT_OBJECT_0 - 1];
-        FindNextChangeNotification(change.handle);
-        return {WatchEvent::Kind::kChange, change.path};
-      }
-      if (waited == WAIT_OBJECT_0 + count) {
-        MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
-        continue;
-      }
-      if (waited == WAIT_TIMEOUT && (deadline < 0 || Now() >= deadline)) {
-        return {WatchEvent::Kind::kTimeout, ""};
-      }
-      if (waited == WAIT_FAILED) return {WatchEvent::Kind::kStop, ""};  // nothing left to wait with
-    }
-  }
-
-  HANDLE mutex_;
-  HANDLE stop_;
-  HWND window_;
-  std::vector<Change> changes_;
-};
-
-class Win32PrivateFile : public PrivateFile {
- public:
-  explicit Win32PrivateFile(std::string path) : path_(std::move(path)) {}
-  ~Win32PrivateFile() override { DeleteFileA(path_.c_str()); }
-  const std::string& path() const override { return path_; }
-
- private:
-  std::string path_;
-};
-
-struct MessageBoxArguments {
-  std::string text;
-  std::string caption;
-  UINT type;
-};
-
-DWORD WINAPI ShowMessageBox(void* arguments) {
-  std::unique_ptr<MessageBoxArguments> box(static_cast<MessageBoxArguments*>(arguments));
-  MessageBoxA(nullptr, box->text.c_str(), box->caption.c_str(), box->type);
-  return 0;
-}
-
-// What Ctrl+C and Ctrl+Break call while the program handles its own shutdown; the
-// system calls the handler on a thread of its own.
-std::mutex shutdown_mutex;
-std::function<void()> shutdown_request;
-
-BOOL WINAPI OnConsoleControl(DWORD event) {
-  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-  std::lock_guard<std::mutex> hold(shutdown_mutex);
-  if (!shutdown_request) return FALSE;
-  shutdown_request();
-  return TRUE;
-}
-
-class Win32ShutdownHandling final : public ShutdownHandling {
- public:
-  ~Win32ShutdownHandling() override {
-    std::lock_guard<std::mutex> hold(shutdown_mutex);
-    SetConsoleCtrlHandler(OnConsoleControl, FALSE);
-    shutdown_request = nullptr;
-  }
-};
 
 class Win32Platform : public Platform {
  public:
@@ -585,19 +84,7 @@ class Win32Platform : public Platform {
       report += "\r\n";
       Win32File(error, Win32File::Ownership::kBorrowed).Write(report);
     }
-    UINT type = MB_OK | MB_ICONEXCLAMATION;
-    if (style == MessageStyle::kSystemError) type = MB_OK | MB_ICONHAND | MB_SYSTEMMODAL;
-    if (style == MessageStyle::kInformation) type = MB_OK | MB_ICONINFORMATION;
-    auto* box = new MessageBoxArguments{std::string(text), std::string(caption), type};
-    if (!dialogs_wait_) {
-      // A watcher must never wait for someone to close a box: a thread of its own shows it.
-      HANDLE thread = CreateThread(nullptr, 0, ShowMessageBox, box, 0, nullptr);
-      if (thread) {
-        CloseHandle(thread);
-        return;
-      }
-    }
-    ShowMessageBox(box);
+    OpenMessageBox(caption, text, style, dialogs_wait_);
   }
 
   bool HasStandardOutput() override { return IsAttached(GetStdHandle(STD_OUTPUT_HANDLE)); }
@@ -649,36 +136,15 @@ class Win32Platform : public Platform {
 
   std::unique_ptr<PrivateFile> CreatePrivateFile(std::string_view suffix, std::string_view content,
                                                  int* code) override {
-    // The temporary folder of the user's profile, which other users may not enter.
-    char folder[MAX_PATH + 1];
-    const DWORD length = GetTempPathA(sizeof folder, folder);
-    if (length == 0 || length > MAX_PATH) {
-      *code = LastCode();
-      return nullptr;
-    }
-    for (unsigned attempt = 0;; ++attempt) {
-      std::string name = std::string(folder, length) + "plumo-edit-" +
-                         std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt) +
-                         std::string(suffix);
-      auto file = OpenHandle(name, GENERIC_WRITE, CREATE_NEW, Win32File::Ownership::kOwned, code);
-      if (!file) {
-        if (*code != ERROR_FILE_EXISTS || attempt > 100) return nullptr;
-        continue;
-      }
-      auto made = std::make_unique<Win32PrivateFile>(name);
-      *code = file->Write(content);
-      if (int closed = file->Close(); *code == 0) *code = closed;
-      if (*code != 0) return nullptr;
-      return made;
-    }
+    return CreateWin32PrivateFile(suffix, content, code);
   }
 
   std::unique_ptr<File> OpenForReading(const std::string& path, int* code) override {
-    return OpenHandle(path, GENERIC_READ, OPEN_EXISTING, Win32File::Ownership::kOwned, code);
+    return OpenWin32FileForReading(path, code);
   }
 
   std::unique_ptr<File> Create(const std::string& path, int* code) override {
-    return OpenHandle(path, GENERIC_WRITE, CREATE_ALWAYS, Win32File::Ownership::kOwned, code);
+    return CreateWin32File(path, code);
   }
 
   std::unique_ptr<File> StandardOutput() override {
@@ -691,67 +157,10 @@ class Win32Platform : public Platform {
 
   std::unique_ptr<File> CreateBeside(const std::string& path, Placement placement,
                                      Replacement* replacement, int* code) override {
-    const bool may_write_in_place = placement == Placement::kBesideTargetOrInPlace;
-    if (may_write_in_place && IsDeviceName(path)) {
-      *replacement = Replacement{"", path, placement};
-      return Create(path, code);
-    }
-    std::string target = placement == Placement::kBesideName ? path : FinalTargetOf(path);
-    *replacement = Replacement{"", target, placement};
-    if (int refusal = RefusalToReplace(target)) {
-      *code = refusal;
-      return nullptr;
-    }
-    for (unsigned attempt = 0;; ++attempt) {
-      std::string name = target + ".plumo-" + TempSuffix(attempt);
-      const bool synced =
-          placement == Placement::kBesideTarget || placement == Placement::kNewTarget;
-      auto ownership = synced ? Win32File::Ownership::kOwnedSynced
-                                                             : Win32File::Ownership::kOwned;
-      auto file = OpenHandle(name, GENERIC_WRITE, CREATE_NEW, ownership, code);
-      if (file) {
-        replacement->temp_path = name;
-        return file;
-      }
-      if (*code == ERROR_ACCESS_DENIED && may_write_in_place) {
-        // A directory that takes no new files, while the target may be written.
-        replacement->temp_path.clear();
-        return Create(path, code);
-      }
-      if (*code != ERROR_FILE_EXISTS || attempt > 100) return nullptr;
-    }
+    return CreateFileBeside(path, placement, replacement, code);
   }
 
-  int Replace(const Replacement& replacement) override {
-    if (replacement.in_place()) return 0;
-    const std::string& temp_path = replacement.temp_path;
-    const std::string& target = replacement.target;
-    DWORD attributes = GetFileAttributesA(target.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES) {
-      const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                         FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-      if (attributes & kept) SetFileAttributesA(temp_path.c_str(), attributes & kept);
-    }
-    if (replacement.placement == Placement::kNewTarget) {
-      if (MoveFileExA(temp_path.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) return 0;
-      DWORD error = GetLastError();
-      if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return result_code::kFileExists;
-      return CodeForError(error, Operation::kOpen);
-    }
-    DWORD flags = MOVEFILE_REPLACE_EXISTING;
-    if (replacement.placement == Placement::kBesideTarget) flags |= MOVEFILE_WRITE_THROUGH;
-    if (MoveFileExA(temp_path.c_str(), target.c_str(), flags)) return 0;
-    DWORD error = GetLastError();
-    // Another program holds the target open without letting it be replaced: write it
-    // in place, as the target would have been written without a new file.
-    bool held_open = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
-    if (!held_open || replacement.placement != Placement::kBesideTargetOrInPlace) {
-      return CodeForError(error, Operation::kOpen);
-    }
-    if (int code = CopyInPlace(temp_path, target)) return code;
-    DeleteFileA(temp_path.c_str());
-    return 0;
-  }
+  int Replace(const Replacement& replacement) override { return PutInPlace(replacement); }
 
   Kind KindOf(const std::string& path) override {
     DWORD attributes = GetFileAttributesA(FinalTargetOf(path).c_str());
@@ -765,59 +174,25 @@ class Win32Platform : public Platform {
   }
 
   std::unique_ptr<WriterLock> TryLockWriters(const std::string& path, int* code) override {
-    HANDLE mutex = TryTakeMutex(LockNameOf(FinalTargetOf(path)), code);
-    return mutex ? std::make_unique<MutexLock>(mutex) : nullptr;
+    return TryLockWritersOf(path, code);
   }
 
   std::unique_ptr<Watcher> StartWatcher(const std::string& store_path, int* code) override {
-    const std::string name = WatcherNameOf(store_path);
-    HANDLE mutex = TryTakeMutex(name, code);
-    if (!mutex) return nullptr;
-    HANDLE stop = CreateEventA(nullptr, FALSE, FALSE, (name + "-stop").c_str());
-    if (!stop) {
-      *code = LastCode();
-      ReleaseMutex(mutex);
-      CloseHandle(mutex);
-      return nullptr;
-    }
-    ResetEvent(stop);  // a request meant for a watcher that has gone
-    dialogs_wait_ = false;
-    return std::make_unique<Win32Watcher>(mutex, stop);
+    auto watcher = StartWin32Watcher(store_path, code);
+    if (watcher) dialogs_wait_ = false;
+    return watcher;
   }
 
-  bool WatcherRuns(const std::string& store_path) override {
-    HANDLE stop = OpenEventA(SYNCHRONIZE, FALSE, (WatcherNameOf(store_path) + "-stop").c_str());
-    if (!stop) return false;
-    CloseHandle(stop);
-    return true;
-  }
+  bool WatcherRuns(const std::string& store_path) override { return WatcherRunsFor(store_path); }
 
   int StopWatcher(const std::string& store_path, int64_t* watcher_pid) override {
-    *watcher_pid = 0;  // a mutex does not tell its holder
-    const std::string name = WatcherNameOf(store_path);
-    HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, name.c_str());
-    HANDLE stop = OpenEventA(EVENT_MODIFY_STATE, FALSE, (name + "-stop").c_str());
-    if (!stop) {
-      if (mutex) CloseHandle(mutex);
-      return GetLastError() == ERROR_FILE_NOT_FOUND ? result_code::kFileNotFound : LastCode();
-    }
-    SetEvent(stop);
-    CloseHandle(stop);
-    if (!mutex) return 0;
-    // The watcher's mutex is free once it ended.
-    const DWORD waited = WaitForSingleObject(mutex, 10000);
-    if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) ReleaseMutex(mutex);
-    CloseHandle(mutex);
-    return waited == WAIT_TIMEOUT ? result_code::kNoAnswer : 0;
+    return StopWatcherOf(store_path, watcher_pid);
   }
 
   void Pause(int milliseconds) override { Sleep(static_cast<DWORD>(milliseconds)); }
 
   std::unique_ptr<ShutdownHandling> HandleShutdown(std::function<void()> request) override {
-    std::lock_guard<std::mutex> hold(shutdown_mutex);
-    if (shutdown_request || !SetConsoleCtrlHandler(OnConsoleControl, TRUE)) return nullptr;
-    shutdown_request = std::move(request);
-    return std::make_unique<Win32ShutdownHandling>();
+    return HandleConsoleShutdown(std::move(request));
   }
 
   std::optional<FileIdentity> IdentityOf(const std::string& path) override {
@@ -829,27 +204,7 @@ class Win32Platform : public Platform {
   }
 
   std::vector<Leftover> LeftoversOf(const std::string& path) override {
-    const std::string prefix = FinalTargetOf(path) + ".plumo-";
-    const size_t slash = prefix.find_last_of("/\\");
-    const std::string directory = slash == std::string::npos ? "" : prefix.substr(0, slash + 1);
-    const size_t name_size = prefix.size() - directory.size() + 6;
-    std::vector<Leftover> found;
-    WIN32_FIND_DATAA entry;
-    HANDLE search = FindFirstFileA((prefix + "??????").c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE) return found;
-    do {
-      const DWORD kNotOrdinary = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
-      // "?" matches no character too at the end of a name, and a short (8.3) name is
-      // matched as well as the long one returned.
-      const std::string_view name = entry.cFileName;
-      if (name.size() != name_size || (entry.dwFileAttributes & kNotOrdinary) ||
-          _strnicmp(name.data(), prefix.c_str() + directory.size(), name_size - 6) != 0) {
-        continue;
-      }
-      found.push_back({directory + entry.cFileName, AgeOf(entry.ftLastWriteTime)});
-    } while (FindNextFileA(search, &entry));
-    FindClose(search);
-    return found;
+    return LeftoversBeside(path);
   }
 
   void Remove(const std::string& path) override { DeleteFileA(path.c_str()); }
