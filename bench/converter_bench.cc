@@ -40,8 +40,8 @@ void BM_Convert(benchmark::State& state) {
   }
   const long peak_kib = PeakMemoryKib(directory, PLUMO1_2_EXE);
   state.counters["data_MB"] = megabytes;
-  state.counters["MB_per_s"] =
-      benchmark::Counter(megabytes * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["MB_per_s"] = benchmark::Counter(
+      megabytes * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["peak_RSS_KiB"] = static_cast<double>(peak_kib);
   fs::remove_all(directory);
 }

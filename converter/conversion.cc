@@ -15,9 +15,7 @@ std::string Setting(std::string_view key, std::string_view value) {
   return std::string(key) + "=" + std::string(value);
 }
 
-void ReadLine(TextReader& data, std::string* line) {
-  data.ReadLine(kConverterLineLimit, line);
-}
+void ReadLine(TextReader& data, std::string* line) { data.ReadLine(kConverterLineLimit, line); }
 
 // Reads past the comment lines that may follow a section line. At the end of the text
 // the line read is empty, which ends this too.

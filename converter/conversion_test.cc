@@ -41,17 +41,17 @@ TEST(Conversion, DataFilesGiveExactlyTheseStores) {
        Lines({"[Files]", "C:\\INTERNET\\EUDORA.EXE", "C:\\INTERNET\\SIGNATUR.PCE", "[Header]",
               "first header line", "second header line", ";", "[Body]", "entry one, first line",
               "entry one, second line", ";", "entry two", ";"}),
-       Lines({"[Files]", "MailClient=C:\\INTERNET\\EUDORA.EXE", "SigFile=C:\\INTERNET\\SIGNATUR.PCE",
-              "Time=30", "Auto=1", "Sigs=0", " ", "[Header]", "first header line",
-              "second header line", ";", "", "[Body]", ";", "entry one, first line",
-              "entry one, second line", ";", "entry two", ";"}),
+       Lines({"[Files]", "MailClient=C:\\INTERNET\\EUDORA.EXE",
+              "SigFile=C:\\INTERNET\\SIGNATUR.PCE", "Time=30", "Auto=1", "Sigs=0", " ", "[Header]",
+              "first header line", "second header line", ";", "", "[Body]", ";",
+              "entry one, first line", "entry one, second line", ";", "entry two", ";"}),
        2},
       {"comment lines after each section line, extra files line ignored",
        Lines({"stray line", "[Files]", "; comment", "C:\\MAIL\\MAIL.EXE", "C:\\MAIL\\SIG.TXT",
               "ignored", "[Header]", ";c1", ";c2", "h", ";", "[Body]", ";c", ";c", "A", ";", "B",
               ";"}),
-       Lines({"[Files]"}) + kFilesLines + Lines({"[Header]", "h", ";", "", "[Body]", ";", "A", ";",
-                                                 "B", ";"}),
+       Lines({"[Files]"}) + kFilesLines +
+           Lines({"[Header]", "h", ";", "", "[Body]", ";", "A", ";", "B", ";"}),
        2},
       {"signature file line taken whole although it begins with ;",
        Lines({"[Files]", "m", ";sig", "[Body]", "A", ";"}),
@@ -74,21 +74,21 @@ TEST(Conversion, DataFilesGiveExactlyTheseStores) {
       {"header before files",
        Lines({"[Header]", "h", ";", "[Files]", "C:\\MAIL\\MAIL.EXE", "C:\\MAIL\\SIG.TXT", "[Body]",
               "A", ";"}),
-       Lines({"[Header]", "h", ";", "", "[Files]"}) + kFilesLines + Lines({"[Body]", ";", "A", ";"}),
+       Lines({"[Header]", "h", ";", "", "[Files]"}) + kFilesLines +
+           Lines({"[Body]", ";", "A", ";"}),
        1},
       {"a section twice is converted twice",
        Lines({"[Header]", "a", ";", "[Header]", "b", ";", "[Body]", "A", ";"}),
        Lines({"[Header]", "a", ";", "", "[Header]", "b", ";", "", "[Body]", ";", "A", ";"}), 1},
-      {"lines of 120 and 121 characters",
-       Lines({"[Body]", long120, long120 + "x", ";"}),
+      {"lines of 120 and 121 characters", Lines({"[Body]", long120, long120 + "x", ";"}),
        Lines({"[Body]", ";", long120, long120, ";"}), 1},
-      {"body ending without a separator",
-       Lines({"[Body]", "A", ";", "B"}), Lines({"[Body]", ";", "A", ";", "B"}), 1},
+      {"body ending without a separator", Lines({"[Body]", "A", ";", "B"}),
+       Lines({"[Body]", ";", "A", ";", "B"}), 1},
       {"comment line inside the body is a separator",
        Lines({"[Body]", "A", "; a comment", "B", ";"}),
        Lines({"[Body]", ";", "A", "; a comment", "B", ";"}), 2},
-      {"empty body line is an entry line, never counted",
-       Lines({"[Body]", "", "A", "", ";"}), Lines({"[Body]", ";", "", "A", "", ";"}), 1},
+      {"empty body line is an entry line, never counted", Lines({"[Body]", "", "A", "", ";"}),
+       Lines({"[Body]", ";", "", "A", "", ";"}), 1},
       {"files section with a single line takes the next section line",
        Lines({"[Files]", "C:\\MAIL.EXE", "[Header]", "h", ";", "[Body]", "A", ";"}),
        Lines({"[Files]", "MailClient=C:\\MAIL.EXE", "SigFile=[Header]", "Time=30", "Auto=1",
@@ -109,10 +109,12 @@ TEST(Conversion, DataFilesGiveExactlyTheseStores) {
 }
 
 TEST(Conversion, WithoutBodyLineItEndsAtTheEndOfTheText) {
-  const std::string data_files[] = {
-      "", Lines({"[Files]", "m", "s", "[Header]", "h", ";"}), Lines({"[Header]", "[Body]", "A", ";"}),
-      LfLines({"[Files]", "m", "s", "[Header]", "h", ";"}), Lines({"[Files]"}),
-      std::string(100000, '\0')};
+  const std::string data_files[] = {"",
+                                    Lines({"[Files]", "m", "s", "[Header]", "h", ";"}),
+                                    Lines({"[Header]", "[Body]", "A", ";"}),
+                                    LfLines({"[Files]", "m", "s", "[Header]", "h", ";"}),
+                                    Lines({"[Files]"}),
+                                    std::string(100000, '\0')};
   for (const std::string& data : data_files) {
     std::string store;
     EXPECT_FALSE(Convert(data, &store).found_body) << data;

@@ -410,9 +410,9 @@ TEST_F(EditorRun, LongNamesAreReadWholeByGetAndCheck) {
   const std::string long_client = "mutt" + std::string(292, 'x');
   platform.startable = {long_client};
   platform.missing_directories = {"/home/user/" + std::string(290, 'd')};
-  platform.files[kPath] = Lines({"[Files]", "MailClient=" + long_client, "SigFile=" + long_name,
-                                 "Sig2File=", "Sigs=1", "[Header]", "h", ";", "[Body]", ";", "one",
-                                 ";"});
+  platform.files[kPath] =
+      Lines({"[Files]", "MailClient=" + long_client, "SigFile=" + long_name, "Sig2File=", "Sigs=1",
+             "[Header]", "h", ";", "[Body]", ";", "one", ";"});
   ASSERT_EQ(Run({"get", "SigFile"}), 0);
   EXPECT_EQ(platform.standard_output, long_name + "\n");
   platform.standard_output.clear();

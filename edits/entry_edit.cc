@@ -116,8 +116,9 @@ std::optional<EditFailure> InitStore(FileSystem& files, const std::string& path,
   for (const std::string& line :
        {std::string(kFilesLine), Setting(kMailClientKey, settings.mail_client),
         Setting(kSigFileKey, settings.sig_file), Setting(kSig2FileKey, settings.sig2_file),
-        Setting(kSigsKey, "0"), Setting(kRevKey, "0"), std::string(), std::string(kHeaderLine), std::string(kSeparatorLine),
-        std::string(), std::string(kBodyLine), std::string(kSeparatorLine)}) {
+        Setting(kSigsKey, "0"), Setting(kRevKey, "0"), std::string(), std::string(kHeaderLine),
+        std::string(kSeparatorLine), std::string(), std::string(kBodyLine),
+        std::string(kSeparatorLine)}) {
     out.Write(line + end);
   }
   // A store made meanwhile is not replaced: the move itself refuses to.

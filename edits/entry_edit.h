@@ -35,8 +35,7 @@ using EntrySource = std::function<std::optional<EditFailure>(const EntrySink&)>;
 // another number of entries (a file changed between the two), nothing is changed.
 std::optional<EditFailure> AppendEntries(FileSystem& files, OpenedStore& store,
                                          const EntrySource& source);
-std::optional<EditFailure> AddEntry(FileSystem& files, OpenedStore& store,
-                                    const EntryLines& lines);
+std::optional<EditFailure> AddEntry(FileSystem& files, OpenedStore& store, const EntryLines& lines);
 std::optional<EditFailure> ReplaceEntry(FileSystem& files, OpenedStore& store, int64_t number,
                                         const EntryLines& lines);
 // Removes entry `number` and its closing separator line, and sets Sigs.

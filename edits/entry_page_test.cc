@@ -21,7 +21,8 @@ TEST(EntryPage, WindowsOnTheEntriesThatMatch) {
   FakePlatform platform;
   // Sigs 3 leaves entry 4 undrawn; the tail is in no entry.
   platform.files[kPath] =
-      "[Files]\r\nSigs=3\r\n[Body]\r\n;\r\nApple\r\n;\r\n;\r\npear\r\nAPPLE pie\r\n;\r\nfig\r\n;\r\n"
+      "[Files]\r\nSigs=3\r\n[Body]\r\n;\r\nApple\r\n;\r\n;\r\npear\r\nAPPLE "
+      "pie\r\n;\r\nfig\r\n;\r\n"
       "apple tail\r\n";
   const PageCase cases[] = {
       {"all", 0, 10, "", 4, {1, 2, 3, 4}},

@@ -21,13 +21,13 @@ inline constexpr std::string_view kFortuneSeparator = "%";
 struct ImportReport {
   int64_t added = 0;
   int64_t skipped = 0;
-  int64_t overstrike_runs = 0;  // dropped from the lines, which keep their letters
+  int64_t overstrike_runs = 0;     // dropped from the lines, which keep their letters
   std::vector<std::string> notes;  // one line each: "file:line: what"
 };
 
 // Reads the fortune file `name` from `file` and passes every acceptable entry to
-// `sink`, without the overstrike that fortune files underline and embolden with. Entries that cannot become store entries are skipped and noted. Returns 0,
-// or the code of a read that failed.
+// `sink`, without the overstrike that fortune files underline and embolden with. Entries that
+// cannot become store entries are skipped and noted. Returns 0, or the code of a read that failed.
 int ReadFortuneEntries(File* file, const std::string& name, const EntrySink& sink,
                        ImportReport* report);
 

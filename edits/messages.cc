@@ -87,8 +87,7 @@ std::string UnknownCommand(std::string_view word, std::string_view meant) {
 
 std::string NoCommand() { return "a command is needed, such as list or add"; }
 
-std::string UnknownOption(std::string_view command, std::string_view word,
-                          std::string_view meant) {
+std::string UnknownOption(std::string_view command, std::string_view word, std::string_view meant) {
   return std::string(command) + " has no option " + std::string(word) + Meant(meant);
 }
 
@@ -100,9 +99,7 @@ std::string MissingArgument(std::string_view command, std::string_view name) {
   return std::string(command) + " needs " + std::string(name);
 }
 
-std::string MissingValue(std::string_view option) {
-  return std::string(option) + " needs a value";
-}
+std::string MissingValue(std::string_view option) { return std::string(option) + " needs a value"; }
 
 std::string NotTogether(std::string_view first, std::string_view second) {
   return std::string(first) + " and " + std::string(second) + " cannot be given together";

@@ -49,8 +49,7 @@ std::string Usage(std::string_view error, std::string_view usage_line);
 EditFailure UsageFailure(std::string_view error, std::string_view usage_line);
 std::string UnknownCommand(std::string_view word, std::string_view meant);
 std::string NoCommand();
-std::string UnknownOption(std::string_view command, std::string_view word,
-                          std::string_view meant);
+std::string UnknownOption(std::string_view command, std::string_view word, std::string_view meant);
 std::string UnexpectedArgument(std::string_view command, std::string_view word);
 std::string MissingArgument(std::string_view command, std::string_view name);
 std::string MissingValue(std::string_view option);

@@ -10,12 +10,12 @@
 namespace plumo {
 
 // Stops the fuzzer with a finding.
-#define FUZZ_CHECK(condition)                                                     \
-  do {                                                                            \
-    if (!(condition)) {                                                           \
+#define FUZZ_CHECK(condition)                                                               \
+  do {                                                                                      \
+    if (!(condition)) {                                                                     \
       std::fprintf(stderr, "%s:%d: property failed: %s\n", __FILE__, __LINE__, #condition); \
-      std::abort();                                                               \
-    }                                                                             \
+      std::abort();                                                                         \
+    }                                                                                       \
   } while (0)
 
 // Whether `text` ends its lines with LF: its first CR or LF, after a byte-order mark,

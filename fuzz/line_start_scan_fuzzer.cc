@@ -9,8 +9,8 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "store/line_rules.h"
 #include "store/line_ends.h"
+#include "store/line_rules.h"
 #include "store/line_start_scan.h"
 
 namespace {

@@ -333,8 +333,8 @@ ApiReply Preview(CallScope& scope) {
 ApiReply Init(CallScope& scope) {
   // The home store's directory is made for it, as it is this program's own.
   if (std::optional<std::string> home = scope.platform.HomeStore(); home && *home == scope.store) {
-    if (int code =
-            scope.platform.MakeDirectory(DirectoryOf(scope.store, scope.platform.PathSeparator()))) {
+    if (int code = scope.platform.MakeDirectory(
+            DirectoryOf(scope.store, scope.platform.PathSeparator()))) {
       return ErrorReply(422, message::WriteFailed(scope.store, code));
     }
   }

@@ -463,12 +463,12 @@ TEST_F(GuiApiTest, InitTakesTheSystemsDefaults) {
     return home.Handle({"POST", "/api/init", kHost, "", kToken, "", body.dump()}).status;
   };
   ASSERT_EQ(init({{"mail_client", "mutt"}, {"sig2_file", ""}}), 200);
-  EXPECT_TRUE(platform.files[store].starts_with(
-      "[Files]\nMailClient=mutt\nSigFile=\nSig2File=/dev/null\n"))
+  EXPECT_TRUE(
+      platform.files[store].starts_with("[Files]\nMailClient=mutt\nSigFile=\nSig2File=/dev/null\n"))
       << platform.files[store];
   ASSERT_EQ(init({{"mail_client", "mutt"}, {"lf", false}}), 200);
-  EXPECT_TRUE(platform.files[store].starts_with(
-      "[Files]\r\nMailClient=mutt\r\nSigFile=\r\nSig2File=\r\n"))
+  EXPECT_TRUE(
+      platform.files[store].starts_with("[Files]\r\nMailClient=mutt\r\nSigFile=\r\nSig2File=\r\n"))
       << platform.files[store];
 }
 

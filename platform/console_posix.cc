@@ -73,8 +73,9 @@ class PosixConsole : public Console {
     const int64_t started = MonotonicMilliseconds();
     // The editor shares this terminal: it keeps standard input, and the interrupts.
     EditorRun run;
-    run.status = WaitForExit(StartProgram(
-        argv[0], argv, {.search_path = true, .input_from_null = false, .default_interrupts = true}));
+    run.status = WaitForExit(
+        StartProgram(argv[0], argv,
+                     {.search_path = true, .input_from_null = false, .default_interrupts = true}));
     run.milliseconds = MonotonicMilliseconds() - started;
     for (int i = 0; i < 4; ++i) sigaction(signals[i], &old[i], nullptr);
     return run;

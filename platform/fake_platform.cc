@@ -332,7 +332,6 @@ void FakePlatform::Remove(const std::string& path) {
   removed.push_back(path);
 }
 
-
 int FakePlatform::AddName(const std::string& path, const std::string& new_name) {
   if (files.count(new_name) || links.count(new_name) || directories.count(new_name) ||
       devices.count(new_name)) {

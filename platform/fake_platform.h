@@ -47,7 +47,7 @@ class FakePlatform : public Platform {
   std::map<std::string, int> write_failures;   // path: code of every Write
   std::map<std::string, int> replace_failures;
   std::map<std::string, int> add_name_failures;  // new name: code of AddName
-  std::map<std::string, int> close_failures;  // path: code of closing a file from CreateBeside
+  std::map<std::string, int> close_failures;     // path: code of closing a file from CreateBeside
   // After this many bytes of a path have been read, reads fail with code 100.
   std::map<std::string, size_t> read_failures_after;
   // The most one read returns, to cross every buffer boundary.
@@ -78,9 +78,9 @@ class FakePlatform : public Platform {
   std::vector<std::string> started;
   std::string standard_output;
   bool standard_error_attached = true;
-  std::string standard_error;  // what WriteStandardError wrote, not ShowMessage's copy
-  std::vector<std::string> opened;  // every path opened for reading, in order
-  std::vector<std::string> replaced;  // every target Replace put a new file in place of
+  std::string standard_error;               // what WriteStandardError wrote, not ShowMessage's copy
+  std::vector<std::string> opened;          // every path opened for reading, in order
+  std::vector<std::string> replaced;        // every target Replace put a new file in place of
   std::vector<std::string> created_beside;  // every path CreateBeside started new content for
   std::vector<std::string> removed;         // every path given to Remove, in order
 
@@ -88,9 +88,9 @@ class FakePlatform : public Platform {
   // program (-1: for ever).
   std::map<std::string, int> locks_held_elsewhere;
   std::map<std::string, int> lock_failures;  // final target: code of every TryLockWriters
-  int locks_held = 0;   // by this program, now
-  int pauses = 0;       // milliseconds waited, in all
-  std::vector<bool> replaced_under_lock;  // for each Replace, whether a lock was held
+  int locks_held = 0;                        // by this program, now
+  int pauses = 0;                            // milliseconds waited, in all
+  std::vector<bool> replaced_under_lock;     // for each Replace, whether a lock was held
 
   // What the watcher's Wait reports, in order: each step when the clock reaches `at`
   // (milliseconds), after its `action`, which may change the files. With no step left,
@@ -104,7 +104,7 @@ class FakePlatform : public Platform {
     std::function<void(FakePlatform&)> action;
   };
   std::vector<WatchStep> watch_script;
-  std::set<std::string> watchers_running;    // by the store's final target, in other processes too
+  std::set<std::string> watchers_running;  // by the store's final target, in other processes too
   // Watchers of watchers_running that no stop request reaches: StopWatcher's code and the
   // process id it names.
   std::map<std::string, std::pair<int, int64_t>> watchers_unreached;

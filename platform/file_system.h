@@ -57,7 +57,6 @@ class File {
   virtual std::optional<FileIdentity> Identity() { return std::nullopt; }
 };
 
-
 // How CreateBeside finds the file that the new one replaces.
 enum class Placement {
   // The final target of `path`, its symbolic links followed, so that a link stays a link;
@@ -157,10 +156,10 @@ class FileSystem {
   // attributes (POSIX ACLs among them) where they may be read and set, pass to
   // the new file (a new target gets those of any new file); where the system refuses the
   // step for a target that another program holds open (Windows) or that is a mount point
-  // (POSIX) and `placement` allows, the content is copied into the target instead (and a failure of that copy may leave the
-  // target partly written, as any write in place). Nothing to do for a target written in
-  // place. Returns 0 or a result code; on failure the new file is still there, for
-  // Remove, and the target is as it was.
+  // (POSIX) and `placement` allows, the content is copied into the target instead (and a failure of
+  // that copy may leave the target partly written, as any write in place). Nothing to do for a
+  // target written in place. Returns 0 or a result code; on failure the new file is still there,
+  // for Remove, and the target is as it was.
   virtual int Replace(const Replacement& replacement) = 0;
   // The files that CreateBeside may have started for `path` and that are still there:
   // the ordinary files (never a link) in the directory of its final target named as

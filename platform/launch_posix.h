@@ -13,9 +13,9 @@
 namespace plumo {
 
 struct StartOptions {
-  bool search_path = false;     // `program` is looked up on PATH when it has no '/'
-  bool input_from_null = true;  // standard input from /dev/null, or this process's own
-  bool own_session = false;     // out of this process's terminal session
+  bool search_path = false;         // `program` is looked up on PATH when it has no '/'
+  bool input_from_null = true;      // standard input from /dev/null, or this process's own
+  bool own_session = false;         // out of this process's terminal session
   bool default_interrupts = false;  // SIGINT and SIGQUIT at their default actions too
 };
 

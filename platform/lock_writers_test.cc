@@ -21,8 +21,8 @@ TEST(LockWriters, WaitsForTheOtherWriterAndSaysSoAfterASecond) {
     fake.locks_held_elsewhere["/s/Plumo.ini"] = c.held_for;
     int notes = 0;
     int code = 0;
-    std::unique_ptr<WriterLock> lock =
-        LockWriters(fake, "/s/Plumo.ini", [&] { ++notes; }, &code);
+    std::unique_ptr<WriterLock> lock = LockWriters(
+        fake, "/s/Plumo.ini", [&] { ++notes; }, &code);
     EXPECT_EQ(lock != nullptr, c.locked);
     EXPECT_EQ(notes, c.notes);
     if (!c.locked) {

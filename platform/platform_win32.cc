@@ -167,7 +167,7 @@ class Win32Platform : public Platform {
     if (attributes == INVALID_FILE_ATTRIBUTES) {
       DWORD error = GetLastError();
       return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Kind::kNothing
-                                                                           : Kind::kOther;
+                                                                            : Kind::kOther;
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) || IsDeviceName(path)) return Kind::kOther;
     return Kind::kOrdinaryFile;
@@ -212,7 +212,8 @@ class Win32Platform : public Platform {
   int AddName(const std::string& path, const std::string& new_name) override {
     if (CreateHardLinkA(new_name.c_str(), FinalTargetOf(path).c_str(), nullptr)) return 0;
     const DWORD error = GetLastError();
-    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return result_code::kFileExists;
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
+      return result_code::kFileExists;
     return CodeForError(error, Operation::kOpen);
   }
 

@@ -218,8 +218,8 @@ TEST(RotatorRun, AFailedOpenForTheSettingsIsNoDefault) {
     };
     const auto before = f.platform.files;
     EXPECT_EQ(f.Run(), 1);
-    EXPECT_EQ(f.OnlyMessage(), code == 2 ? "Plumo.ini was not found!\rSee Plumo Help!"
-                                         : IoErrorMessage(code));
+    EXPECT_EQ(f.OnlyMessage(),
+              code == 2 ? "Plumo.ini was not found!\rSee Plumo Help!" : IoErrorMessage(code));
     EXPECT_EQ(f.platform.files, before);
     EXPECT_TRUE(f.platform.started.empty());
   }

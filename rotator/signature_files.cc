@@ -35,7 +35,7 @@ bool AnyTargetIsTheStore(Platform& platform, const std::string& store_path,
 }  // namespace
 
 std::unique_ptr<File> OpenStoreFile(Platform& platform, const std::string& path,
-                                PendingResult& result) {
+                                    PendingResult& result) {
   int code = 0;
   std::unique_ptr<File> file = platform.OpenForReading(path, &code);
   result.Record(code);
@@ -96,7 +96,8 @@ std::optional<RunFailure> WriteSignatureFiles(Platform& platform, const StoreSet
     // store again is reported when the pass creates its output.
     const ClockReading clock = platform.TimeOfDay();
     if (!store) {
-      store = std::make_unique<TextReader>(OpenStoreFile(platform, setup.store_path, result), &result);
+      store =
+          std::make_unique<TextReader>(OpenStoreFile(platform, setup.store_path, result), &result);
       if (auto failure = CheckStoreOpen(result)) return failure;
     } else {
       store->Reopen(OpenStoreFile(platform, setup.store_path, result));

@@ -44,7 +44,8 @@ std::optional<std::vector<uint64_t>> DrawableEntryKeys(TextReader& store, int32_
     if (open) open->AddLine(line);
   }
   store.Close();
-  if (closed.empty()) return std::vector<uint64_t>{open ? open->value() : 0};  // entry 1, to the end
+  if (closed.empty())
+    return std::vector<uint64_t>{open ? open->value() : 0};  // entry 1, to the end
   closed.resize(static_cast<size_t>(DrawnEntries(sigs, static_cast<int64_t>(closed.size()))));
   return closed;
 }

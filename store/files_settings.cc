@@ -37,16 +37,13 @@ template <typename... Ts>
 Overloaded(Ts...) -> Overloaded<Ts...>;
 
 void Apply(const Key& key, const std::string& text, FilesSettings& settings) {
-  std::visit(Overloaded{
-                 [&](std::string FilesSettings::*m) { settings.*m = text; },
-                 [&](int32_t FilesSettings::*m) {
-                   settings.*m = ParseProfileInteger(text, settings.*m);
-                 },
-                 [&](bool FilesSettings::*m) {
-                   settings.*m = ParseProfileBoolean(text, settings.*m);
-                 },
-             },
-             key.member);
+  std::visit(
+      Overloaded{
+          [&](std::string FilesSettings::*m) { settings.*m = text; },
+          [&](int32_t FilesSettings::*m) { settings.*m = ParseProfileInteger(text, settings.*m); },
+          [&](bool FilesSettings::*m) { settings.*m = ParseProfileBoolean(text, settings.*m); },
+      },
+      key.member);
 }
 
 }  // namespace

@@ -38,8 +38,8 @@ TEST(FilesSettings, SigsIsA32BitNumber) {
   struct Case {
     const char* text;
     int32_t sigs;
-  } cases[] = {{"65537", 65537},   {"1000000", 1000000}, {"-31072", -31072}, {"$FFFFFFFF", -1},
-               {"abc", -1},        {"-0x10", -1},        {" 16", 16},        {"+16", 16}};
+  } cases[] = {{"65537", 65537}, {"1000000", 1000000}, {"-31072", -31072}, {"$FFFFFFFF", -1},
+               {"abc", -1},      {"-0x10", -1},        {" 16", 16},        {"+16", 16}};
   for (const Case& c : cases) {
     EXPECT_EQ(Read(std::string("[Files]\r\nSigs=") + c.text + "\r\n").sigs, c.sigs) << c.text;
   }

@@ -19,15 +19,11 @@ TEST(LineState, LinesBeginAfterTheirConventionsLineEnds) {
     bool starts_lf;    // the same in an LF file
     bool after_cr;
   } cases[] = {
-      {"", true, true, false},       // the text's start
-      {"a", false, false, false},
-      {"a\r", true, true, true},
-      {"a\r\n", true, true, false},
-      {"a\n", false, true, false},   // a bare LF is content only in a CR LF file
-      {"\n", false, true, false},    // also at the text's start
-      {"\r\r\n", true, true, false},
-      {"\n\r", true, true, true},
-      {"\r\n\n", false, true, false},
+      {"", true, true, false},  // the text's start
+      {"a", false, false, false},     {"a\r", true, true, true},  {"a\r\n", true, true, false},
+      {"a\n", false, true, false},  // a bare LF is content only in a CR LF file
+      {"\n", false, true, false},   // also at the text's start
+      {"\r\r\n", true, true, false},  {"\n\r", true, true, true}, {"\r\n\n", false, true, false},
       {"\r\na", false, false, false},
   };
   for (const Case& c : cases) {

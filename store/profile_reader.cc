@@ -19,7 +19,8 @@ std::string ValueOf(const std::string& head, size_t value_start, const LineRest&
   value = value.substr(std::min(value_start, head.size()));
   bool whole = value_start + length <= head.size();
   value = value.substr(0, static_cast<size_t>(std::min<uint64_t>(value.size(), length)));
-  if (length >= 2 && !value.empty() && IsQuote(value.front()) && rest.last_significant == value.front()) {
+  if (length >= 2 && !value.empty() && IsQuote(value.front()) &&
+      rest.last_significant == value.front()) {
     value.remove_prefix(1);
     if (whole) value.remove_suffix(1);
   }
@@ -62,7 +63,8 @@ class FileStart final : public File {
  public:
   FileStart(File* file, uint64_t size) : file_(file), left_(size) {}
   std::ptrdiff_t Read(char* data, size_t size, int* code) override {
-    std::ptrdiff_t got = file_->Read(data, static_cast<size_t>(std::min<uint64_t>(size, left_)), code);
+    std::ptrdiff_t got =
+        file_->Read(data, static_cast<size_t>(std::min<uint64_t>(size, left_)), code);
     if (got > 0) left_ -= static_cast<uint64_t>(got);
     return got;
   }

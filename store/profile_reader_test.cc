@@ -56,11 +56,11 @@ TEST(ProfileReader, ValueIsCutTo255Characters) {
   auto value = Lookup("[Files]\r\nSigFile=" + euros + "\r\n", "Files", "SigFile");
   ASSERT_TRUE(value);
   EXPECT_EQ(value->size(), 255u * 3);
-  auto quoted = Lookup("[Files]\r\nSigFile=\"" + std::string(5000, 'a') + "\"\r\n", "Files",
-                       "SigFile");
+  auto quoted =
+      Lookup("[Files]\r\nSigFile=\"" + std::string(5000, 'a') + "\"\r\n", "Files", "SigFile");
   EXPECT_EQ(quoted, std::string(255, 'a'));
-  auto padded = Lookup("[Files]\r\nSigFile=x" + std::string(9000, ' ') + "\r\n", "Files",
-                       "SigFile");
+  auto padded =
+      Lookup("[Files]\r\nSigFile=x" + std::string(9000, ' ') + "\r\n", "Files", "SigFile");
   EXPECT_EQ(padded, "x");
 }
 

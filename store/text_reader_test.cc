@@ -149,7 +149,8 @@ TEST(TextReader, LineSeenInPlaceIsTheLineRead) {
   const std::string contents[] = {
       "",
       "a\r\nb\r\n\r\nc",
-      "\xEF\xBB\xBF" "a\nb\r\nc\n",
+      "\xEF\xBB\xBF"
+      "a\nb\r\nc\n",
       "a\rb\r\n;\x1A\r\nafter",
       std::string(100, 'x') + "\r\n" + std::string(20, 'y') + "\xE2\x82\xAC\r\nz",
       near_end + "\r\nnext\r\n",

@@ -15,7 +15,9 @@ TEST(Utf8, WellFormedSequencesAreOneCharacter) {
       {"\xE2\x82\xAC", 3},      // €
       {"\xF0\x9F\x98\x80", 4},  // 😀
       {"\xC3", 1},              // lead byte alone
-      {"\xC3" "a", 1},          // lead byte before ASCII
+      {"\xC3"
+       "a",
+       1},                      // lead byte before ASCII
       {"\xC0\xAF", 1},          // overlong form
       {"\xE0\x80\x80", 1},      // overlong form
       {"\xED\xA0\x80", 1},      // surrogate
@@ -27,7 +29,9 @@ TEST(Utf8, WellFormedSequencesAreOneCharacter) {
 }
 
 TEST(Utf8, PrefixNeverSplitsASequence) {
-  std::string text = "ab\xE2\x82\xAC" "cd";
+  std::string text =
+      "ab\xE2\x82\xAC"
+      "cd";
   size_t characters = 0;
   EXPECT_EQ(PrefixLength(text, 2, &characters), 2u);
   EXPECT_EQ(PrefixLength(text, 3, &characters), 5u);
@@ -64,17 +68,25 @@ TEST(Utf8, CutSequenceTailFindsOnlyPossibleSequences) {
   EXPECT_EQ(CutSequenceTail("ab\xF0\x9F\x98"), 3u);
   EXPECT_EQ(CutSequenceTail("ab\xC3"), 1u);
   EXPECT_EQ(CutSequenceTail("ab\xE2\x82\xAC"), 0u);  // complete
-  EXPECT_EQ(CutSequenceTail("ab\xE2" "a"), 0u);      // broken already
+  EXPECT_EQ(CutSequenceTail("ab\xE2"
+                            "a"),
+            0u);  // broken already
   EXPECT_EQ(CutSequenceTail("ab"), 0u);
   EXPECT_EQ(CutSequenceTail(""), 0u);
 }
 
 TEST(Utf8, WellFormedTextIsToldFromOtherBytes) {
-  const std::pair<std::string, bool> cases[] = {
-      {"", true},          {"plain ascii", true},   {"caf\xC3\xA9", true},
-      {"\xE2\x82\xAC 5", true}, {"\xF0\x9F\x98\x80", true}, {"caf\xE9", false},
-      {"\xC3", false},      {"\xC3\x28", false},     {"\xED\xA0\x80", false},
-      {"\xC0\xAF", false},  {"ok then \xFF", false}};
+  const std::pair<std::string, bool> cases[] = {{"", true},
+                                                {"plain ascii", true},
+                                                {"caf\xC3\xA9", true},
+                                                {"\xE2\x82\xAC 5", true},
+                                                {"\xF0\x9F\x98\x80", true},
+                                                {"caf\xE9", false},
+                                                {"\xC3", false},
+                                                {"\xC3\x28", false},
+                                                {"\xED\xA0\x80", false},
+                                                {"\xC0\xAF", false},
+                                                {"ok then \xFF", false}};
   for (const auto& [text, well_formed] : cases) {
     EXPECT_EQ(IsWellFormedUtf8(text), well_formed) << text;
   }

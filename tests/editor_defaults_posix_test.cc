@@ -51,10 +51,9 @@ TEST_F(EditorEndToEnd, InitInAMissingFolderSaysToCreateIt) {
   const std::string store = dir / "nope/Plumo.ini";
   ProgramRun run = Edit({"--store", store, "init"});
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.standard_error,
-            "plumo-edit: cannot make " + store + ": the folder " + (dir / "nope") +
-                " does not exist.\nCreate it (mkdir -p " + (dir / "nope") +
-                "), then run 'plumo-edit init' again.\n");
+  EXPECT_EQ(run.standard_error, "plumo-edit: cannot make " + store + ": the folder " +
+                                    (dir / "nope") + " does not exist.\nCreate it (mkdir -p " +
+                                    (dir / "nope") + "), then run 'plumo-edit init' again.\n");
   EXPECT_FALSE(std::filesystem::exists(dir / "nope"));
 }
 

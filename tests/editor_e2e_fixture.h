@@ -48,8 +48,13 @@ class EditorEndToEnd : public ::testing::Test {
   // A store alike on every system: CR LF unless `more` asks for --lf, and the second
   // signature on standard output.
   void Init(std::vector<std::string> more = {}) {
-    std::vector<std::string> arguments = {"init", "--mail-client", NativePath(RECORDING_CLIENT_EXE),
-                                          "--sig-file", "sig.txt", "--sig2-file", ""};
+    std::vector<std::string> arguments = {"init",
+                                          "--mail-client",
+                                          NativePath(RECORDING_CLIENT_EXE),
+                                          "--sig-file",
+                                          "sig.txt",
+                                          "--sig2-file",
+                                          ""};
     if (std::find(more.begin(), more.end(), "--lf") == more.end()) arguments.push_back("--crlf");
     arguments.insert(arguments.end(), more.begin(), more.end());
     ProgramRun run = Edit(arguments);

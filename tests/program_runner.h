@@ -16,11 +16,11 @@ struct ProgramRun {
   int exit_code = -1;  // -1: it did not end in time and was killed
   std::string standard_output;
   std::string standard_error;  // its line ends as '\n' on every system
-  long peak_memory_kib = -1;    // with RunOptions::measure_memory, where the system tells it
+  long peak_memory_kib = -1;   // with RunOptions::measure_memory, where the system tells it
 };
 
 struct RunOptions {
-  std::vector<std::string> arguments;  // after the program's name
+  std::vector<std::string> arguments;         // after the program's name
   std::optional<std::string> standard_input;  // nullopt: an empty one
   std::string working_directory;
   // Changes to the environment; nullopt removes a variable.

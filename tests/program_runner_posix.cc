@@ -66,7 +66,8 @@ ProgramRun RunProgram(const std::string& program, const RunOptions& options) {
   }
   ProgramRun run;
   if (options.while_running) options.while_running(pid);
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.time_limit_seconds);
+  auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(options.time_limit_seconds);
   int status = 0;
   for (;;) {
     if (waitpid(pid, &status, WNOHANG) == pid) {
@@ -83,7 +84,8 @@ ProgramRun RunProgram(const std::string& program, const RunOptions& options) {
   if (options.measure_memory) {
     std::string memory = ReadWholeFile(memory_path);
     size_t last_line = memory.find_last_of('\n', memory.size() >= 2 ? memory.size() - 2 : 0);
-    run.peak_memory_kib = std::atol(memory.c_str() + (last_line == std::string::npos ? 0 : last_line + 1));
+    run.peak_memory_kib =
+        std::atol(memory.c_str() + (last_line == std::string::npos ? 0 : last_line + 1));
     std::filesystem::remove(memory_path);
   }
   run.standard_output = ReadWholeFile(out_path);

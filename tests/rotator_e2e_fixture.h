@@ -18,10 +18,10 @@
 
 namespace plumo {
 
-inline const std::string kHeaderAndBody = Lines({"Sigs=3", " ", "[Header]", "-- ", "Ada Lovelace", ";",
-                                          "", "[Body]", ";", "Grüße aus Wien", ";",
-                                          "The Analytical Engine weaves", "algebraic patterns", ";",
-                                          "That brain of mine is more than merely mortal", ";"});
+inline const std::string kHeaderAndBody =
+    Lines({"Sigs=3", " ", "[Header]", "-- ", "Ada Lovelace", ";", "", "[Body]", ";",
+           "Grüße aus Wien", ";", "The Analytical Engine weaves", "algebraic patterns", ";",
+           "That brain of mine is more than merely mortal", ";"});
 
 inline const std::set<std::string> kEntries = {
     Lines({"Grüße aus Wien"}), Lines({"The Analytical Engine weaves", "algebraic patterns"}),

@@ -52,8 +52,8 @@ TEST_F(RotatorEndToEnd, SignatureFileHeldOpenByAnotherProgramIsWrittenInPlace) {
 TEST_F(RotatorEndToEnd, DocumentStartsItsAssociatedProgram) {
   WindowsAssociation association(".plumodoc", NativePath(RECORDING_CLIENT_EXE));
   dir.Write("inbox.plumodoc", "a document");
-  dir.Write("Plumo.ini", "[Files]\r\nMailClient=inbox.plumodoc\r\nSigFile=sig.txt\r\n" +
-                             kHeaderAndBody);
+  dir.Write("Plumo.ini",
+            "[Files]\r\nMailClient=inbox.plumodoc\r\nSigFile=sig.txt\r\n" + kHeaderAndBody);
   ProgramRun run = Run();
   EXPECT_EQ(run.exit_code, 0) << run.standard_error;
   ASSERT_TRUE(ClientStarted());

@@ -110,8 +110,7 @@ class StoreSafety : public EditorEndToEnd {
 
 TEST_F(StoreSafety, TwentyAddsAtOnceGiveTwentyEntries) {
   Init();
-  ProgramRun run = Shell(
-      "for i in $(seq 1 20); do echo \"entry $i\" | \"$EDIT\" add & done; wait");
+  ProgramRun run = Shell("for i in $(seq 1 20); do echo \"entry $i\" | \"$EDIT\" add & done; wait");
   ASSERT_EQ(run.exit_code, 0) << run.standard_error;
   EXPECT_EQ(Entries(), 20);
   EXPECT_EQ(Edit({"check"}).exit_code, 0);
@@ -140,9 +139,9 @@ TEST_F(StoreSafety, ASecondWriterWaitsThroughAnyLinkAndThenGivesUp) {
       "flock Plumo.ini.lock sleep 12 & sleep 0.5; echo late | \"$EDIT\" add; status=$?; wait; exit "
       "$status");
   EXPECT_EQ(refused.exit_code, 1);
-  EXPECT_NE(refused.standard_error.find(
-                "Plumo.ini is being changed by another program; try again."),
-            std::string::npos)
+  EXPECT_NE(
+      refused.standard_error.find("Plumo.ini is being changed by another program; try again."),
+      std::string::npos)
       << refused.standard_error;
   EXPECT_EQ(dir.Read("Plumo.ini"), before);
 }
@@ -416,8 +415,10 @@ TEST_F(StoreSafety, AFailedReadSeekOrWriteLeavesTheStore) {
     std::optional<std::string> input;
   };
   const std::vector<Case> cases = {
-      {PLUMO_EDIT_EXE, {"add"}, "new\n"},         {PLUMO_EDIT_EXE, {"remove", "1"}, {}},
-      {PLUMO_EDIT_EXE, {"import", "quotes"}, {}}, {PLUMO_EDIT_EXE, {"set", "Rev", "1"}, {}},
+      {PLUMO_EDIT_EXE, {"add"}, "new\n"},
+      {PLUMO_EDIT_EXE, {"remove", "1"}, {}},
+      {PLUMO_EDIT_EXE, {"import", "quotes"}, {}},
+      {PLUMO_EDIT_EXE, {"set", "Rev", "1"}, {}},
       {PLUMO1_2_EXE, {}, {}},
   };
   int failed = 0;
@@ -433,9 +434,9 @@ TEST_F(StoreSafety, AFailedReadSeekOrWriteLeavesTheStore) {
     // Reads and seeks of the files given, and a full disk at the writes and syncs of the
     // new store (those of every file: its name is made at run time).
     const std::vector<std::pair<std::string, bool>> faults = {
-        {"read:error=EIO", true},         {"lseek:error=EIO", true},
-        {"pread64:error=EIO", true},      {"write:error=ENOSPC", false},
-        {"fsync:error=ENOSPC", false},    {"fdatasync:error=ENOSPC", false}};
+        {"read:error=EIO", true},      {"lseek:error=EIO", true},
+        {"pread64:error=EIO", true},   {"write:error=ENOSPC", false},
+        {"fsync:error=ENOSPC", false}, {"fdatasync:error=ENOSPC", false}};
     for (const auto& [fault, on_given_files] : faults) {
       // The sanitizers' runtime writes too, and does not survive its own writes failing.
       if (!on_given_files && kUnderAddressSanitizer) continue;
@@ -443,8 +444,8 @@ TEST_F(StoreSafety, AFailedReadSeekOrWriteLeavesTheStore) {
         SCOPED_TRACE(c.program + " " + (c.arguments.empty() ? "" : c.arguments[0]) + " " + fault +
                      " " + std::to_string(when));
         dir.Write("Plumo.ini", old_store);
-        ProgramRun run = Injected(fault + ":when=" + std::to_string(when), c.program,
-                                  c.arguments, c.input, on_given_files);
+        ProgramRun run = Injected(fault + ":when=" + std::to_string(when), c.program, c.arguments,
+                                  c.input, on_given_files);
         const std::string store = dir.Read("Plumo.ini");
         if (run.exit_code == 0) {
           EXPECT_EQ(store, new_store);
