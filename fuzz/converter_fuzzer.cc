@@ -1,12 +1,14 @@
 // Over any data file bytes the conversion ends, and a store it reports as converted
-// is one the rotator reads and rotates over.
+// is one the rotator reads and rotates over, or whose signature file it cannot write.
 
 #include <cstdint>
 
 #include "converter/converter_run.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/fake_platform.h"
+#include "rotator/messages.h"
 #include "rotator/rotator_run.h"
+#include "rotator/run_failure.h"
 #include "store/files_settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -30,7 +32,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(platform.started.empty());
     return 0;
   }
-  FUZZ_CHECK(RunRotator(platform) == 0);
+  const int rotated = RunRotator(platform);
+  if (rotated != 0) {
+    // A signature file in a folder that is not there cannot be written, as on a disk;
+    // the store itself was read.
+    FUZZ_CHECK(platform.messages.size() == 1);
+    FUZZ_CHECK(platform.messages[0].text ==
+               MessageText(RunFailure{RunFailure::Kind::kWriteFailure}));
+    FUZZ_CHECK(platform.files["/w/Plumo.ini"] == store);
+    FUZZ_CHECK(platform.started.empty());
+    return 0;
+  }
   FUZZ_CHECK(platform.messages.empty());
   FUZZ_CHECK(platform.started.size() == 1);
   return 0;
