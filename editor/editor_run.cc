@@ -56,6 +56,18 @@ void InputFile(CLI::App& sub, EditRequest& request, const char* what) {
   sub.add_option("FILE", request.file, what)->type_name("FILE");
 }
 
+void NewTags(CLI::App& sub, EditRequest& request) {
+  sub.add_option("--tag", request.tags, "Tag what is added (repeatable)")
+      ->type_name("TAG")
+      ->allow_extra_args(false);
+}
+
+void EntryTags(CLI::App& sub, EditRequest& request) {
+  EntryNumber(sub, request);
+  sub.add_option("TAG", request.tags, "Tags, with or without their #, such as work or #work")
+      ->required();
+}
+
 const CommandRow kCommands[] = {
     {"init", "Start a new store with no entries", command::Init,
      [](CLI::App& sub, EditRequest& request) {
@@ -70,11 +82,21 @@ const CommandRow kCommands[] = {
        sub.add_flag("--crlf", request.crlf, "CR LF line ends, for Windows (its default)")
            ->excludes(lf);
      }},
-    {"list", "Every entry's number and first line; marks entries plumo never draws", command::List,
-     [](CLI::App&, EditRequest&) {}},
+    {"list", "Every entry's number, first line and tags; marks entries plumo never draws",
+     command::List,
+     [](CLI::App& sub, EditRequest& request) {
+       sub.add_option("--tag", request.tags, "Only entries with this tag (repeatable: all of them)")
+           ->type_name("TAG")
+           ->allow_extra_args(false);
+       sub.add_option("--no-tag", request.no_tags,
+                      "Only entries without this tag (repeatable: none of them)")
+           ->type_name("TAG")
+           ->allow_extra_args(false);
+     }},
     {"show", "Entry N's lines, as stored", command::Show, EntryNumber},
     {"add", "A new last entry from FILE, or from standard input", command::Add,
      [](CLI::App& sub, EditRequest& request) {
+       NewTags(sub, request);
        InputFile(sub, request, "The entry's lines; \"-\" or none: standard input");
      }},
     {"replace", "Replace entry N's lines", command::Replace,
@@ -85,6 +107,8 @@ const CommandRow kCommands[] = {
     {"remove", "Remove entry N", command::Remove, EntryNumber},
     {"edit", "Edit entry N in $VISUAL, else $EDITOR, else the system's editor", command::Edit,
      EntryNumber},
+    {"tag", "Put tags on entry N (on the ; line that closes it)", command::Tag, EntryTags},
+    {"untag", "Take tags off entry N", command::Untag, EntryTags},
     {"header", "Replace the header; prints it when no FILE is given on a terminal", command::Header,
      [](CLI::App& sub, EditRequest& request) {
        InputFile(sub, request, "The header's lines; \"-\": standard input");
@@ -101,6 +125,7 @@ const CommandRow kCommands[] = {
      }},
     {"import", "Add the entries of fortune files (entries separated by % lines)", command::Import,
      [](CLI::App& sub, EditRequest& request) {
+       NewTags(sub, request);
        sub.add_option("FILE", request.files, "Fortune files; \"-\": standard input")->required();
      }},
     {"export", "Every entry to standard output in fortune format", command::Export,

@@ -29,7 +29,7 @@ TEST_F(EditorRun, UsageErrorsExitWithTwoTheUsageLineAndAHint) {
   platform.files[kPath] = kStore;
   const std::string program = "Usage: plumo-edit [--store FILE] COMMAND [ARGS]\n";
   const std::string show = "Usage: plumo-edit [--store FILE] show N\n";
-  const std::string list = "Usage: plumo-edit [--store FILE] list\n";
+  const std::string list = "Usage: plumo-edit [--store FILE] list [--tag TAG] [--no-tag TAG]\n";
   const std::string init =
       "Usage: plumo-edit [--store FILE] init [--mail-client CMD] [--sig-file PATH] "
       "[--sig2-file PATH] [--lf] [--crlf]\n";
@@ -57,7 +57,9 @@ TEST_F(EditorRun, UsageErrorsExitWithTwoTheUsageLineAndAHint) {
        "N must be an entry number, 1 or more, not -3",
        "Usage: plumo-edit [--store FILE] remove N\n"},
       {{"set", "Rev"}, "set needs VALUE", "Usage: plumo-edit [--store FILE] set KEY VALUE\n"},
-      {{"import"}, "import needs FILE", "Usage: plumo-edit [--store FILE] import FILE...\n"},
+      {{"import"},
+       "import needs FILE",
+       "Usage: plumo-edit [--store FILE] import [--tag TAG] FILE...\n"},
       {{"--store"}, "--store needs a value", program},
       {{"header", "h.txt", "--empty"},
        "FILE and --empty cannot be given together",

@@ -17,8 +17,11 @@
 #include "platform/string_file.h"
 #include "product/product.h"
 #include "signature/drawn_entries.h"
+#include "signature/entry_filter.h"
+#include "store/entry_tags.h"
 #include "store/files_keys.h"
 #include "store/files_settings.h"
+#include "store/filter_words.h"
 #include "store/line_rules.h"
 #include "store/path.h"
 #include "store/profile_reader.h"
@@ -273,6 +276,37 @@ EditFailure FolderMissingInstead(CommandContext& context, EditFailure failure) {
   return message::FolderMissing(context.store, folder);
 }
 
+// The filter of `list --tag` and `--no-tag`.
+std::optional<EditFailure> TagFilter(const EditRequest& request, EntryFilter* filter) {
+  for (const auto& [names, mark] : {std::pair{&request.tags, "#"}, {&request.no_tags, "-#"}}) {
+    for (const std::string& name : *names) {
+      std::string_view bare = name;
+      if (bare.starts_with(kTagMark)) bare.remove_prefix(1);
+      if (!IsTagName(bare)) return message::NoTagName(name);
+      AddFilterWord(mark + std::string(bare), filter);
+    }
+  }
+  return std::nullopt;
+}
+
+// "#work #short".
+std::string TagsText(const std::vector<std::string>& tags) {
+  std::string text;
+  for (const std::string& tag : tags) text += (text.empty() ? "#" : " #") + tag;
+  return text;
+}
+
+// The closing line of entries added with --tag: ";", or one that carries the tags.
+std::optional<EditFailure> ClosingLine(const EditRequest& request, std::string* line) {
+  *line = ";";
+  if (request.tags.empty()) return std::nullopt;
+  const TagEdit edit = AddTags(*line, request.tags);
+  if (edit.refusal == TagRefusal::kBadName) return message::NoTagName(edit.bad_name);
+  if (edit.refusal != TagRefusal::kNone) return message::TagsTooLong(kSignatureLineLimit);
+  *line = edit.line;
+  return std::nullopt;
+}
+
 }  // namespace
 
 namespace command {
@@ -302,7 +336,9 @@ std::optional<EditFailure> Init(CommandContext& context, const EditRequest& requ
   return std::nullopt;
 }
 
-std::optional<EditFailure> List(CommandContext& context, const EditRequest&) {
+std::optional<EditFailure> List(CommandContext& context, const EditRequest& request) {
+  EntryFilter filter;
+  if (auto failure = TagFilter(request, &filter)) return failure;
   OpenedStore store;
   if (auto failure = OpenMapped(context, &store)) return failure;
   const int64_t closed = store.map.closed_entries();
@@ -311,28 +347,37 @@ std::optional<EditFailure> List(CommandContext& context, const EditRequest&) {
   const std::string flag = "\t(never drawn: Sigs is " + std::to_string(sigs) + ")";
   BufferedOutput& out = context.output();
   std::string row;
-  auto print = [&](int64_t entry, std::string_view first_line) {
+  auto print = [&](int64_t entry, std::string_view first_line,
+                   const std::vector<std::string>& tags) {
+    if (!PassesFilter(filter, tags, 0)) return;
     char number[24];
     row.assign(number, std::to_chars(number, number + sizeof number, entry).ptr);
     row += '\t';
     row += first_line;
+    if (!tags.empty()) row += "\t" + TagsText(tags);
     if (entry > drawn) row += flag;
     row += '\n';
     out.Write(row);
   };
-  // From each entry's first line straight to the line after its separator: the lines
-  // between are never looked at.
+  // From each entry's first line straight to its separator: the lines between are
+  // never looked at.
   TextReader& reader = *store.reader;
   reader.Seek(store.map.first_separator_end);
-  std::string spill;
+  std::string spill, first_line;
   for (int64_t entry = 1; entry <= closed; ++entry) {
-    const std::string_view first_line = reader.NextLine(kListLineLimit, &spill);
-    if (IsSeparator(first_line)) {
-      print(entry, "");  // an entry without lines
-    } else {
-      print(entry, first_line);
-      if (reader.SkipPastLinesBeginningWith(kSeparator, 1) != 1) break;
+    std::string_view line = reader.NextLine(kListLineLimit, &spill);
+    if (IsSeparator(line)) {
+      print(entry, "", TagsOfLine(line).value_or(std::vector<std::string>()));  // no lines
+      continue;
     }
+    first_line.assign(line);
+    uint64_t separator = 0;
+    if (reader.SkipPastLinesBeginningWith(kSeparator, 1, &separator) != 1) break;
+    const uint64_t next = reader.Tell();
+    reader.Seek(separator);
+    line = reader.NextLine(kListLineLimit, &spill);
+    print(entry, first_line, TagsOfLine(line).value_or(std::vector<std::string>()));
+    reader.Seek(next);
   }
   if (int code = store.result.Examine()) return message::ReadFailed(context.store, code);
   return std::nullopt;
@@ -347,9 +392,11 @@ std::optional<EditFailure> Show(CommandContext& context, const EditRequest& requ
 }
 
 std::optional<EditFailure> Add(CommandContext& context, const EditRequest& request) {
+  std::string closing;
+  if (auto failure = ClosingLine(request, &closing)) return failure;
   return ChangeWithText(context, request.file, TextKind::kEntry,
                         [&](OpenedStore& store, const EntryLines& lines) {
-                          return AddEntry(context.platform, store, lines);
+                          return AddEntry(context.platform, store, lines, closing);
                         });
 }
 
@@ -365,6 +412,18 @@ std::optional<EditFailure> Remove(CommandContext& context, const EditRequest& re
   if (auto failure = LockAndOpen(context, &locked)) return failure;
   OpenedStore& store = locked.store;
   return RemoveEntry(context.platform, store, request.number);
+}
+
+std::optional<EditFailure> Tag(CommandContext& context, const EditRequest& request) {
+  LockedStore locked;
+  if (auto failure = LockAndOpen(context, &locked)) return failure;
+  return EditEntryTags(context.platform, locked.store, request.number, request.tags, false);
+}
+
+std::optional<EditFailure> Untag(CommandContext& context, const EditRequest& request) {
+  LockedStore locked;
+  if (auto failure = LockAndOpen(context, &locked)) return failure;
+  return EditEntryTags(context.platform, locked.store, request.number, request.tags, true);
 }
 
 std::optional<EditFailure> Edit(CommandContext& context, const EditRequest& request) {
@@ -482,6 +541,8 @@ std::optional<EditFailure> Set(CommandContext& context, const EditRequest& reque
 }
 
 std::optional<EditFailure> Import(CommandContext& context, const EditRequest& request) {
+  std::string closing;
+  if (auto failure = ClosingLine(request, &closing)) return failure;
   if (auto failure = RequireStore(context)) return failure;
   ImportReport report;
   // The entries are read twice, to count them and then to write them: standard input,
@@ -523,7 +584,7 @@ std::optional<EditFailure> Import(CommandContext& context, const EditRequest& re
   LockedStore locked;
   if (auto failure = LockAndOpen(context, &locked)) return failure;
   OpenedStore& store = locked.store;
-  if (auto failure = AppendEntries(context.platform, store, source)) return failure;
+  if (auto failure = AppendEntries(context.platform, store, source, closing)) return failure;
   for (const std::string& note : report.notes) context.console.WriteError(note + "\n");
   context.console.WriteError(
       message::ImportSummary(report.added, report.skipped, report.overstrike_runs));

@@ -48,6 +48,8 @@ std::optional<EditFailure> Add(CommandContext& context, const EditRequest& reque
 std::optional<EditFailure> Replace(CommandContext& context, const EditRequest& request);
 std::optional<EditFailure> Remove(CommandContext& context, const EditRequest& request);
 std::optional<EditFailure> Edit(CommandContext& context, const EditRequest& request);
+std::optional<EditFailure> Tag(CommandContext& context, const EditRequest& request);
+std::optional<EditFailure> Untag(CommandContext& context, const EditRequest& request);
 std::optional<EditFailure> Header(CommandContext& context, const EditRequest& request);
 std::optional<EditFailure> Get(CommandContext& context, const EditRequest& request);
 std::optional<EditFailure> Set(CommandContext& context, const EditRequest& request);

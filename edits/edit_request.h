@@ -20,6 +20,9 @@ struct EditRequest {
   std::string file;
   std::string key, value;
   std::vector<std::string> files;
+  // tag, untag, add --tag, import --tag and list --tag: tag names, with or without '#';
+  // list --no-tag: the tags an entry listed must not carry.
+  std::vector<std::string> tags, no_tags;
   bool no_browser = false;
   int port = 0;  // 0: a free one
 };

@@ -4,6 +4,7 @@
 #include "edits/store_rewrite.h"
 #include "platform/replacing_file.h"
 #include "platform/result_codes.h"
+#include "store/entry_tags.h"
 #include "store/files_keys.h"
 #include "store/line_rules.h"
 
@@ -21,10 +22,30 @@ void WriteLines(StoreRewrite& rewrite, const EntryLines& lines) {
   for (const std::string& line : lines) rewrite.Line(line);
 }
 
+// Bytes [from, to) of `file` into *bytes; returns 0 or the code of the failure.
+int ReadBytes(File& file, uint64_t from, uint64_t to, std::string* bytes) {
+  bytes->assign(to - from, '\0');
+  int code = file.Seek(from);
+  size_t done = 0;
+  std::ptrdiff_t got = 0;
+  while (code == 0 && done < bytes->size() &&
+         (got = file.Read(bytes->data() + done, bytes->size() - done, &code)) > 0) {
+    done += static_cast<size_t>(got);
+  }
+  if (code == 0 && done < bytes->size()) code = result_code::kDiskRead;
+  return code;
+}
+
+// The length of the line end that `line` ends with: CR LF, LF, CR or none.
+size_t LineEndLength(std::string_view line) {
+  if (line.ends_with("\r\n")) return 2;
+  return line.ends_with('\n') || line.ends_with('\r') ? 1 : 0;
+}
+
 }  // namespace
 
 std::optional<EditFailure> AppendEntries(FileSystem& files, OpenedStore& store,
-                                         const EntrySource& source) {
+                                         const EntrySource& source, std::string_view closing_line) {
   if (auto failure = RequireBody(store)) return failure;
   int64_t count = 0;
   if (auto failure = source([&count](const EntryLines&) { ++count; })) return failure;
@@ -38,7 +59,7 @@ std::optional<EditFailure> AppendEntries(FileSystem& files, OpenedStore& store,
   int64_t written = 0;
   auto sink = [&](const EntryLines& lines) {
     WriteLines(rewrite, lines);
-    rewrite.Line(kSeparatorLine);
+    rewrite.Line(closing_line);
     ++written;
   };
   if (auto failure = source(sink)) return failure;
@@ -47,12 +68,15 @@ std::optional<EditFailure> AppendEntries(FileSystem& files, OpenedStore& store,
   return rewrite.Commit();
 }
 
-std::optional<EditFailure> AddEntry(FileSystem& files, OpenedStore& store,
-                                    const EntryLines& lines) {
-  return AppendEntries(files, store, [&lines](const EntrySink& sink) -> std::optional<EditFailure> {
-    sink(lines);
-    return std::nullopt;
-  });
+std::optional<EditFailure> AddEntry(FileSystem& files, OpenedStore& store, const EntryLines& lines,
+                                    std::string_view closing_line) {
+  return AppendEntries(
+      files, store,
+      [&lines](const EntrySink& sink) -> std::optional<EditFailure> {
+        sink(lines);
+        return std::nullopt;
+      },
+      closing_line);
 }
 
 std::optional<EditFailure> ReplaceEntry(FileSystem& files, OpenedStore& store, int64_t number,
@@ -76,6 +100,37 @@ std::optional<EditFailure> RemoveEntry(FileSystem& files, OpenedStore& store, in
   if (auto failure = rewrite.Begin(store.map.closed_entries() - 1)) return failure;
   rewrite.Copy(0, span.begin);
   rewrite.CopyToEnd(span.separator_end);
+  return rewrite.Commit();
+}
+
+std::optional<EditFailure> EditEntryTags(FileSystem& files, OpenedStore& store, int64_t number,
+                                         const std::vector<std::string>& names, bool remove) {
+  if (auto failure = RequireBody(store)) return failure;
+  EntrySpan span;
+  if (auto failure = FindClosedEntry(store, number, &span)) return failure;
+  std::string line;
+  if (int code = ReadBytes(*store.file, span.separator, span.separator_end, &line)) {
+    return message::ReadFailed(store.path, code);
+  }
+  line.resize(line.size() - LineEndLength(line));
+  const TagEdit edit = remove ? RemoveTags(line, names) : AddTags(line, names);
+  switch (edit.refusal) {
+    case TagRefusal::kNone:
+      break;
+    case TagRefusal::kNotTags:
+      return message::NotATagLine(store.path, number, line);
+    case TagRefusal::kBadName:
+      return message::NoTagName(edit.bad_name);
+    case TagRefusal::kTooLong:
+      return message::TagLineTooLong(store.path, number, kSignatureLineLimit);
+  }
+  if (edit.line == line) return std::nullopt;
+  StoreRewrite rewrite(files, store);
+  if (auto failure = rewrite.Begin()) return failure;
+  rewrite.Copy(0, span.separator);
+  rewrite.Text(edit.line);
+  // The line end as it was, or none where the line ends the file.
+  rewrite.CopyToEnd(span.separator + line.size());
   return rewrite.Commit();
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "edits/messages.h"
@@ -28,18 +29,26 @@ using EntrySink = std::function<void(const EntryLines&)>;
 // the same entries each time it is called.
 using EntrySource = std::function<std::optional<EditFailure>(const EntrySink&)>;
 
-// Puts every entry from `source` after the last closed entry, and sets Sigs to the
-// number of closed entries. `source` is called
+// Puts every entry from `source` after the last closed entry, each closed by
+// `closing_line` (";", or one that carries tags), and sets Sigs to the number of closed
+// entries. `source` is called
 // twice, to count the entries and then to write them, so that the store is written
 // once with its new Sigs and no entry is held meanwhile; when the second call gives
 // another number of entries (a file changed between the two), nothing is changed.
 std::optional<EditFailure> AppendEntries(FileSystem& files, OpenedStore& store,
-                                         const EntrySource& source);
-std::optional<EditFailure> AddEntry(FileSystem& files, OpenedStore& store, const EntryLines& lines);
+                                         const EntrySource& source,
+                                         std::string_view closing_line = ";");
+std::optional<EditFailure> AddEntry(FileSystem& files, OpenedStore& store, const EntryLines& lines,
+                                    std::string_view closing_line = ";");
 std::optional<EditFailure> ReplaceEntry(FileSystem& files, OpenedStore& store, int64_t number,
                                         const EntryLines& lines);
 // Removes entry `number` and its closing separator line, and sets Sigs.
 std::optional<EditFailure> RemoveEntry(FileSystem& files, OpenedStore& store, int64_t number);
+// Adds the tags `names` to entry `number`'s closing separator line, or with `remove`
+// takes them off; tags already there, or absent, change nothing. Only that line is
+// rewritten, and its line end kept.
+std::optional<EditFailure> EditEntryTags(FileSystem& files, OpenedStore& store, int64_t number,
+                                         const std::vector<std::string>& names, bool remove);
 // Replaces the first header block; a store without one gets a [Header] section before
 // its [Body] line.
 std::optional<EditFailure> ReplaceHeader(FileSystem& files, OpenedStore& store,

@@ -69,6 +69,11 @@ class EntryEdit : public ::testing::Test {
   std::optional<EditFailure> Remove(int64_t number) {
     return Opened([&](OpenedStore& store) { return RemoveEntry(platform, store, number); });
   }
+  std::optional<EditFailure> Tags(int64_t number, const std::vector<std::string>& names,
+                                  bool remove) {
+    return Opened(
+        [&](OpenedStore& store) { return EditEntryTags(platform, store, number, names, remove); });
+  }
   std::optional<EditFailure> Header(const EntryLines& lines) {
     return Opened([&](OpenedStore& store) { return ReplaceHeader(platform, store, lines); });
   }
@@ -79,6 +84,7 @@ class EntryEdit : public ::testing::Test {
   void CheckAdd(const std::string& e);
   void CheckReplace(const std::string& e);
   void CheckRemove(const std::string& e);
+  void CheckTags(const std::string& e);
   FakePlatform platform;
 };
 
@@ -125,6 +131,104 @@ void EntryEdit::CheckRemove(const std::string& e) {
       EXPECT_EQ(platform.files[kPath], rest + c.tail) << "entry " << number;
     }
   }
+}
+
+// Tagging an entry whose separator is a bare ";" changes that line alone, keeping its
+// line end or its lack of one; a separator with other text is refused and left. Untagging
+// gives the store back byte for byte.
+void EntryEdit::CheckTags(const std::string& e) {
+  int tagged_entries = 0, refused_entries = 0;
+  for (const StoreCase& c : Cases()) {
+    if (c.e != e) continue;
+    SCOPED_TRACE(c.name);
+    for (size_t number = 1; number <= c.entries.size(); ++number) {
+      SCOPED_TRACE(number);
+      const std::string original = c.Store();
+      platform.files = {{kPath, original}};
+      const std::string& entry = c.entries[number - 1];
+      const bool ends = number < c.entries.size() || c.last_separator_ends_line;
+      const std::string end = ends ? c.e : "";
+      // The closing line, without its line end, and where it starts in the entry.
+      const std::string lines = entry.substr(0, entry.size() - end.size());
+      const size_t last_end = lines.rfind(c.e);
+      const size_t separator_at = last_end == std::string::npos ? 0 : last_end + c.e.size();
+      const bool bare = lines.substr(separator_at) == ";";
+      ++(bare ? tagged_entries : refused_entries);
+      std::optional<EditFailure> tagged = Tags(static_cast<int64_t>(number), {"work", "#x"}, false);
+      if (!bare) {
+        ASSERT_NE(tagged, std::nullopt);
+        EXPECT_NE(tagged->text.find("whose text is not tags"), std::string::npos) << tagged->text;
+        EXPECT_EQ(platform.files[kPath], original);
+        ExpectOnlyTheStore();
+        continue;
+      }
+      ASSERT_EQ(tagged, std::nullopt);
+      std::string expected = c.Head(c.entries.size());
+      for (size_t i = 0; i < c.entries.size(); ++i) {
+        expected +=
+            i + 1 == number ? entry.substr(0, separator_at) + "; #work #x" + end : c.entries[i];
+      }
+      EXPECT_EQ(platform.files[kPath], expected + c.tail);
+      ExpectOnlyTheStore();
+      ASSERT_EQ(Tags(static_cast<int64_t>(number), {"X", "work"}, true), std::nullopt);
+      EXPECT_EQ(platform.files[kPath], original);
+    }
+  }
+  EXPECT_GT(tagged_entries, 5);
+  EXPECT_GT(refused_entries, 1);
+}
+
+TEST_F(EntryEdit, TagsChangeOnlyTheClosingLineCrLf) { CheckTags("\r\n"); }
+TEST_F(EntryEdit, TagsChangeOnlyTheClosingLineLf) { CheckTags("\n"); }
+
+TEST_F(EntryEdit, TagsThereOrAbsentWriteNothing) {
+  const std::string store = "[Body]\r\n;\r\na\r\n; #work #home\r\nb\r\n;----\r\n";
+  platform.files = {{kPath, store}};
+  EXPECT_EQ(Tags(1, {"WORK", "home"}, false), std::nullopt);
+  EXPECT_EQ(Tags(1, {"short"}, true), std::nullopt);
+  EXPECT_EQ(Tags(2, {"work"}, true), std::nullopt) << ";---- carries no tags to remove";
+  EXPECT_EQ(platform.files[kPath], store);
+  EXPECT_TRUE(platform.created_beside.empty()) << "nothing to change, nothing written";
+}
+
+TEST_F(EntryEdit, TagsAreRefusedAndTheStoreLeft) {
+  const std::string long_tag(31, 'a');
+  const std::string store = "[Body]\n;\na\n; #work\nb\n; a note\n";
+  struct Case {
+    const char* name;
+    int64_t number;
+    std::vector<std::string> names;
+    bool remove;
+    std::string message;
+  } cases[] = {
+      {"not tags", 2, {"work"}, false, "closed by the line \"; a note\", whose text is not tags"},
+      {"no tag name", 1, {"wo rk"}, false, "\"wo rk\" is no tag"},
+      {"no tag name to remove", 1, {"#"}, true, "\"#\" is no tag"},
+      {"past 81 characters",
+       1,
+       {long_tag + "1", long_tag + "2", long_tag + "3"},
+       false,
+       "entry 1 would have more than 81 characters"},
+      {"no such entry", 3, {"work"}, false, "has no entry 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform.files = {{kPath, store}};
+    std::optional<EditFailure> failure = Tags(c.number, c.names, c.remove);
+    ASSERT_NE(failure, std::nullopt);
+    EXPECT_NE(failure->text.find(c.message), std::string::npos) << failure->text;
+    EXPECT_EQ(platform.files[kPath], store);
+    ExpectOnlyTheStore();
+  }
+}
+
+TEST_F(EntryEdit, AnAppendClosesEachEntryWithTheLineGiven) {
+  platform.files = {{kPath, "[Files]\nSigs=0\n[Body]\n;\n"}};
+  ASSERT_EQ(Opened([&](OpenedStore& store) {
+              return AddEntry(platform, store, {"a"}, "; #work #short");
+            }),
+            std::nullopt);
+  EXPECT_EQ(platform.files[kPath], "[Files]\nSigs=1\n[Body]\n;\na\n; #work #short\n");
 }
 
 TEST_F(EntryEdit, AddKeepsEveryOtherByteAndSetsSigsCrLf) { CheckAdd("\r\n"); }
@@ -241,6 +345,16 @@ TEST_F(EntryEdit, FailuresLeaveTheOldStoreAndNothingBeside) {
   EXPECT_NE(Remove(1), std::nullopt);
   EXPECT_EQ(platform.files[kPath], store);
   ExpectOnlyTheStore();
+  for (auto fault : {&FakePlatform::write_failures, &FakePlatform::replace_failures}) {
+    platform.files = {{kPath, store}};
+    platform.read_failures_after.clear();
+    platform.write_failures.clear();
+    platform.replace_failures.clear();
+    (platform.*fault)[kPath] = 101;
+    EXPECT_NE(Tags(1, {"work"}, false), std::nullopt);
+    EXPECT_EQ(platform.files[kPath], store);
+    ExpectOnlyTheStore();
+  }
 }
 
 TEST_F(EntryEdit, HeaderIsReplacedOrAddedBeforeTheBody) {

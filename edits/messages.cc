@@ -330,6 +330,32 @@ std::string ExportLineTooLong(const std::string& path, int64_t line, size_t limi
          "Shorten the line, then export again.\n";
 }
 
+std::string NotATagLine(const std::string& path, int64_t number, std::string_view line) {
+  return Prefix() + path + ": entry " + std::to_string(number) + " is closed by the line \"" +
+         std::string(line) +
+         "\", whose text is not tags; it is not overwritten. Nothing was changed.\n"
+         "Make that line a bare ; in an editor first, if its text can go.\n";
+}
+
+std::string NoTagName(std::string_view name) {
+  return Prefix() + "\"" + std::string(name) +
+         "\" is no tag: a tag is 1 to 32 of A-Z a-z 0-9 _ -, with or without a # before them. "
+         "Nothing was changed.\n";
+}
+
+std::string TagLineTooLong(const std::string& path, int64_t number, size_t limit) {
+  return Prefix() + path + ": the line that closes entry " + std::to_string(number) +
+         " would have more than " + std::to_string(limit) +
+         " characters, and plumo reads tags only from the first " + std::to_string(limit) +
+         ". Nothing was changed.\nRemove a tag with 'plumo-edit untag', or choose shorter ones.\n";
+}
+
+std::string TagsTooLong(size_t limit) {
+  return Prefix() + "the tags given make a line of more than " + std::to_string(limit) +
+         " characters, and plumo reads tags only from the first " + std::to_string(limit) +
+         ". Nothing was changed.\nGive fewer tags, or shorter ones.\n";
+}
+
 std::string EditorNotStarted(const std::string& editor) {
   return Prefix() + "could not start the editor " + editor +
          ".\nSet VISUAL or EDITOR to a program that exists. Nothing was changed.\n";
@@ -506,6 +532,19 @@ Advice SignatureFileIsStore(std::string_view key, const std::string& value) {
               " is the store itself: plumo refuses to write it and stops with \"Could not write "
               "signature file!\"",
           "name another file"};
+}
+
+Advice TagLineMalformed() {
+  return {
+      "the separator looks like tags but is none: each tag is # and 1 to 32 of A-Z a-z 0-9 _ "
+      "-, and nothing else may follow the ;",
+      "write it as ; #tag #tag, or as text that does not begin with #"};
+}
+
+Advice TagLineCut(size_t limit) {
+  return {"the separator's tags go on past its first " + std::to_string(limit) +
+              " characters, the only ones plumo reads",
+          "drop some tags with 'plumo-edit untag'"};
 }
 
 }  // namespace check

@@ -113,6 +113,13 @@ std::string ImportSummary(int64_t added, int64_t skipped, int64_t overstrike_run
 std::string ExportAmbiguous(int64_t entries);
 std::string ExportLineTooLong(const std::string& path, int64_t line, size_t limit);
 
+// tag and untag.
+std::string NotATagLine(const std::string& path, int64_t number, std::string_view line);
+std::string NoTagName(std::string_view name);
+std::string TagLineTooLong(const std::string& path, int64_t number, size_t limit);
+// add --tag and import --tag.
+std::string TagsTooLong(size_t limit);
+
 // Editing in the user's editor.
 std::string EditorNotStarted(const std::string& editor);
 std::string EditorFailed(const std::string& editor, int status, const std::string& kept);
@@ -163,6 +170,8 @@ Advice HardLinked(const std::string& path, uint64_t names);
 Advice StoreLeftover(const std::string& path);
 Advice SignatureLeftover(const std::string& path);
 Advice SignatureFileIsStore(std::string_view key, const std::string& value);
+Advice TagLineMalformed();
+Advice TagLineCut(size_t limit);
 }  // namespace check
 
 }  // namespace plumo::message

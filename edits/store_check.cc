@@ -6,6 +6,7 @@
 #include "edits/opened_store.h"
 #include "platform/replacing_file.h"
 #include "platform/result_codes.h"
+#include "store/entry_tags.h"
 #include "store/files_keys.h"
 #include "store/files_settings.h"
 #include "store/line_rules.h"
@@ -121,6 +122,8 @@ class Checker {
         Report(Severity::kWarning, line.number,
                message::check::LineCut(line.whole ? line.characters() : 0, kSignatureLineLimit));
       }
+      // Only a separator that closes an entry carries tags.
+      if (line.role == LineRole::kSeparator && line.entry > 0) CheckTagLine(line);
       if (line.role == LineRole::kTail && !line.text.empty() && tail_line == 0 &&
           !settings_in_tail) {
         tail_line = line.number;
@@ -131,6 +134,18 @@ class Checker {
       // With no closed entry plumo takes this one, up to the end of the store.
       Report(store_.map.closed_entries() > 0 ? Severity::kError : Severity::kWarning, tail_line,
              message::check::UnclosedEntry());
+    }
+  }
+
+  void CheckTagLine(const StoreLine& line) {
+    switch (FaultOfTagLine(line.text)) {
+      case TagLineFault::kNone:
+        return;
+      case TagLineFault::kMalformed:
+        return Report(Severity::kWarning, line.number, message::check::TagLineMalformed());
+      case TagLineFault::kCut:
+        return Report(Severity::kWarning, line.number,
+                      message::check::TagLineCut(kSignatureLineLimit));
     }
   }
 

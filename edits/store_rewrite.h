@@ -30,6 +30,8 @@ class StoreRewrite {
   // Copies the old store's bytes in [from, to), or from `from` to its end.
   void Copy(uint64_t from, uint64_t to);
   void CopyToEnd(uint64_t from) { Copy(from, UINT64_MAX); }
+  // Writes `text` as it is, without a line end.
+  void Text(std::string_view text) { Write(text); }
   // Writes `line` with the store's line end.
   void Line(std::string_view line);
   // Ends the last line copied when it has no line end.

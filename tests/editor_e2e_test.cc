@@ -166,6 +166,14 @@ TEST_F(EditorEndToEnd, CheckNamesEachProblemAndIsQuietOnTheExample) {
       {"MailClient not found",
        Lines({"[Files]", "MailClient=no-such-client", "SigFile=sig.txt", "Sigs=1"}) + header + body,
        "Plumo.ini:2: error: MailClient no-such-client names no program on PATH"},
+      {"tags that are none", files + header + Lines({"[Body]", ";", "entry", "; #work, #home"}),
+       "Plumo.ini:11: warning: the separator looks like tags but is none"},
+      {"tags past 81 characters",
+       files + header +
+           Lines({"[Body]", ";", "entry",
+                  "; #" + std::string(32, 'a') + " #" + std::string(32, 'b') + " #" +
+                      std::string(20, 'c')}),
+       "Plumo.ini:11: warning: the separator's tags go on past its first 81 characters"},
       {"signature file is the store",
        Lines({"[Files]", client, "SigFile=Plumo.ini", "Sigs=1"}) + header + body,
        "error: SigFile Plumo.ini is the store itself"},
@@ -184,6 +192,84 @@ TEST_F(EditorEndToEnd, CheckNamesEachProblemAndIsQuietOnTheExample) {
   ProgramRun example = Edit({"check"});
   EXPECT_EQ(example.exit_code, 0) << example.standard_output;
   EXPECT_EQ(example.standard_output, "");
+}
+
+// Tags live on the ; line that closes an entry: add and import put them there, tag and
+// untag change that line alone, list shows and filters them, export leaves them out.
+TEST_F(EditorEndToEnd, TagsLiveOnTheClosingLine) {
+  Init();
+  ASSERT_EQ(Edit({"add"}, "one\n").exit_code, 0);
+  dir.Write("two.txt", "two\n");
+  ProgramRun added = Edit({"add", "--tag", "work", "--tag", "#short", "two.txt"});
+  ASSERT_EQ(added.exit_code, 0) << added.standard_error;
+  dir.Write("quotes", "f1\n%\nf2\n%\n");
+  ProgramRun imported = Edit({"import", "--tag", "off", "quotes"});
+  ASSERT_EQ(imported.exit_code, 0) << imported.standard_error;
+  const std::string body =
+      Lines({"[Body]", ";", "one", ";", "two", "; #work #short", "f1", "; #off", "f2", "; #off"});
+  std::string store = dir.Read("Plumo.ini");
+  ASSERT_TRUE(store.ends_with(body)) << store;
+  const std::string settings = store.substr(0, store.size() - body.size());
+  EXPECT_EQ(Edit({"get", "Sigs"}).standard_output, "4\n");
+
+  struct Listed {
+    std::vector<std::string> arguments;
+    std::string output;
+  } listings[] = {
+      {{"list"}, "1\tone\n2\ttwo\t#work #short\n3\tf1\t#off\n4\tf2\t#off\n"},
+      {{"list", "--tag", "WORK", "--tag", "short"}, "2\ttwo\t#work #short\n"},
+      {{"list", "--tag", "work", "--no-tag", "#short"}, ""},
+      {{"list", "--no-tag", "off", "--no-tag", "work"}, "1\tone\n"},
+      {{"list", "--tag", "nobody"}, ""},
+  };
+  for (const Listed& listed : listings) {
+    ProgramRun run = Edit(listed.arguments);
+    EXPECT_EQ(run.exit_code, 0) << testing::PrintToString(listed.arguments);
+    EXPECT_EQ(run.standard_output, listed.output) << testing::PrintToString(listed.arguments);
+  }
+  EXPECT_EQ(Edit({"export"}).standard_output, "one\n%\ntwo\n%\nf1\n%\nf2\n%\n");
+  ProgramRun check = Edit({"check"});
+  EXPECT_EQ(check.exit_code, 0) << check.standard_output;
+
+  // Each edit of the tags, and the store it leaves: only that line differs.
+  struct Edited {
+    std::vector<std::string> arguments;
+    std::string body;
+  } edits[] = {
+      {{"tag", "1", "home", "#work"},
+       Lines({"[Body]", ";", "one", "; #home #work", "two", "; #work #short", "f1", "; #off", "f2",
+              "; #off"})},
+      {{"tag", "1", "WORK", "home"},
+       Lines({"[Body]", ";", "one", "; #home #work", "two", "; #work #short", "f1", "; #off", "f2",
+              "; #off"})},
+      {{"untag", "2", "work", "absent"},
+       Lines({"[Body]", ";", "one", "; #home #work", "two", "; #short", "f1", "; #off", "f2",
+              "; #off"})},
+      {{"untag", "4", "OFF"},
+       Lines(
+           {"[Body]", ";", "one", "; #home #work", "two", "; #short", "f1", "; #off", "f2", ";"})},
+  };
+  for (const Edited& edited : edits) {
+    ProgramRun run = Edit(edited.arguments);
+    EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+    EXPECT_EQ(dir.Read("Plumo.ini"), settings + edited.body)
+        << testing::PrintToString(edited.arguments);
+  }
+
+  // A separator with text of its own is not overwritten.
+  store = settings + Lines({"[Body]", ";", "one", "; a note", "two", ";----"});
+  dir.Write("Plumo.ini", store);
+  for (const char* number : {"1", "2"}) {
+    ProgramRun refused = Edit({"tag", number, "work"});
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_NE(
+        refused.standard_error.find("entry " + std::string(number) + " is closed by the line"),
+        std::string::npos)
+        << refused.standard_error;
+  }
+  EXPECT_EQ(Edit({"untag", "1", "work"}).exit_code, 0) << "no tags there: none to remove";
+  EXPECT_EQ(Edit({"list"}).standard_output, "1\tone\n2\ttwo\n") << "listed as before tags";
+  EXPECT_EQ(dir.Read("Plumo.ini"), store);
 }
 
 TEST_F(EditorEndToEnd, UsageErrorsExitWithTwo) {

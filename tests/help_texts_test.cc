@@ -17,9 +17,9 @@
 namespace plumo {
 namespace {
 
-const std::vector<std::string> kCommands = {"init",   "list",   "show",   "add",     "replace",
-                                            "remove", "edit",   "header", "get",     "set",
-                                            "import", "export", "check",  "preview", "gui"};
+const std::vector<std::string> kCommands = {
+    "init",   "list", "show", "add",    "replace", "remove", "edit",    "tag", "untag",
+    "header", "get",  "set",  "import", "export",  "check",  "preview", "gui"};
 
 std::string Help(const std::vector<std::string>& arguments) {
   FakePlatform platform;

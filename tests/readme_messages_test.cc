@@ -161,6 +161,10 @@ TEST(ReadmeMessagesTest, EditorMessages) {
       ImportSummary(kN, kM, kK),
       ExportAmbiguous(kN),
       ExportLineTooLong(kPath, kN, kM),
+      NotATagLine(kPath, kN, "TEXT"),
+      NoTagName("TAG"),
+      TagLineTooLong(kPath, kN, kM),
+      TagsTooLong(kN),
       EditorNotStarted("EDITOR"),
       EditorFailed("EDITOR", kN, "TEMP"),
       EditUnchanged(kN),
@@ -224,6 +228,8 @@ TEST(ReadmeMessagesTest, CheckFindings) {
            HardLinked(kPath, kN),
            StoreLeftover(kPath),
            SignatureLeftover(kPath),
+           TagLineMalformed(),
+           TagLineCut(kSignatureLineLimit),
        }) {
     EXPECT_TRUE(
         InOneRow({"| " + AsReadme(advice.what) + " |", "| " + AsReadme(advice.todo) + " |"}));
