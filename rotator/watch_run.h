@@ -2,14 +2,18 @@
 #define PLUMO_ROTATOR_WATCH_RUN_H_
 
 #include <cstdint>
+#include <string>
 
 #include "platform/platform.h"
+#include "store/filter_words.h"
 
 namespace plumo {
 
 struct WatchOptions {
   bool stop = false;          // --stop: end the watcher of this store
   int64_t every_seconds = 0;  // --every: also a new signature at this interval; 0: none
+  std::string store;          // --store: the store's path; empty: Plumo.ini here
+  EntryFilter filter;         // --tag, --no-tag, --max-lines
 };
 
 // How the watcher paces itself, in milliseconds.

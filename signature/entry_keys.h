@@ -3,11 +3,27 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "store/text_reader.h"
 
 namespace plumo {
+
+// The key of an entry's text: FNV-1a over its lines as a pass copies them, each ended
+// alike, so that its place and the store's line ends change nothing.
+class EntryKey {
+ public:
+  void AddLine(std::string_view line) {
+    for (unsigned char c : line) Add(c);
+    Add('\n');
+  }
+  uint64_t value() const { return value_; }
+
+ private:
+  void Add(unsigned char c) { value_ = (value_ ^ c) * 0x100000001B3ull; }
+  uint64_t value_ = 0xCBF29CE484222325ull;
+};
 
 // A key of each entry that a run could draw, in the store's order: element i belongs to
 // entry i + 1. The entries are those a signature pass draws among: the first `sigs`
