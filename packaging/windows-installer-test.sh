@@ -145,14 +145,11 @@ add_through_page() {
   esac
   [ $# -lt 3 ] || cmp -s "$3" "$1/Plumo/Plumo.ini" ||
     fail "the store in $1 is not $3: $(cat "$1/Plumo/Plumo.ini" 2>&1)"
-  # Known open fault: in the installed set-up the page's change is refused ("access
-  # denied" beside the store), though the same programs change a store in a fresh
-  # prefix. Said loudly here until it is mended, so that the rest of the trip is checked.
-  if python3 "$source_dir/tests/gui_add_entry.py" "$address" "$2"; then
-    tr -d '\r' <"$1/Plumo/Plumo.ini" | grep -qx "$2" || fail "the page's entry is not in $1/Plumo"
-  else
-    echo "windows-installer-test: KNOWN FAULT: no entry could be added through Plumo Editor's page in $1" >&2
-  fi
+  # Wine may start the Startup folder's watcher meanwhile, which looks at the store
+  # each time a file is made beside it: the change must still go through.
+  python3 "$source_dir/tests/gui_add_entry.py" "$address" "$2" ||
+    fail "no entry could be added through Plumo Editor's page in $1"
+  tr -d '\r' <"$1/Plumo/Plumo.ini" | grep -qx "$2" || fail "the page's entry is not in $1/Plumo"
   wine_quietly taskkill /f /im plumo-editor.exe || true
   rm -f "$1/mail-client.log"
 }

@@ -2,8 +2,10 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "platform/platform.h"
+#include "platform/replacing_file.h"
 #include "platform/result_codes.h"
 #include "tests/program_runner.h"
 #include "tests/scratch_directory.h"
@@ -69,6 +71,26 @@ TEST_F(Win32PlatformTest, WriteIntoAPipeWithoutReaderIsABrokenPipe) {
   SetStdHandle(STD_OUTPUT_HANDLE, standard_output);
   CloseHandle(write_end);
   EXPECT_EQ(code, result_code::kBrokenPipe);
+}
+
+// Windows refuses to replace a file that any handle holds open, as the watcher's brief
+// look at a store just written beside does: the replacement waits it out.
+TEST_F(Win32PlatformTest, AStoreHeldOpenForAMomentIsStillReplaced) {
+  dir.Write("Plumo.ini", "old");
+  HANDLE reader = CreateFileA((dir / "Plumo.ini").c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  std::thread release([reader] {
+    Sleep(300);
+    CloseHandle(reader);
+  });
+  ReplacingFile store(*platform, dir / "Plumo.ini", Placement::kBesideTarget);
+  store.Write("new");
+  const int code = store.Commit();
+  release.join();
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(dir.Read("Plumo.ini"), "new");
 }
 
 }  // namespace

@@ -95,6 +95,32 @@ int64_t AgeOf(const FILETIME& time) {
   return (ticks(now) - ticks(time)) / 10000000;
 }
 
+// How long a replacement waits for a target that another program holds open. Windows
+// refuses to replace a file while any handle is open on it, whatever that handle shares,
+// and readers hold one briefly: the watcher looking at a store just written beside, a
+// search indexer, a virus scanner. A signature file that a mail client keeps open is
+// written in place instead, so it waits only briefly.
+DWORD PatienceFor(Placement placement) {
+  return placement == Placement::kBesideTargetOrInPlace ? 250 : 3000;
+}
+
+// MoveFileEx, tried again while the target is held open, for up to `patience_ms`.
+// Returns ERROR_SUCCESS or the last error.
+DWORD MoveOverTarget(const std::string& from, const std::string& to, DWORD flags,
+                     DWORD patience_ms) {
+  const ULONGLONG deadline = GetTickCount64() + patience_ms;
+  DWORD pause = 1;
+  for (;;) {
+    if (MoveFileExA(from.c_str(), to.c_str(), flags)) return ERROR_SUCCESS;
+    const DWORD error = GetLastError();
+    const bool held = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
+                      error == ERROR_LOCK_VIOLATION;
+    if (!held || GetTickCount64() >= deadline) return error;
+    Sleep(pause);
+    pause = pause < 64 ? pause * 2 : 64;
+  }
+}
+
 }  // namespace
 
 // A name in the device namespace (\\.\...), or a DOS device name (NUL, CON, COM1, ...,
@@ -191,8 +217,8 @@ int PutInPlace(const Replacement& replacement) {
   }
   DWORD flags = MOVEFILE_REPLACE_EXISTING;
   if (replacement.placement == Placement::kBesideTarget) flags |= MOVEFILE_WRITE_THROUGH;
-  if (MoveFileExA(temp_path.c_str(), target.c_str(), flags)) return 0;
-  DWORD error = GetLastError();
+  DWORD error = MoveOverTarget(temp_path, target, flags, PatienceFor(replacement.placement));
+  if (error == ERROR_SUCCESS) return 0;
   // Another program holds the target open without letting it be replaced: write it
   // in place, as the target would have been written without a new file.
   bool held_open = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
