@@ -205,8 +205,9 @@ std::string GuiAddress(const std::string& path, const std::string& address) {
   return "Plumo Editor for " + path + ": " + address + "\n";
 }
 
-std::string BrowserNotOpened(const std::string& reason, const std::string& page) {
-  const std::string open = page.empty() ? "the address above" : page + ", or the address above,";
+std::string BrowserNotOpened(const std::string& reason, const std::string& page,
+                             const std::string& address) {
+  const std::string open = page.empty() ? address : page + ", or " + address + ",";
   return Prefix() + "the browser could not be opened: " + reason + ".\nOpen " + open +
          " in a browser.\n";
 }

@@ -71,9 +71,12 @@ EditFailure StoreChangedFailure(const std::string& path);
 
 // The page server.
 std::string PortTaken(int port, const std::string& reason);
+// `address` holds the one-time code only where the user must open it by hand.
 std::string GuiAddress(const std::string& path, const std::string& address);
-// `page`: the file that opens the page, or empty when none could be written.
-std::string BrowserNotOpened(const std::string& reason, const std::string& page);
+// `page`: the file that opens the page, or empty when none could be written; `address`:
+// the page's address with its code, which the user may open instead.
+std::string BrowserNotOpened(const std::string& reason, const std::string& page,
+                             const std::string& address);
 std::string GuiNotBuilt();
 std::string OutputFailed(int code);
 std::string NotAStore(const std::string& path);

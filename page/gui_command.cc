@@ -30,14 +30,17 @@ std::optional<EditFailure> Gui(CommandContext& context, const EditRequest& reque
   // The code opens the page once; the token it is traded for is never in an address.
   const std::string code = RandomHex(16);
   GuiApi api(context.platform, context.console, context.store, server->port(), code, RandomHex(32));
-  const std::string address = "http://127.0.0.1:" + std::to_string(server->port()) + "/#" + code;
+  const std::string bare_address = "http://127.0.0.1:" + std::to_string(server->port()) + "/";
+  const std::string address = bare_address + "#" + code;
   Platform& platform = context.platform;
   auto say = [&platform](const std::string& text) {
     std::unique_ptr<File> out = platform.StandardOutput();
     out->Write(text);
     out->Close();
   };
-  say(message::GuiAddress(context.store, address));
+  // Standard output may go where others read it (a session log, the journal): the code
+  // is said only where the user has to open the page by hand, or when the browser fails.
+  say(message::GuiAddress(context.store, request.no_browser ? address : bare_address));
 
   std::unique_ptr<PrivateFile> page;
   std::thread opening;
@@ -46,14 +49,17 @@ std::optional<EditFailure> Gui(CommandContext& context, const EditRequest& reque
     page = platform.CreatePrivateFile(".html", RedirectPage(address), &code_of_file);
     if (!page) {
       say(message::BrowserNotOpened(
-          "its page could not be written (error " + std::to_string(code_of_file) + ")", ""));
+          "its page could not be written (error " + std::to_string(code_of_file) + ")", "",
+          address));
     } else {
       // Once traded, the code is worth nothing; its file goes.
       api.OnCodeTraded([&page] { page.reset(); });
       // The opener may take seconds to say whether a browser has the page.
-      opening = std::thread([&platform, say, path = page->path()] {
+      opening = std::thread([&platform, say, address, path = page->path()] {
         std::string reason;
-        if (!platform.OpenInBrowser(path, &reason)) say(message::BrowserNotOpened(reason, path));
+        if (!platform.OpenInBrowser(path, &reason)) {
+          say(message::BrowserNotOpened(reason, path, address));
+        }
       });
     }
   }

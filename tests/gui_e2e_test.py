@@ -305,6 +305,7 @@ class TheBrowsersPage(unittest.TestCase):
         self.assertTrue(wait_until(lambda: os.path.exists(os.path.join(self.record, "page"))))
         with open(os.path.join(self.record, "argv"), "rb") as argv:
             arguments = argv.read().rstrip(b"\0").split(b"\0")
+        server.learn_code(os.path.join(self.record, "page"))
         # As every user sees it: the shell, the script, then what plumo-edit gave.
         return server, [argument.decode() for argument in arguments][1:]
 
@@ -372,7 +373,16 @@ class TheBrowsersPage(unittest.TestCase):
         self.assertIn("the browser could not be opened: xdg-open found no program", line)
         # The message is written at once: its second line is there too.
         self.assertEqual(server.process.stdout.readline(),
-                         "Open %s, or the address above, in a browser.\n" % arguments[1])
+                         "Open %s, or %s, in a browser.\n" % (arguments[1], server.address))
+        self.assertIn("#" + server.code, server.address)
+
+    def test_the_code_is_not_printed_when_the_browser_opens_the_page(self):
+        # Standard output of a program started from a desktop goes to a session log or
+        # the journal, which others may read.
+        server, _ = self.start()
+        self.assertIsNone(server.next_line(timeout=1))
+        self.assertTrue(server.code)
+        self.assertNotIn(server.code, server.first_line)
 
 
 class HomeStore(unittest.TestCase):

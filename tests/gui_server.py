@@ -17,15 +17,23 @@ class GuiServer:
             [program, *arguments, "gui", *([] if browser else ["--no-browser"])], cwd=directory,
             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env,
             preexec_fn=preexec_fn)
-        line = self.process.stdout.readline()
-        found = re.search(r"for (.*): (http://127\.0\.0\.1:(\d+)/#([0-9a-f]+))$", line.strip())
-        if not found:
+        line = self.first_line = self.process.stdout.readline()
+        # The code is printed only where the page must be opened by hand.
+        found = re.search(r"for (.*): (http://127\.0\.0\.1:(\d+)/(?:#([0-9a-f]+))?)$", line.strip())
+        if not found or bool(found.group(4)) == browser:
             self.stop()
-            raise AssertionError("no address in %r; stderr: %s" % (line, self.process.stderr.read()))
+            raise AssertionError("no fit address in %r; stderr: %s" % (line, self.process.stderr.read()))
         self.store, self.address = found.group(1), found.group(2)
         self.port, self.code = int(found.group(3)), found.group(4)
         self.host = "127.0.0.1:%d" % self.port
         self.token = None
+
+    def learn_code(self, page_file):
+        """Takes the code from the page file that a browser was given."""
+        with open(page_file) as page:
+            found = re.search(r'url=(http://127\.0\.0\.1:\d+/#([0-9a-f]+))"', page.read())
+        assert found, "no address in " + page_file
+        self.address, self.code = found.group(1), found.group(2)
 
     def request(self, method, path, body=b"", headers=None, timeout=10):
         connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=timeout)
