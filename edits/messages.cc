@@ -394,9 +394,8 @@ std::string RuleLineTooLong(int64_t line, size_t limit) {
          " characters, the most of a rule line that is read";
 }
 
-std::string RulesBroken(const std::string& path, const RuleError& error) {
-  return Prefix() + path + ":" + std::to_string(error.line) +
-         ": the rule cannot be read: " + RuleFault(error) +
+std::string RulesBroken(const std::string& path, int64_t line, const std::string& fault) {
+  return Prefix() + path + ":" + std::to_string(line) + ": the rule cannot be read: " + fault +
          ".\nRun 'plumo-edit check', then mend the rules with 'plumo-edit rules "
          "--set FILE'.\n";
 }

@@ -128,7 +128,7 @@ std::string RuleProblemText(const RuleError& error);  // "line N: " and the faul
 std::string RuleLineOpensSection(int64_t line);
 std::string RuleLineTooLong(int64_t line, size_t limit);
 // A store whose [Rules] cannot be read.
-std::string RulesBroken(const std::string& path, const RuleError& error);
+std::string RulesBroken(const std::string& path, int64_t line, const std::string& fault);
 // preview's notes on standard error: which rule chose, and what the choice gave.
 std::string NoMessageKind(std::string_view kind);
 std::string RuleMatched(int number, int64_t line, std::string_view text);

@@ -180,7 +180,9 @@ std::optional<EditFailure> PreviewForMessage(FileSystem& files, const std::strin
           ReadWhole(files, path, [&](TextReader& store) { choice = ChooseRule(store, message); })) {
     return failure;
   }
-  if (choice.error) return message::RulesBroken(path, *choice.error);
+  if (choice.error) {
+    return message::RulesBroken(path, choice.error->line, message::RuleFault(*choice.error));
+  }
   EntryFilter filter = narrowing;
   if (choice.rule) {
     note(message::RuleMatched(choice.rule->number, choice.rule->line, choice.rule->text));

@@ -186,7 +186,8 @@ TEST(PreviewForMessage, ABrokenRuleLineIsAFailureThatNamesIt) {
       Lines({"[Rules]", "* = #a", "to:x", "[Header]", "-- ", ";", "[Body]", ";", "one", ";"});
   MessagePreview preview = PreviewOn(store, To({"x"}));
   ASSERT_NE(preview.failure, std::nullopt);
-  EXPECT_EQ(preview.failure->text, message::RulesBroken(kPath, {3, RuleProblem::kNoEquals, ""}));
+  EXPECT_EQ(preview.failure->text,
+            message::RulesBroken(kPath, 3, "no = between a condition and an action"));
   EXPECT_EQ(preview.output, "");
   // A preview without a message reads no rules, as a plain run.
   FakePlatform platform;
