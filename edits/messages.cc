@@ -288,6 +288,11 @@ std::string PageCannotShowEntry(int64_t number) {
          std::to_string(number) + "', which keeps them.";
 }
 
+std::string PageCannotShowRules() {
+  return "The rules hold bytes that are not UTF-8, which this page cannot show as they are; "
+         "saving them here would change them. Change them with 'plumo-edit rules --set FILE'.";
+}
+
 std::string PageCannotShowHeader() {
   return "The header holds bytes that are not UTF-8, which this page cannot show as they "
          "are; saving it here would change them. Change it with 'plumo-edit header'.";

@@ -106,6 +106,7 @@ std::string ValueChangedByReading(std::string_view key);
 std::string HeaderInputEmpty();
 std::string PageCannotShowEntry(int64_t number);
 std::string PageCannotShowHeader();
+std::string PageCannotShowRules();
 std::string KeyNotSet(std::string_view key, const std::string& path);
 
 // Import and export.
