@@ -77,7 +77,9 @@ std::optional<EditFailure> ReplaceRules(FileSystem& files, OpenedStore& store,
   }
   const uint64_t from = span.found ? span.lines : span.insert_at;
   rewrite.Copy(0, from);
-  rewrite.StartLine();
+  // Before a section line, what was copied ends a line already (or is a byte-order mark);
+  // at the end of the text, its last line may have no line end.
+  if (span.found || from >= store.map.text_end) rewrite.StartLine();
   if (!span.found) rewrite.Line(kRulesLine);
   for (const std::string& line : lines) rewrite.Line(line);
   rewrite.CopyToEnd(span.found ? span.end : span.insert_at);

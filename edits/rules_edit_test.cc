@@ -70,6 +70,27 @@ TEST_F(RulesCommand, SetReplacesTheSectionAndKeepsEveryOtherByte) {
   }
 }
 
+// Where the text has no section line to go before, or the store ends without a line end.
+TEST_F(RulesCommand, SetFindsItsPlaceInStoresOfEveryShape) {
+  const struct Case {
+    const char* name;
+    std::string before;
+    std::string after;
+  } cases[] = {
+      {"a byte-order mark", "\xEF\xBB\xBF[Files]\nSigs=1\n[Body]\n;\n",
+       "\xEF\xBB\xBF[Rules]\n* = #a\n[Files]\nSigs=1\n[Body]\n;\n"},
+      {"a [Rules] line without line end", "[Files]\r\n[Rules]", "[Files]\r\n[Rules]\r\n* = #a\r\n"},
+      {"no section line at all", "a\nb", "a\nb\n[Rules]\n* = #a\n"},
+      {"the header before the settings", "[Header]\n;\n[Body]\n;\n[Files]\nSigs=0\n",
+       "[Rules]\n* = #a\n[Header]\n;\n[Body]\n;\n[Files]\nSigs=0\n"},
+  };
+  for (const Case& c : cases) {
+    platform.files[kPath] = c.before;
+    ASSERT_EQ(SetRules("* = #a\n"), std::nullopt) << c.name;
+    EXPECT_EQ(platform.files[kPath], c.after) << c.name;
+  }
+}
+
 TEST_F(RulesCommand, ARefusedTextNamesItsLineAndChangesNothing) {
   const struct Case {
     std::string given;
