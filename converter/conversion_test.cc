@@ -98,6 +98,14 @@ TEST(Conversion, DataFilesGiveExactlyTheseStores) {
       {"body of comments only", Lines({"[Body]", ";", ";"}), Lines({"[Body]", ";", ""}), 0},
       {"0x1A ends the data file", Lines({"[Body]", "A", ";"}) + "\x1A" + Lines({"B", ";"}),
        Lines({"[Body]", ";", "A", ";"}), 1},
+      // Tags live on separators, which are copied as they are.
+      // Tags live on the separators that close entries, which are copied as they are; the
+      // header's own is written anew, and a section that data files never had is dropped.
+      {"separators with tags",
+       Lines({"[Header]", "h", "; #work", "[Body]", "A", "; #work #short", "B", ";#####"}),
+       Lines({"[Header]", "h", ";", "", "[Body]", ";", "A", "; #work #short", "B", ";#####"}), 2},
+      {"a [Rules] section is no section of a data file",
+       Lines({"[Rules]", "* = #work", "[Body]", "A", ";"}), Lines({"[Body]", ";", "A", ";"}), 1},
   };
   for (const Case& c : cases) {
     std::string store;

@@ -12,6 +12,7 @@
 #include "platform/replacing_file.h"
 #include "platform/result_codes.h"
 #include "product/product.h"
+#include "store/filter_words.h"
 #include "store/path.h"
 
 namespace plumo {
@@ -35,6 +36,23 @@ const CLI::Validator kPortNumber(
                     text.find_first_not_of("0123456789") == std::string::npos;
       if (digits && std::stoi(text) >= 1 && std::stoi(text) <= 65535) return {};
       return "--port needs a port number from 1 to 65535, not " + text;
+    },
+    "");
+
+const CLI::Validator kMessageKind(
+    [](const std::string& text) -> std::string {
+      if (text == "new" || text == "reply" || text == "forward") return {};
+      return "--kind is new, reply or forward, not " + text;
+    },
+    "");
+
+const CLI::Validator kLineCount(
+    [](const std::string& text) -> std::string {
+      bool digits = !text.empty() && text.size() <= 9 &&
+                    text.find_first_not_of("0123456789") == std::string::npos;
+      if (digits && std::stoll(text) >= 1) return {};
+      return "--max-lines needs a number of lines from 1 to " + std::to_string(kMostLines) +
+             ", not " + text;
     },
     "");
 
@@ -132,10 +150,41 @@ const CommandRow kCommands[] = {
      [](CLI::App&, EditRequest&) {}},
     {"check", "Report every problem; exit status 1 when there is one", command::Check,
      [](CLI::App&, EditRequest&) {}},
-    {"preview", "Print the signature plumo would write, writing no file", command::Preview,
+    {"rules", "Print the [Rules] section; with --set, replace it", command::Rules,
      [](CLI::App& sub, EditRequest& request) {
-       sub.add_option("N", request.number, "The entry (default: one drawn as plumo draws)")
-           ->check(kEntryNumber);
+       sub.add_option("--set", request.new_rules,
+                      "The new rules, every line checked first; \"-\": standard input; an "
+                      "empty file removes the section")
+           ->type_name("FILE");
+     }},
+    {"preview",
+     "Print the signature plumo would write, writing no file; with a message or a filter, "
+     "as plumo --print chooses it by the rules",
+     command::Preview,
+     [](CLI::App& sub, EditRequest& request) {
+       CLI::Option* entry =
+           sub.add_option("N", request.number, "The entry (default: one drawn as plumo draws)")
+               ->check(kEntryNumber);
+       const auto message_option = [&](CLI::Option* option) {
+         option->allow_extra_args(false)->excludes(entry);
+       };
+       message_option(sub.add_option("--to", request.to, "A To or Cc address (repeatable)")
+                          ->type_name("ADDR"));
+       message_option(
+           sub.add_option("--from", request.from, "The sending address")->type_name("ADDR"));
+       message_option(sub.add_option("--kind", request.kind, "new (the default), reply or forward")
+                          ->type_name("KIND")
+                          ->check(kMessageKind));
+       message_option(sub.add_option("--tag", request.tags,
+                                     "Only entries with this tag, besides the rule (repeatable)")
+                          ->type_name("TAG"));
+       message_option(
+           sub.add_option("--no-tag", request.no_tags, "Only entries without this tag (repeatable)")
+               ->type_name("TAG"));
+       message_option(
+           sub.add_option("--max-lines", request.max_lines, "Only signatures of at most N lines")
+               ->type_name("N")
+               ->check(kLineCount));
      }},
     {"gui", "Keep the store in a page of the web browser, served on 127.0.0.1", command::Gui,
      [](CLI::App& sub, EditRequest& request) {

@@ -30,6 +30,9 @@ TEST_F(EditorRun, UsageErrorsExitWithTwoTheUsageLineAndAHint) {
   const std::string program = "Usage: plumo-edit [--store FILE] COMMAND [ARGS]\n";
   const std::string show = "Usage: plumo-edit [--store FILE] show N\n";
   const std::string list = "Usage: plumo-edit [--store FILE] list [--tag TAG] [--no-tag TAG]\n";
+  const std::string preview =
+      "Usage: plumo-edit [--store FILE] preview [--to ADDR] [--from ADDR] [--kind KIND] "
+      "[--tag TAG] [--no-tag TAG] [--max-lines N] [N]\n";
   const std::string init =
       "Usage: plumo-edit [--store FILE] init [--mail-client CMD] [--sig-file PATH] "
       "[--sig2-file PATH] [--lf] [--crlf]\n";
@@ -67,6 +70,14 @@ TEST_F(EditorRun, UsageErrorsExitWithTwoTheUsageLineAndAHint) {
       {{"gui", "--port", "0"},
        "--port needs a port number from 1 to 65535, not 0",
        "Usage: plumo-edit [--store FILE] gui [--no-browser] [--port N]\n"},
+      {{"preview", "--kind", "answer"}, "--kind is new, reply or forward, not answer", preview},
+      {{"preview", "--max-lines", "0"},
+       "--max-lines needs a number of lines from 1 to 999999999, not 0",
+       preview},
+      {{"preview", "2", "--to", "a@b"}, "N and --to cannot be given together", preview},
+      {{"rules", "--set"},
+       "--set needs a value",
+       "Usage: plumo-edit [--store FILE] rules [--set FILE]\n"},
   };
   for (const Case& c : cases) {
     console.standard_error.clear();

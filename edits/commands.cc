@@ -9,6 +9,7 @@
 #include "edits/fortune_format.h"
 #include "edits/input_lines.h"
 #include "edits/preview.h"
+#include "edits/rules_edit.h"
 #include "edits/store_check.h"
 #include "edits/store_rewrite.h"
 #include "platform/copy_range.h"
@@ -304,6 +305,28 @@ std::optional<EditFailure> ClosingLine(const EditRequest& request, std::string* 
   if (edit.refusal == TagRefusal::kBadName) return message::NoTagName(edit.bad_name);
   if (edit.refusal != TagRefusal::kNone) return message::TagsTooLong(kSignatureLineLimit);
   *line = edit.line;
+  return std::nullopt;
+}
+
+// Whether preview was given a message or a filter, and so applies the store's rules as
+// plumo --print does; without them it previews as plumo's plain run.
+bool PreviewsMessage(const EditRequest& request) {
+  return !request.to.empty() || !request.from.empty() || !request.kind.empty() ||
+         !request.tags.empty() || !request.no_tags.empty() || request.max_lines;
+}
+
+std::optional<EditFailure> MessageOf(const EditRequest& request, MessageContext* message) {
+  message->to = request.to;
+  message->from = request.from;
+  if (request.kind.empty() || request.kind == "new") {
+    message->kind = MessageKind::kNew;
+  } else if (request.kind == "reply") {
+    message->kind = MessageKind::kReply;
+  } else if (request.kind == "forward") {
+    message->kind = MessageKind::kForward;
+  } else {
+    return message::NoMessageKind(request.kind);
+  }
   return std::nullopt;
 }
 
@@ -630,8 +653,41 @@ std::optional<EditFailure> Check(CommandContext& context, const EditRequest&) {
   return EditFailure::Findings();
 }
 
+std::optional<EditFailure> Rules(CommandContext& context, const EditRequest& request) {
+  if (!request.new_rules) {
+    OpenedStore store;
+    if (auto failure = OpenMapped(context, &store, Body::kMayBeMissing)) return failure;
+    std::string text;
+    if (auto failure = ReadRulesText(store, &text)) return failure;
+    Print(context, text);
+    return std::nullopt;
+  }
+  if (auto failure = RequireStore(context)) return failure;
+  const std::string& name = *request.new_rules;
+  if (name == kStandardInput && context.console.StandardInputIsTerminal()) {
+    context.console.WriteError(message::TypeText("rules", kEndOfInputKeys));
+  }
+  EntryLines lines;
+  std::string source;
+  if (auto failure = ReadGivenLines(context, name, &lines, &source)) return failure;
+  if (auto reason = JudgeRuleLines(lines)) return message::InputRefused(source, *reason);
+  LockedStore locked;
+  if (auto failure = LockAndOpen(context, &locked)) return failure;
+  return ReplaceRules(context.platform, locked.store, lines);
+}
+
 std::optional<EditFailure> Preview(CommandContext& context, const EditRequest& request) {
   if (auto failure = RequireStore(context)) return failure;
+  if (PreviewsMessage(request)) {
+    MessageContext message;
+    if (auto failure = MessageOf(request, &message)) return failure;
+    EntryFilter narrowing;
+    if (auto failure = TagFilter(request, &narrowing)) return failure;
+    narrowing.max_lines = request.max_lines;
+    return PreviewForMessage(context.platform, context.store, message, narrowing,
+                             context.platform.TimeOfDay(),
+                             [&](const std::string& note) { context.console.WriteError(note); });
+  }
   std::optional<int64_t> entry;
   if (request.number > 0) entry = request.number;
   return PreviewSignature(context.platform, context.store, entry, context.platform.TimeOfDay());

@@ -56,6 +56,8 @@ std::optional<EditFailure> Set(CommandContext& context, const EditRequest& reque
 std::optional<EditFailure> Import(CommandContext& context, const EditRequest& request);
 std::optional<EditFailure> Export(CommandContext& context, const EditRequest& request);
 std::optional<EditFailure> Check(CommandContext& context, const EditRequest& request);
+// Prints the [Rules] section, or with `new_rules` replaces it after judging every line.
+std::optional<EditFailure> Rules(CommandContext& context, const EditRequest& request);
 std::optional<EditFailure> Preview(CommandContext& context, const EditRequest& request);
 // Serves the store's page to the browser until no page is open any more.
 std::optional<EditFailure> Gui(CommandContext& context, const EditRequest& request);

@@ -23,6 +23,13 @@ struct EditRequest {
   // tag, untag, add --tag, import --tag and list --tag: tag names, with or without '#';
   // list --no-tag: the tags an entry listed must not carry.
   std::vector<std::string> tags, no_tags;
+  // rules --set: the file of the new rules, "-" for standard input.
+  std::optional<std::string> new_rules;
+  // preview's message, for its rules: the To and Cc addresses, the sender, and
+  // "new", "reply" or "forward" (empty: new); and its narrowing of the rule's filter.
+  std::vector<std::string> to;
+  std::string from, kind;
+  std::optional<int64_t> max_lines;
   bool no_browser = false;
   int port = 0;  // 0: a free one
 };

@@ -289,6 +289,11 @@ std::string PageCannotShowEntry(int64_t number) {
          std::to_string(number) + "', which keeps them.";
 }
 
+std::string PageCannotShowRules() {
+  return "The rules hold bytes that are not UTF-8, which this page cannot show as they are; "
+         "saving them here would change them. Change them with 'plumo-edit rules --set FILE'.";
+}
+
 std::string PageCannotShowHeader() {
   return "The header holds bytes that are not UTF-8, which this page cannot show as they "
          "are; saving it here would change them. Change it with 'plumo-edit header'.";
@@ -355,6 +360,72 @@ std::string TagsTooLong(size_t limit) {
   return Prefix() + "the tags given make a line of more than " + std::to_string(limit) +
          " characters, and plumo reads tags only from the first " + std::to_string(limit) +
          ". Nothing was changed.\nGive fewer tags, or shorter ones.\n";
+}
+
+std::string RuleFault(const RuleError& error) {
+  const std::string word = "\"" + error.word + "\"";
+  switch (error.problem) {
+    case RuleProblem::kNoEquals:
+      return "no = between a condition and an action";
+    case RuleProblem::kNoCondition:
+      return "no condition before the =";
+    case RuleProblem::kBadCondition:
+      return word + " is no condition: to:GLOB, from:GLOB, new, reply, forward or *";
+    case RuleProblem::kEmptyPattern:
+      return word + " has no address pattern after its colon";
+    case RuleProblem::kNoAction:
+      return "no action after the =";
+    case RuleProblem::kNoneWithOthers:
+      return "none stands alone: no filter word goes beside it";
+    case RuleProblem::kBadAction:
+      return word + " is no action: #tag, -#tag, lines<=N, or none alone";
+    case RuleProblem::kBadTag:
+      return word + " names no tag: a tag is 1 to 32 of A-Z a-z 0-9 _ -";
+    case RuleProblem::kBadNumber:
+      return word + " needs a number of lines from 1 to " + std::to_string(kMostLines);
+  }
+  return "no rule";
+}
+
+std::string RuleProblemText(const RuleError& error) {
+  return "line " + std::to_string(error.line) + ": " + RuleFault(error);
+}
+
+std::string RuleLineOpensSection(int64_t line) {
+  return "line " + std::to_string(line) + " begins with [, which would end the [Rules] section";
+}
+
+std::string RuleLineTooLong(int64_t line, size_t limit) {
+  return "line " + std::to_string(line) + " is longer than " + std::to_string(limit) +
+         " characters, the most of a rule line that is read";
+}
+
+std::string RulesBroken(const std::string& path, int64_t line, const std::string& fault) {
+  return Prefix() + path + ":" + std::to_string(line) + ": the rule cannot be read: " + fault +
+         ".\nRun 'plumo-edit check', then mend the rules with 'plumo-edit rules "
+         "--set FILE'.\n";
+}
+
+std::string NoMessageKind(std::string_view kind) {
+  return Prefix() + "\"" + std::string(kind) +
+         "\" is no kind of message: give new, reply or forward.\n";
+}
+
+std::string RuleMatched(int number, int64_t line, std::string_view text) {
+  return "rule " + std::to_string(number) + " (line " + std::to_string(line) +
+         "): " + std::string(text) + "\n";
+}
+
+std::string NoRuleMatched() { return "no rule\n"; }
+
+std::string NoSignatureByRule() { return "the rule's action is none: no signature\n"; }
+
+std::string FilterRelaxed(std::string_view dropped) {
+  return "no entry passes " + std::string(dropped) + "; drawn without them\n";
+}
+
+std::string HeaderAlone(std::string_view filter) {
+  return "no entry passes " + std::string(filter) + "; the header alone\n";
 }
 
 std::string EditorNotStarted(const std::string& editor) {
@@ -546,6 +617,22 @@ Advice TagLineCut(size_t limit) {
   return {"the separator's tags go on past its first " + std::to_string(limit) +
               " characters, the only ones plumo reads",
           "drop some tags with 'plumo-edit untag'"};
+}
+
+Advice RuleBroken(const std::string& reason) {
+  return {"the rule cannot be read: " + reason +
+              "; plumo --print and a preview with a message fail on this store",
+          "mend it, with 'plumo-edit rules' and 'plumo-edit rules --set FILE'"};
+}
+
+Advice RulesAfterBody() {
+  return {"a [Rules] line after [Body] is entry text, not rules",
+          "put the section before [Header], with 'plumo-edit rules --set FILE'"};
+}
+
+Advice RuleTagUnknown(std::string_view tag) {
+  return {"the rule names the tag #" + std::string(tag) + ", which no entry carries",
+          "tag entries with 'plumo-edit tag N " + std::string(tag) + "', or mend the rule"};
 }
 
 }  // namespace check

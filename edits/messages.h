@@ -7,6 +7,8 @@
 #include <string_view>
 #include <utility>
 
+#include "store/rules.h"
+
 namespace plumo {
 
 // What ends a plumo-edit command early: its kind, which callers branch on, and the whole
@@ -107,6 +109,7 @@ std::string ValueChangedByReading(std::string_view key);
 std::string HeaderInputEmpty();
 std::string PageCannotShowEntry(int64_t number);
 std::string PageCannotShowHeader();
+std::string PageCannotShowRules();
 std::string KeyNotSet(std::string_view key, const std::string& path);
 
 // Import and export.
@@ -122,6 +125,21 @@ std::string NoTagName(std::string_view name);
 std::string TagLineTooLong(const std::string& path, int64_t number, size_t limit);
 // add --tag and import --tag.
 std::string TagsTooLong(size_t limit);
+
+// rules and preview's rules. Reasons name the line, from 1, of the text they judge.
+std::string RuleFault(const RuleError& error);
+std::string RuleProblemText(const RuleError& error);  // "line N: " and the fault
+std::string RuleLineOpensSection(int64_t line);
+std::string RuleLineTooLong(int64_t line, size_t limit);
+// A store whose [Rules] cannot be read.
+std::string RulesBroken(const std::string& path, int64_t line, const std::string& fault);
+// preview's notes on standard error: which rule chose, and what the choice gave.
+std::string NoMessageKind(std::string_view kind);
+std::string RuleMatched(int number, int64_t line, std::string_view text);
+std::string NoRuleMatched();
+std::string NoSignatureByRule();
+std::string FilterRelaxed(std::string_view dropped);
+std::string HeaderAlone(std::string_view filter);
 
 // Editing in the user's editor.
 std::string EditorNotStarted(const std::string& editor);
@@ -175,6 +193,9 @@ Advice SignatureLeftover(const std::string& path);
 Advice SignatureFileIsStore(std::string_view key, const std::string& value);
 Advice TagLineMalformed();
 Advice TagLineCut(size_t limit);
+Advice RuleBroken(const std::string& reason);
+Advice RulesAfterBody();
+Advice RuleTagUnknown(std::string_view tag);
 }  // namespace check
 
 }  // namespace plumo::message

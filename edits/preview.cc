@@ -7,8 +7,11 @@
 #include "edits/opened_store.h"
 #include "platform/result_codes.h"
 #include "platform/string_file.h"
+#include "signature/entry_catalog.h"
+#include "signature/random_draw.h"
 #include "signature/signature_pass.h"
 #include "store/files_settings.h"
+#include "store/rules_section.h"
 
 namespace plumo {
 
@@ -95,31 +98,35 @@ int PreviewFileSystem::Replace(const Replacement& replacement) {
 
 void PreviewFileSystem::Remove(const std::string& path) { written_.erase(path); }
 
-std::optional<EditFailure> PreviewSignature(FileSystem& files, const std::string& path,
-                                            std::optional<int64_t> entry,
-                                            const ClockReading& clock) {
-  const FilesSettings settings = ReadFilesSettings(files, path);
-  PassSettings pass{settings.sigs, settings.rev};
-  PendingResult result;
-  std::unique_ptr<File> store_file;
-  int code = 0;
+namespace {
+
+// The store as plumo would see it if entry `entry` were its only one, or, with no
+// entry, with none at all: the header alone.
+std::optional<EditFailure> OpenAsOnlyEntry(FileSystem& files, const std::string& path,
+                                           std::optional<int64_t> entry,
+                                           std::unique_ptr<File>* store_file) {
+  OpenedStore store;
+  if (auto failure = OpenStore(files, path, &store)) return failure;
+  if (auto failure = RequireBody(store)) return failure;
+  std::vector<Range> ranges{{0, store.map.first_separator_end}};
   if (entry) {
-    // The store as plumo would see it if entry `entry` were its only one.
-    OpenedStore store;
-    if (auto failure = OpenStore(files, path, &store)) return failure;
     EntrySpan span;
-    if (auto failure = RequireBody(store)) return failure;
     if (auto failure = FindClosedEntry(store, *entry, &span)) return failure;
-    std::unique_ptr<File> file = files.OpenForReading(path, &code);
-    if (!file) return message::ReadFailed(path, code);
-    store_file = std::make_unique<RangesFile>(
-        std::move(file),
-        std::vector<Range>{{0, store.map.first_separator_end}, {span.begin, span.separator_end}});
-    pass.sigs = 1;
-  } else {
-    store_file = files.OpenForReading(path, &code);
-    if (!store_file) return StoreOpenFailure(path, code);
+    ranges.push_back({span.begin, span.separator_end});
   }
+  int code = 0;
+  std::unique_ptr<File> file = files.OpenForReading(path, &code);
+  if (!file) return message::ReadFailed(path, code);
+  *store_file = std::make_unique<RangesFile>(std::move(file), std::move(ranges));
+  return std::nullopt;
+}
+
+// Runs plumo's signature pass on `store_file` into memory, with standard output the
+// real one.
+std::optional<EditFailure> RunPreviewPass(FileSystem& files, const std::string& path,
+                                          std::unique_ptr<File> store_file,
+                                          const PassSettings& pass, const ClockReading& clock) {
+  PendingResult result;
   PreviewFileSystem memory(files);
   TextReader reader(std::move(store_file), &result);
   std::optional<PassFailure> failure = RunSignaturePass(memory, reader, "", pass, clock, result);
@@ -128,6 +135,88 @@ std::optional<EditFailure> PreviewSignature(FileSystem& files, const std::string
   if (!failure || failure->code == result_code::kBrokenPipe) return std::nullopt;
   if (failure->kind == PassFailure::Kind::kNoBody) return message::NoBody(path);
   return message::PreviewFailed(path, failure->code);
+}
+
+// Reads the store at `path` from its start with `read`, which the store's reader is
+// handed to; returns the message for a store that cannot be read.
+template <typename Read>
+std::optional<EditFailure> ReadWhole(FileSystem& files, const std::string& path, const Read& read) {
+  int code = 0;
+  std::unique_ptr<File> file = files.OpenForReading(path, &code);
+  if (!file) return StoreOpenFailure(path, code);
+  PendingResult result;
+  TextReader reader(std::move(file), &result);
+  read(reader);
+  reader.Close();
+  if (int failure = result.Examine()) return message::ReadFailed(path, failure);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<EditFailure> PreviewSignature(FileSystem& files, const std::string& path,
+                                            std::optional<int64_t> entry,
+                                            const ClockReading& clock) {
+  const FilesSettings settings = ReadFilesSettings(files, path);
+  PassSettings pass{settings.sigs, settings.rev};
+  std::unique_ptr<File> store_file;
+  int code = 0;
+  if (entry) {
+    if (auto failure = OpenAsOnlyEntry(files, path, entry, &store_file)) return failure;
+    pass.sigs = 1;
+  } else {
+    store_file = files.OpenForReading(path, &code);
+    if (!store_file) return StoreOpenFailure(path, code);
+  }
+  return RunPreviewPass(files, path, std::move(store_file), pass, clock);
+}
+
+std::optional<EditFailure> PreviewForMessage(FileSystem& files, const std::string& path,
+                                             const MessageContext& message,
+                                             const EntryFilter& narrowing,
+                                             const ClockReading& clock, const PreviewNotes& note) {
+  RuleChoice choice;
+  if (auto failure =
+          ReadWhole(files, path, [&](TextReader& store) { choice = ChooseRule(store, message); })) {
+    return failure;
+  }
+  if (choice.error) {
+    return message::RulesBroken(path, choice.error->line, message::RuleFault(*choice.error));
+  }
+  EntryFilter filter = narrowing;
+  if (choice.rule) {
+    note(message::RuleMatched(choice.rule->number, choice.rule->line, choice.rule->text));
+    if (choice.rule->none) {
+      note(message::NoSignatureByRule());
+      return std::nullopt;
+    }
+    filter = Narrowed(choice.rule->filter, narrowing);
+  } else {
+    note(message::NoRuleMatched());
+  }
+  const FilesSettings settings = ReadFilesSettings(files, path);
+  std::optional<EntryCatalog> catalog;
+  if (auto failure = ReadWhole(files, path, [&](TextReader& store) {
+        catalog = ReadEntryCatalog(store, settings.sigs);
+      })) {
+    return failure;
+  }
+  if (!catalog) return message::NoBody(path);
+  const FilteredEntries chosen = FilterEntries(*catalog, filter, settings.rev);
+  if (chosen.relaxed) note(message::FilterRelaxed(FilterText(chosen.dropped)));
+  PassSettings pass{settings.sigs, settings.rev};
+  std::unique_ptr<File> store_file;
+  if (chosen.passing.empty()) {
+    note(message::HeaderAlone(FilterText(chosen.relaxed ? Relaxed(filter) : filter)));
+    if (auto failure = OpenAsOnlyEntry(files, path, std::nullopt, &store_file)) return failure;
+  } else {
+    const uint32_t drawn = DrawBelow(clock, static_cast<uint32_t>(chosen.passing.size()));
+    pass.entry = static_cast<int64_t>(chosen.passing[drawn]) + 1;
+    int code = 0;
+    store_file = files.OpenForReading(path, &code);
+    if (!store_file) return StoreOpenFailure(path, code);
+  }
+  return RunPreviewPass(files, path, std::move(store_file), pass, clock);
 }
 
 }  // namespace plumo

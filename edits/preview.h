@@ -2,6 +2,7 @@
 #define PLUMO_EDITS_PREVIEW_H_
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -9,6 +10,8 @@
 #include "edits/messages.h"
 #include "platform/forwarding_platform.h"
 #include "platform/platform.h"
+#include "store/filter_words.h"
+#include "store/rules.h"
 
 namespace plumo {
 
@@ -44,6 +47,20 @@ class PreviewFileSystem final : public ForwardingFileSystem {
 std::optional<EditFailure> PreviewSignature(FileSystem& files, const std::string& path,
                                             std::optional<int64_t> entry,
                                             const ClockReading& clock);
+
+// Receives each note that a preview for a message gives, a whole line.
+using PreviewNotes = std::function<void(const std::string&)>;
+
+// Writes to standard output the signature plumo --print writes for `message`: the
+// store's first rule that matches it chooses (or none does, and every drawable entry
+// may be drawn), its filter narrowed by `narrowing`, relaxed as the rotator relaxes it
+// when no entry passes, and one entry drawn among those that pass, seeded from `clock`.
+// Says which rule chose, and what was given up, through `note`. A rule of "none" writes
+// nothing; a [Rules] section that cannot be read is the failure returned.
+std::optional<EditFailure> PreviewForMessage(FileSystem& files, const std::string& path,
+                                             const MessageContext& message,
+                                             const EntryFilter& narrowing,
+                                             const ClockReading& clock, const PreviewNotes& note);
 
 }  // namespace plumo
 

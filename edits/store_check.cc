@@ -1,9 +1,11 @@
 #include "edits/store_check.h"
 
 #include <map>
+#include <set>
 
 #include "edits/messages.h"
 #include "edits/opened_store.h"
+#include "edits/rules_edit.h"
 #include "platform/replacing_file.h"
 #include "platform/result_codes.h"
 #include "store/entry_tags.h"
@@ -14,6 +16,8 @@
 #include "store/profile_reader.h"
 #include "store/profile_scanner.h"
 #include "store/profile_value.h"
+#include "store/rules.h"
+#include "store/rules_section.h"
 
 namespace plumo {
 
@@ -41,6 +45,7 @@ class Checker {
     CheckStart();
     CheckSections();
     CheckLines();
+    CheckRules();
     CheckEndOfText();
     CheckSettings();
     CheckNames(store_.path, store_.path);
@@ -111,6 +116,9 @@ class Checker {
       if (in_body && BeginsWith(line.text, kHeaderLine)) {
         Report(Severity::kWarning, line.number, message::check::HeaderAfterBody());
       }
+      if (in_body && BeginsWith(line.text, kRulesLine)) {
+        Report(Severity::kWarning, line.number, message::check::RulesAfterBody());
+      }
       if (!lf_store && line.text.find('\n') != std::string_view::npos) {
         Report(Severity::kWarning, line.number, message::check::BareLineFeed());
       } else if (lf_store && line.whole && line.end - line.start == line.text.size() + 2) {
@@ -123,7 +131,12 @@ class Checker {
                message::check::LineCut(line.whole ? line.characters() : 0, kSignatureLineLimit));
       }
       // Only a separator that closes an entry carries tags.
-      if (line.role == LineRole::kSeparator && line.entry > 0) CheckTagLine(line);
+      if (line.role == LineRole::kSeparator && line.entry > 0) {
+        CheckTagLine(line);
+        for (const std::string& tag : TagsOfLine(line.text).value_or(std::vector<std::string>())) {
+          entry_tags_.insert(LowerCase(tag));
+        }
+      }
       if (line.role == LineRole::kTail && !line.text.empty() && tail_line == 0 &&
           !settings_in_tail) {
         tail_line = line.number;
@@ -147,6 +160,39 @@ class Checker {
         return Report(Severity::kWarning, line.number,
                       message::check::TagLineCut(kSignatureLineLimit));
     }
+  }
+
+  // The rules that plumo --print would read, each line as it reads them; a tag is
+  // carried when any closed entry carries it.
+  void CheckRules() {
+    RulesSpan span;
+    if (FindRules(store_, &span) || !span.found) return;
+    TextReader& reader = *store_.reader;
+    reader.Seek(span.lines);
+    std::string line;
+    for (int64_t number = span.first_line; reader.Tell() < span.end && !reader.AtEnd(); ++number) {
+      reader.ReadLine(kRuleLineLimit, &line);
+      const RuleLine parsed = ParseRuleLine(line, number);
+      if (parsed.error) {
+        Report(Severity::kError, number,
+               message::check::RuleBroken(message::RuleFault(*parsed.error)));
+      } else if (parsed.rule) {
+        for (const auto* tags : {&parsed.rule->filter.required, &parsed.rule->filter.excluded}) {
+          for (const std::string& tag : *tags) {
+            if (!entry_tags_.contains(LowerCase(tag))) {
+              Report(Severity::kWarning, number, message::check::RuleTagUnknown(tag));
+            }
+          }
+        }
+      }
+    }
+  }
+
+  static std::string LowerCase(std::string text) {
+    for (char& c : text) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
   }
 
   void CheckEndOfText() {
@@ -277,6 +323,7 @@ class Checker {
   const std::string& directory_;
   const std::function<void(const Problem&)>& report_;
   std::map<size_t, int64_t> key_lines_;
+  std::set<std::string> entry_tags_;  // in lower case
   int64_t last_line_ = 0;
   uint64_t last_line_end_ = 0;
 };

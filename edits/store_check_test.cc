@@ -151,5 +151,31 @@ TEST(StoreCheck, SignatureFilesAreCheckedWithoutBeingRead) {
   for (const std::string& opened : platform.opened) EXPECT_EQ(opened, kPath);
 }
 
+// The rules plumo --print reads are checked as it reads them; a [Rules] line in the body
+// is entry text, and a rule's tag that no entry carries picks nothing.
+TEST(StoreCheck, RulesAreCheckedAsTheyAreRead) {
+  using enum Problem::Severity;
+  const std::string rules = Lines({"[Rules]", "; fine", "to:*@work.example = #WORK -#off",
+                                   "reply = #missing", "new sent = #work", "* = lines<=0"});
+  const std::string body = Lines(
+      {"[Header]", ";", "", "[Body]", ";", "entry", "; #work #off", "[Rules]", "* = #work", ";"});
+  Checked checked = Check(
+      rules + Lines({"[Files]", "MailClient=mutt", "SigFile=/home/user/.signature", "Sigs=2"}) +
+      body);
+  EXPECT_EQ(checked.failure, std::nullopt);
+  EXPECT_EQ(checked.Describe(),
+            "18: a [Rules] line after [Body] is entry text, not rules\n"
+            "4: the rule names the tag #missing, which no entry carries\n"
+            "5: the rule cannot be read: \"sent\" is no condition: to:GLOB, from:GLOB, new, "
+            "reply, forward or *; plumo --print and a preview with a message fail on this store\n"
+            "6: the rule cannot be read: \"lines<=0\" needs a number of lines from 1 to "
+            "999999999; plumo --print and a preview with a message fail on this store\n");
+  ASSERT_EQ(checked.problems.size(), 4u);
+  EXPECT_EQ(checked.problems[0].severity, kWarning);
+  EXPECT_EQ(checked.problems[1].severity, kWarning);
+  EXPECT_EQ(checked.problems[2].severity, kError);
+  EXPECT_EQ(checked.problems[3].severity, kError);
+}
+
 }  // namespace
 }  // namespace plumo

@@ -323,11 +323,29 @@ ApiReply Export(CallScope& scope) {
 
 ApiReply Check(CallScope& scope) { return Printed(scope, command::Check, EditRequest()); }
 
+// With a message ("to", "from", "kind"), chosen by the store's rules; "notes" says which.
 ApiReply Preview(CallScope& scope) {
   EditRequest edit;
   edit.number = scope.body.value("number", int64_t{0});
   if (edit.number < 0) return NotNumbered();
+  edit.to = scope.body.value("to", std::vector<std::string>());
+  edit.from = scope.body.value("from", std::string());
+  edit.kind = scope.body.value("kind", std::string());
+  if (edit.number > 0 && (!edit.to.empty() || !edit.from.empty() || !edit.kind.empty())) {
+    return ErrorReply(400, "Preview an entry, or a message, not both.");
+  }
   return Printed(scope, command::Preview, edit);
+}
+
+ApiReply Rules(CallScope& scope) { return Printed(scope, command::Rules, EditRequest()); }
+
+ApiReply SetRules(CallScope& scope) {
+  if (!ShownAsStored(scope, command::Rules, EditRequest())) {
+    return ErrorReply(422, message::PageCannotShowRules());
+  }
+  EditRequest edit;
+  edit.new_rules = "-";
+  return Change(scope, command::Rules, edit, AsInput(TextField(scope)), IdentityField(scope));
 }
 
 ApiReply Init(CallScope& scope) {
@@ -370,11 +388,13 @@ constexpr ApiCall kCalls[] = {
     {"POST", "/api/export", kToken, kRead, kLargestJson, true, true, Export},
     {"POST", "/api/check", kToken, kRead, kLargestJson, true, true, Check},
     {"POST", "/api/preview", kToken, kRead, kLargestJson, true, true, Preview},
+    {"POST", "/api/rules", kToken, kRead, kLargestJson, true, true, Rules},
     {"POST", "/api/add", kToken, kChange, kLargestJson, true, true, Add},
     {"POST", "/api/replace", kToken, kChange, kLargestJson, true, true, Replace},
     {"POST", "/api/remove", kToken, kChange, kLargestJson, true, true, Remove},
     {"POST", "/api/header", kToken, kChange, kLargestJson, true, true, Header},
     {"POST", "/api/set", kToken, kChange, kLargestJson, true, true, Set},
+    {"POST", "/api/set-rules", kToken, kChange, kLargestJson, true, true, SetRules},
     {"POST", "/api/import", kToken, kChange, kLargestUpload, false, true, Import},
     {"POST", "/api/init", kToken, kChange, kLargestJson, true, true, Init},
 };

@@ -77,8 +77,9 @@ TEST_F(GuiApiTest, AForeignOriginIsRefused) {
 }
 
 TEST_F(GuiApiTest, EveryCallNeedsTheToken) {
-  for (const std::string name : {"store", "entries", "add", "replace", "remove", "header", "set",
-                                 "import", "export", "preview", "check", "init", "judge"}) {
+  for (const std::string name :
+       {"store", "entries", "add", "replace", "remove", "header", "set", "import", "export",
+        "preview", "check", "init", "judge", "rules", "set-rules"}) {
     EXPECT_EQ(Post(name, json::object(), "").status, 403) << name;
     EXPECT_EQ(Post(name, json::object(), "the-tokeN").status, 403) << name;
   }
@@ -385,6 +386,32 @@ TEST_F(GuiApiTest, TheHeaderIsReplacedOrEmptied) {
   EXPECT_EQ(PostJson("store")["header"], "");
 }
 
+// The rules as rules and rules --set have them: every line judged, and only the
+// section changed; the preview of a message says which rule chose.
+TEST_F(GuiApiTest, TheRulesAreShownSetAndApplied) {
+  EXPECT_EQ(PostJson("rules")["text"], "");
+  ApiReply refused = Post("set-rules", {{"text", "* = #a\nreply"}, {"identity", Identity()}});
+  EXPECT_EQ(refused.status, 422);
+  EXPECT_NE(json::parse(refused.body)["error"].get<std::string>().find("line 2"),
+            std::string::npos);
+  EXPECT_EQ(platform.files[kPath], Store("one\n;\ntwo a\ntwo b\n;\n", 2));
+  ASSERT_EQ(Post("set-rules", {{"text", "forward = none\n* = lines<=1"}, {"identity", Identity()}})
+                .status,
+            200);
+  EXPECT_EQ(platform.files[kPath],
+            "[Rules]\nforward = none\n* = lines<=1\n" + Store("one\n;\ntwo a\ntwo b\n;\n", 2));
+  EXPECT_EQ(PostJson("rules")["text"], "forward = none\n* = lines<=1\n");
+  json preview = PostJson("preview", {{"to", {"ada@x.example"}}});
+  EXPECT_EQ(preview["text"], "-- \none\n");
+  EXPECT_EQ(preview["notes"], "rule 2 (line 3): * = lines<=1\n");
+  preview = PostJson("preview", {{"kind", "forward"}});
+  EXPECT_EQ(preview["text"], "");
+  EXPECT_EQ(Post("preview", {{"kind", "answer"}}).status, 422);
+  EXPECT_EQ(Post("preview", {{"number", 1}, {"kind", "reply"}}).status, 400);
+  ASSERT_EQ(Post("set-rules", {{"text", ""}, {"identity", Identity()}}).status, 200);
+  EXPECT_EQ(platform.files[kPath], Store("one\n;\ntwo a\ntwo b\n;\n", 2));
+}
+
 TEST_F(GuiApiTest, AFortuneFileIsImportedFromTheBody) {
   ApiReply reply =
       api.Handle({"POST", "/api/import", kHost, "", kToken, Identity(), "three\n%\nfour\n"});
@@ -396,9 +423,10 @@ TEST_F(GuiApiTest, AFortuneFileIsImportedFromTheBody) {
 TEST_F(GuiApiTest, AChangeToAStoreChangedSinceIsRefused) {
   const std::string shown = Identity();
   platform.files[kPath] = Store("one\n;\ntwo a\ntwo b\n;\nfrom a terminal\n;\n", 3);
-  for (const std::string name : {"add", "remove", "header", "set"}) {
+  for (const std::string name : {"add", "remove", "header", "set", "set-rules"}) {
     ApiReply reply = Post(
-        name, {{"identity", shown}, {"text", "x"}, {"number", 1}, {"key", "Rev"}, {"value", "1"}});
+        name,
+        {{"identity", shown}, {"text", "* = #a"}, {"number", 1}, {"key", "Rev"}, {"value", "1"}});
     EXPECT_EQ(reply.status, 409) << name << ": " << reply.body;
     EXPECT_EQ(json::parse(reply.body)["stale"], true);
   }

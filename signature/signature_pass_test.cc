@@ -161,6 +161,14 @@ TEST(SignaturePass, StoreShapes) {
        Lines({std::string(81, 'x')})},
       {"NUL and ANSI bytes", Lines({"[Body]", ";", std::string("a\0\xE9", 3), ";"}), false,
        Lines({std::string("a\0\xE9", 3)})},
+      // A pass reads no rules and copies no separator, so neither changes what it writes.
+      {"rules before the header, tags on the separators",
+       Lines({"[Rules]", "* = none", "[Header]", "h", ";", "[Body]", ";", "e", "; #work #short",
+              "f", "; #home"}),
+       false, Lines({"h", "e"})},
+      {"rules before the header, rev",
+       Lines({"[Rules]", "* = none", "[Header]", "h", ";", "[Body]", ";", "e", "; #work"}), true,
+       Lines({"e", "h"})},
   };
   for (const Case& c : cases) {
     FakePlatform platform;

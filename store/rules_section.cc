@@ -37,6 +37,38 @@ std::optional<RuleError> ReadStoreRules(TextReader& store,
   return std::nullopt;
 }
 
+RulesSpan FindRulesSection(TextReader& store) {
+  RulesSpan span;
+  std::string line;
+  bool insert_found = false;
+  int64_t line_number = 1;
+  for (; !store.AtEnd(); ++line_number) {
+    const uint64_t start = store.Tell();
+    store.ReadLine(kRuleLineLimit, &line);
+    if (span.found) {
+      if (BeginsWith(line, "[")) {
+        span.end = start;
+        return span;
+      }
+      continue;
+    }
+    if (BeginsWith(line, "[") && !insert_found) {
+      insert_found = true;
+      span.insert_at = start;
+    }
+    if (BeginsWith(line, kHeaderLine) || BeginsWith(line, kBodyLine)) return span;
+    if (BeginsWith(line, kRulesLine)) {
+      span.found = true;
+      span.section_line = start;
+      span.lines = store.Tell();
+      span.first_line = line_number + 1;
+    }
+  }
+  span.end = store.Tell();
+  if (!insert_found) span.insert_at = store.Tell();
+  return span;
+}
+
 RuleChoice ChooseRule(TextReader& store, const MessageContext& message) {
   RuleChoice choice;
   choice.error = ReadStoreRules(store, [&](const Rule& rule) {

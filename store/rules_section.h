@@ -30,6 +30,20 @@ std::optional<RuleError> ReadRuleLines(TextReader& lines, int64_t line_number,
 std::optional<RuleError> ReadStoreRules(TextReader& store,
                                         const std::function<void(const Rule&)>& rule);
 
+// Where the section that ReadStoreRules reads lies, as byte offsets, for an edit that
+// replaces it. Without one, `insert_at` is where a new one goes: the start of the first
+// line that begins with '[' (so before [Header] and [Body] whatever order the sections
+// come in, and after any comment lines that open the store), or the end of the text.
+struct RulesSpan {
+  bool found = false;
+  uint64_t section_line = 0;  // the start of the "[Rules]" line
+  uint64_t lines = 0;         // the start of the line after it
+  uint64_t end = 0;           // the start of the next line that begins with '[', or the text's end
+  int64_t first_line = 0;     // the number of the line at `lines`, from 1
+  uint64_t insert_at = 0;
+};
+RulesSpan FindRulesSection(TextReader& store);
+
 // The first rule that matches the message, or none; nullopt `rule` and an error when the
 // section cannot be read, since then no rule can be trusted.
 struct RuleChoice {

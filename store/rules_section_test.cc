@@ -132,5 +132,36 @@ TEST(RulesSection, AFailedReadEndsTheSectionAndIsPending) {
   EXPECT_TRUE(reader.AtEnd());
 }
 
+// The span as "section_line lines end first_line" or "insert insert_at".
+std::string Span(const std::string& store) {
+  FakePlatform platform;
+  platform.files["s"] = store;
+  PendingResult result;
+  int code = 0;
+  TextReader reader(platform.OpenForReading("s", &code), &result);
+  const RulesSpan span = FindRulesSection(reader);
+  if (!span.found) return "insert " + std::to_string(span.insert_at);
+  return std::to_string(span.section_line) + " " + std::to_string(span.lines) + " " +
+         std::to_string(span.end) + " " + std::to_string(span.first_line);
+}
+
+TEST(RulesSection, FindsTheSectionThatIsRead) {
+  struct Case {
+    const char* name;
+    std::string store;
+    std::string span;
+  } cases[] = {
+      {"before the header", Lines({"[Files]", "[Rules]", "* = #a", "", "[Header]"}), "9 18 28 3"},
+      {"up to the end", LfLines({"[Rules]", "* = #a"}), "0 8 15 2"},
+      {"no line end", "[Rules]", "0 7 7 2"},
+      {"byte-order mark", "\xEF\xBB\xBF" + Lines({"[Rules]", "[Body]"}), "3 12 12 2"},
+      {"none: before the first section", Lines({"; mine", "[Files]", "[Header]"}), "insert 8"},
+      {"none: before the header", Lines({"x=1", "[Header]", "[Rules]"}), "insert 5"},
+      {"none: after the body it is text", LfLines({"[Body]", ";", "[Rules]"}), "insert 0"},
+      {"no section at all", LfLines({"a", "b"}), "insert 4"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Span(c.store), c.span) << c.name;
+}
+
 }  // namespace
 }  // namespace plumo

@@ -272,6 +272,87 @@ TEST_F(EditorEndToEnd, TagsLiveOnTheClosingLine) {
   EXPECT_EQ(dir.Read("Plumo.ini"), store);
 }
 
+// The rules stand before the settings; rules --set changes only them, and preview with a
+// message chooses by them as plumo --print does, naming the rule.
+TEST_F(EditorEndToEnd, RulesAreSetAndPreviewChoosesByThem) {
+  Init();
+  ASSERT_EQ(Edit({"header", "-"}, "-- \nAda\n").exit_code, 0);
+  ASSERT_EQ(Edit({"add", "--tag", "work"}, "w\n").exit_code, 0);
+  ASSERT_EQ(Edit({"add", "--tag", "home"}, "h\n").exit_code, 0);
+  const std::string before = dir.Read("Plumo.ini");
+  ProgramRun none = Edit({"rules"});
+  EXPECT_EQ(none.exit_code, 0);
+  EXPECT_EQ(none.standard_output, "");
+
+  const std::string rules = "; by the address\nto:*@work.example = #work\nforward = none\n";
+  ProgramRun set = Edit({"rules", "--set", "-"}, rules);
+  ASSERT_EQ(set.exit_code, 0) << set.standard_error;
+  const std::string with_rules =
+      Lines({"[Rules]", "; by the address", "to:*@work.example = #work", "forward = none"}) +
+      before;
+  EXPECT_EQ(dir.Read("Plumo.ini"), with_rules);
+  // As stored: with the store's line ends.
+  EXPECT_EQ(Edit({"rules"}).standard_output,
+            Lines({"; by the address", "to:*@work.example = #work", "forward = none"}));
+
+  const struct Previewed {
+    std::vector<std::string> arguments;
+    std::string notes;
+    std::string output;
+  } previews[] = {
+      {{"preview", "--to", "Ada <ada@work.example>", "--kind", "reply"},
+       "rule 1 (line 3): to:*@work.example = #work\n",
+       "-- \nAda\nw\n"},
+      {{"preview", "--kind", "forward"},
+       "rule 2 (line 4): forward = none\nthe rule's action is none: no signature\n",
+       ""},
+      {{"preview", "--from", "ada@home.example", "--no-tag", "work"}, "no rule\n", "-- \nAda\nh\n"},
+      {{"preview", "--to", "ada@work.example", "--tag", "home"},
+       "rule 1 (line 3): to:*@work.example = #work\n"
+       "no entry passes #work #home; drawn without them\n",
+       ""},
+  };
+  for (const Previewed& previewed : previews) {
+    ProgramRun run = Edit(previewed.arguments);
+    EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+    EXPECT_EQ(run.standard_error, previewed.notes) << testing::PrintToString(previewed.arguments);
+    if (!previewed.output.empty()) {
+      EXPECT_EQ(WithLineFeeds(run.standard_output), previewed.output)
+          << testing::PrintToString(previewed.arguments);
+    }
+  }
+  EXPECT_EQ(dir.Read("Plumo.ini"), with_rules) << "preview writes nothing";
+  ProgramRun check = Edit({"check"});
+  EXPECT_EQ(check.exit_code, 0) << check.standard_output;
+
+  // A refused text changes nothing; an empty one gives back the store as it was.
+  dir.Write("bad.txt", "* = #work\nreply #home\n");
+  ProgramRun refused = Edit({"rules", "--set", "bad.txt"});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_EQ(refused.standard_error,
+            "plumo-edit: bad.txt: line 2: no = between a condition and an action.\n"
+            "Nothing was changed.\n");
+  EXPECT_EQ(dir.Read("Plumo.ini"), with_rules);
+  ASSERT_EQ(Edit({"rules", "--set", "-"}, "").exit_code, 0);
+  EXPECT_EQ(dir.Read("Plumo.ini"), before);
+
+  // A broken rule in the store: preview with a message fails naming it, check finds it,
+  // and a plain preview reads no rules.
+  dir.Write("Plumo.ini", Lines({"[Rules]", "to:x"}) + before);
+  ProgramRun broken = Edit({"preview", "--to", "x"});
+  EXPECT_EQ(broken.exit_code, 1);
+  EXPECT_NE(broken.standard_error.find(
+                "Plumo.ini:2: the rule cannot be read: no = between a condition and an action."),
+            std::string::npos)
+      << broken.standard_error;
+  EXPECT_EQ(broken.standard_output, "");
+  check = Edit({"check"});
+  EXPECT_EQ(check.exit_code, 1);
+  EXPECT_NE(check.standard_output.find(":2: error: the rule cannot be read"), std::string::npos)
+      << check.standard_output;
+  EXPECT_EQ(Edit({"preview"}).exit_code, 0);
+}
+
 TEST_F(EditorEndToEnd, UsageErrorsExitWithTwo) {
   for (std::vector<std::string> arguments : {std::vector<std::string>{},
                                              {"frobnicate"},

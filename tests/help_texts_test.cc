@@ -18,8 +18,8 @@ namespace plumo {
 namespace {
 
 const std::vector<std::string> kCommands = {
-    "init",   "list", "show", "add",    "replace", "remove", "edit",    "tag", "untag",
-    "header", "get",  "set",  "import", "export",  "check",  "preview", "gui"};
+    "init",   "list", "show", "add",    "replace", "remove", "edit",  "tag",     "untag",
+    "header", "get",  "set",  "import", "export",  "check",  "rules", "preview", "gui"};
 
 std::string Help(const std::vector<std::string>& arguments) {
   FakePlatform platform;

@@ -14,6 +14,8 @@
 #include "rotator/messages.h"
 #include "store/files_settings.h"
 #include "store/line_rules.h"
+#include "store/rules.h"
+#include "store/rules_section.h"
 
 namespace plumo {
 namespace {
@@ -176,6 +178,14 @@ TEST(ReadmeMessagesTest, EditorMessages) {
       InitNote("SigFile", "PATH"),
       TypeText("entry", "KEYS"),
       TypeText("header", "KEYS"),
+      TypeText("rules", "KEYS"),
+      RulesBroken(kPath, kN, "FAULT"),
+      NoMessageKind("KIND"),
+      RuleMatched(kN, kM, "RULE"),
+      NoRuleMatched(),
+      NoSignatureByRule(),
+      FilterRelaxed("FILTER"),
+      HeaderAlone("FILTER"),
   });
 }
 
@@ -191,10 +201,26 @@ TEST(ReadmeMessagesTest, EditorReasonsAndRefusals) {
     EXPECT_TRUE(InOneRow({"| " + reason + " |"}));
   }
   ExpectRows({
-      message::NoLines(), message::LineIsSeparator(kN, false), message::LineHoldsEndOfText(kN),
+      message::NoLines(),
+      message::LineIsSeparator(kN, false),
+      message::LineHoldsEndOfText(kN),
       message::LineTooLong(kN, kLongestInputLine),
-      message::EntryTooLarge(size_t{1} << 20),  // import's limit
+      message::EntryTooLarge(size_t{1} << 20),   // import's limit
+      "line " + std::to_string(kN) + ": FAULT",  // a rule line, as RuleProblemText says it
+      message::RuleLineOpensSection(kN),
+      message::RuleLineTooLong(kN, kRuleLineLimit),
   });
+  // The FAULT of a rule line.
+  const std::pair<RuleProblem, const char*> faults[] = {
+      {RuleProblem::kNoEquals, ""},         {RuleProblem::kNoCondition, ""},
+      {RuleProblem::kBadCondition, "WORD"}, {RuleProblem::kEmptyPattern, "WORD"},
+      {RuleProblem::kNoAction, ""},         {RuleProblem::kNoneWithOthers, ""},
+      {RuleProblem::kBadAction, "WORD"},    {RuleProblem::kBadTag, "WORD"},
+      {RuleProblem::kBadNumber, "WORD"},
+  };
+  for (const auto& [problem, word] : faults) {
+    EXPECT_TRUE(InOneRow({"| " + message::RuleFault({kN, problem, word}) + " |"})) << word;
+  }
 }
 
 TEST(ReadmeMessagesTest, CheckFindings) {
@@ -230,6 +256,9 @@ TEST(ReadmeMessagesTest, CheckFindings) {
            SignatureLeftover(kPath),
            TagLineMalformed(),
            TagLineCut(kSignatureLineLimit),
+           RuleBroken("FAULT"),
+           RulesAfterBody(),
+           RuleTagUnknown("TAG"),
        }) {
     EXPECT_TRUE(
         InOneRow({"| " + AsReadme(advice.what) + " |", "| " + AsReadme(advice.todo) + " |"}));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -40,6 +41,53 @@ TEST_F(RotatorEndToEnd, EveryEntryIsReachable) {
     seen.insert(signature);
   }
   EXPECT_EQ(seen.size(), kEntries.size());
+}
+
+// Tags on the separators and a [Rules] section that would give no signature: a plain run
+// never reads them, and does what it does on the store without them.
+const std::string kTaggedWithRules =
+    Lines({"Sigs=3", " ", "[Rules]", "* = none", "to:*@work.example = #work", "[Header]", "-- ",
+           "Ada Lovelace", ";", "", "[Body]", ";", "Grüße aus Wien", "; #home",
+           "The Analytical Engine weaves", "algebraic patterns", "; #work #long",
+           "That brain of mine is more than merely mortal", "; #work"});
+
+TEST_F(RotatorEndToEnd, RulesAndTagsChangeNoPlainRun) {
+  WriteStore(Lines({"SigFile=sig.txt", "Sig2File=sig.txt"}), kTaggedWithRules);
+  std::set<std::string> seen;
+  for (int run = 0; run < 200 && seen.size() < kEntries.size(); ++run) {
+    ASSERT_EQ(Run().exit_code, 0);
+    std::string signature = dir.Read("sig.txt");
+    ASSERT_TRUE(IsSignature(signature)) << signature;
+    seen.insert(signature);
+  }
+  EXPECT_EQ(seen.size(), kEntries.size());
+
+  // With one entry the draw is known: each run is byte for byte the run without them.
+  struct Outcome {
+    int exit_code;
+    std::string output, error, first, second, client;
+    bool operator==(const Outcome&) const = default;
+  };
+  auto run_on = [&](const std::string& rest) {
+    for (const char* name : {"sig.txt", "second.txt", "mail-client.log"}) {
+      std::filesystem::remove(dir / name);
+    }
+    WriteStore(Lines({"SigFile=sig.txt", "Sig2File=second.txt"}), rest);
+    const std::string store = dir.Read("Plumo.ini");
+    ProgramRun run = Run();
+    EXPECT_TRUE(ClientStarted());
+    EXPECT_EQ(dir.Read("Plumo.ini"), store);
+    return Outcome{run.exit_code,       run.standard_output,    run.standard_error,
+                   dir.Read("sig.txt"), dir.Read("second.txt"), dir.Read("mail-client.log")};
+  };
+  const std::string plain = Lines(
+      {"Sigs=1", " ", "[Header]", "-- ", "Ada Lovelace", ";", "", "[Body]", ";", "only", ";"});
+  const Outcome today = run_on(plain);
+  EXPECT_EQ(today.first, Lines({"-- ", "Ada Lovelace", "only"}));
+  const Outcome with_rules =
+      run_on(Lines({"Sigs=1", " ", "[Rules]", "* = none", "[Header]", "-- ", "Ada Lovelace", ";",
+                    "", "[Body]", ";", "only", "; #work #short"}));
+  EXPECT_TRUE(with_rules == today) << with_rules.first << with_rules.error;
 }
 
 TEST_F(RotatorEndToEnd, SecondPassGoesToStandardOutputWhenNotNamed) {
