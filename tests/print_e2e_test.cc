@@ -147,7 +147,9 @@ TEST_F(PrintEndToEnd, APlainRunOnAStoreWithTagsAndRulesIsTodaysRun) {
       seen.insert(entry);
     }
     EXPECT_EQ(seen.size(), kEntries.size());
-    if (!rev.empty()) EXPECT_EQ(dir.Read("Plumo.tmp"), kHeader);
+    if (!rev.empty()) {
+      EXPECT_EQ(dir.Read("Plumo.tmp"), kHeader);
+    }
     EXPECT_EQ(dir.Read("Plumo.ini"), store);
   }
 }
