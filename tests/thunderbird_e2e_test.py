@@ -177,7 +177,7 @@ class Desktop:
 class ThunderbirdSession:
     """One Thunderbird on a scratch home and profile, driven by xdotool."""
 
-    def __init__(self, desktop, home, profile):
+    def __init__(self, desktop, home, profile, with_addon):
         self.profile = profile
         self.environment = dict(os.environ, HOME=home, DISPLAY=desktop.display,
                                 DBUS_SESSION_BUS_ADDRESS=desktop.bus_address, MOZ_CRASHREPORTER_DISABLE="1")
@@ -185,7 +185,8 @@ class ThunderbirdSession:
         self.process = subprocess.Popen(["thunderbird", "--profile", profile], env=self.environment,
                                         stdout=self.log, stderr=subprocess.STDOUT)
         wait_for(lambda: self.window("Mozilla Thunderbird$"), "Thunderbird's main window", 90)
-        wait_for(self.extension_active, f"{EXTENSION_ID} installed and active", 60)
+        if with_addon:
+            wait_for(self.extension_active, f"{EXTENSION_ID} installed and active", 60)
 
     def extension_active(self):
         try:
@@ -216,6 +217,8 @@ class ThunderbirdSession:
             subprocess.run(["import", "-window", "root", path], env=self.environment, check=False)
 
     def stop(self):
+        if self.process.returncode is not None:
+            return
         self.process.terminate()
         try:
             self.process.wait(30)
@@ -276,16 +279,17 @@ class ThunderbirdDrafts(unittest.TestCase):
         with open(os.path.join(folder, HOST_NAME + ".json"), "w") as f:
             json.dump(manifest, f)
 
-    def start(self, name, compose_html, signature_file):
+    def start(self, name, compose_html, signature_file, with_addon=True):
         profile = os.path.join(self.scratch, name)
         os.makedirs(os.path.join(profile, "extensions"))
-        shutil.copy(XPI, os.path.join(profile, "extensions", EXTENSION_ID + ".xpi"))
+        if with_addon:
+            shutil.copy(XPI, os.path.join(profile, "extensions", EXTENSION_ID + ".xpi"))
         drafts = "mailbox://nobody@Local%20Folders/Drafts"
         with open(os.path.join(profile, "user.js"), "w") as f:
             f.write(profile_prefs(drafts, compose_html, signature_file))
         with open(os.path.join(self.scratch, "tea.eml"), "w") as f:
             f.write(REPLIED_MESSAGE)
-        session = ThunderbirdSession(self.desktop, self.home, profile)
+        session = ThunderbirdSession(self.desktop, self.home, profile, with_addon)
         self.addCleanup(session.stop)
         self.addCleanup(self.screenshot_on_failure, session)
         return session
@@ -352,26 +356,24 @@ class ThunderbirdDrafts(unittest.TestCase):
                  lambda: f"a draft of {subject!r} with a signature of {wanted}; the last: {state['last']!r}", 40)
         return state["last"]
 
-    def compose(self, session, subject, open_window, wanted):
+    def compose(self, session, subject, open_window, wanted, asks_host=True):
         requests_before = len(self.requests())
         open_window()
         window = wait_for(lambda: session.window(f"^Write: {subject}"), f"the compose window {subject!r}")
-        if HOST is None:
+        if HOST is None and asks_host:
             wait_for(lambda: len(self.requests()) > requests_before, f"the host asked for {subject!r}")
         lines = self.save_draft(session, window, subject, wanted)
         session.keys(window, "ctrl+w")
         wait_for(lambda: not session.window(f"^Write: {subject}"), f"the compose window {subject!r} closed")
         return lines
 
-    def check_formats(self, session, html):
-        tea = os.path.join(self.scratch, "tea.eml")
-        work = self.compose(session, "Work", lambda: session.thunderbird(
-            "-compose", "to=bob@work.example,subject=Work"), entries_tagged("work"))
-        other = self.compose(session, "Other", lambda: session.thunderbird(
-            "-compose", "to=carol@friends.example,subject=Other"), entries_tagged(None))
+    def new_message(self, session, address, subject, wanted, asks_host=True):
+        return self.compose(session, subject, lambda: session.thunderbird(
+            "-compose", f"to={address},subject={subject}"), wanted, asks_host)
 
-        def reply():
-            session.thunderbird(tea)
+    def reply(self, session, wanted, asks_host=True):
+        def open_reply():
+            session.thunderbird(os.path.join(self.scratch, "tea.eml"))
             viewer = wait_for(lambda: session.window("^Tea on Sunday"), "the message window")
 
             # Keys reach a message window only once it has loaded: press until it replies.
@@ -379,7 +381,12 @@ class ThunderbirdDrafts(unittest.TestCase):
                 session.keys(viewer, "ctrl+r")
                 return wait_for(lambda: session.window("^Write: Re: Tea"), "", 3, quietly=True)
             wait_for(replying, "the reply's compose window")
-        replied = self.compose(session, "Re: Tea on Sunday?", reply, entries_tagged("short"))
+        return self.compose(session, "Re: Tea on Sunday?", open_reply, wanted, asks_host)
+
+    def check_formats(self, session, html):
+        work = self.new_message(session, "bob@work.example", "Work", entries_tagged("work"))
+        other = self.new_message(session, "carol@friends.example", "Other", entries_tagged(None))
+        replied = self.reply(session, entries_tagged("short"))
         for lines in (work, other, replied):
             self.assertNotIn(["", "", ""], [lines[i:i + 3] for i in range(len(lines))],
                              f"blank lines added in {lines!r}")
@@ -392,9 +399,19 @@ class ThunderbirdDrafts(unittest.TestCase):
         return work, other, replied
 
     def test_plain_text_identity_with_the_watchers_file(self):
+        # Thunderbird's own drafts first, without the add-on, for the lines around the
+        # signature that the add-on must keep as they are.
+        control = self.start("control", False, self.signature_file, with_addon=False)
+        stale = [("A stale signature from the watcher's file",)]
+        own_new = self.new_message(control, "bob@work.example", "Work", stale, asks_host=False)
+        own_reply = self.reply(control, stale, asks_host=False)
+        control.stop()
+
         session = self.start("plain", False, self.signature_file)
-        work, _, replied = self.check_formats(session, html=False)
-        self.assertNotIn("A stale signature from the watcher's file", "\n".join(work + replied))
+        work, other, replied = self.check_formats(session, html=False)
+        for own, lines in ((own_new, work), (own_new, other), (own_reply, replied)):
+            self.assertEqual(lines[:lines.index("-- ")], own[:own.index("-- ")], "the lines above the signature")
+            self.assertLessEqual(trailing_blank_lines(lines), trailing_blank_lines(own), f"blank lines in {lines!r}")
         # Thunderbird's own placement stays: the reply's signature below the quote.
         self.assertLess(replied.index("> Shall we have tea on Sunday?"), replied.index("-- "))
 
@@ -402,6 +419,10 @@ class ThunderbirdDrafts(unittest.TestCase):
         session = self.start("html", True, None)
         _, _, replied = self.check_formats(session, html=True)
         self.assertLess(replied.index("Shall we have tea on Sunday?"), replied.index("-- "))
+
+
+def trailing_blank_lines(lines):
+    return len(lines) - len("\n".join(lines).rstrip().split("\n"))
 
 
 if __name__ == "__main__":
