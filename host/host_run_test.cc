@@ -1,0 +1,121 @@
+#include "host/host_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/native_frames.h"
+#include "platform/fake_platform.h"
+#include "platform/string_file.h"
+
+namespace plumo {
+namespace {
+
+std::string Length(uint32_t length) {
+  std::string bytes(4, '\0');
+  std::memcpy(bytes.data(), &length, 4);
+  return bytes;
+}
+
+// The JSON of each frame in `output`, which must hold whole frames only.
+std::vector<std::string> Answers(const std::string& output) {
+  std::vector<std::string> answers;
+  StringFile file(output);
+  FrameReader reader(file);
+  for (Frame frame = reader.Next(); frame.kind != Frame::Kind::kEnd; frame = reader.Next()) {
+    EXPECT_EQ(frame.kind, Frame::Kind::kMessage);
+    answers.push_back(frame.body);
+  }
+  return answers;
+}
+
+struct RunCase {
+  const char* name;
+  std::string input;
+  std::vector<std::string> answers;
+  int status;
+};
+
+TEST(RunHostTest, AnswersEachRequestInOrderAndReadsOnPastBadOnes) {
+  const std::string relative = R"({"store":"Plumo.ini"})";
+  const std::string relative_answer =
+      R"({"error":"the store Plumo.ini is no full path; name it from the root"})";
+  const RunCase cases[] = {
+      {"no input", "", {}, 0},
+      {"no json",
+       FrameOf("{\"to\":") + FrameOf(relative),
+       {R"({"error":"the request is no JSON"})", relative_answer},
+       0},
+      {"no object",
+       FrameOf("[\"a@b.example\"]") + FrameOf(relative),
+       {R"({"error":"the request is no JSON object"})", relative_answer},
+       0},
+      {"a wrong type",
+       FrameOf(R"({"to":"a@b.example"})"),
+       {R"({"error":"\"to\" must be a list of addresses"})"},
+       0},
+      {"an unknown kind",
+       FrameOf(R"({"kind":"draft","store":"/x"})"),
+       {R"({"error":"unknown \"kind\" \"draft\"; it is one of \"new\", \"reply\", \"forward\""})"},
+       0},
+      {"oversized",
+       Length(kLongestRequest + 1) + std::string(kLongestRequest + 1, '{') + FrameOf(relative),
+       {R"({"error":"the request is 65537 bytes long; at most 65536 are read"})", relative_answer},
+       0},
+      {"an unknown field",
+       FrameOf(R"({"store":"Plumo.ini","subject":"Hello"})"),
+       {relative_answer},
+       0},
+      {"cut short",
+       FrameOf(relative) + Length(100) + "{\"store\":",
+       {relative_answer, R"({"error":"the request ended before its announced length"})"},
+       1},
+      {"a length cut short",
+       FrameOf(relative) + "\x10",
+       {relative_answer, R"({"error":"the request ended before its announced length"})"},
+       1},
+  };
+  for (const RunCase& c : cases) {
+    FakePlatform platform;
+    StringFile input(c.input);
+    std::string output;
+    StringFile sink(&output);
+    EXPECT_EQ(RunHost(platform, input, sink), c.status) << c.name;
+    EXPECT_EQ(Answers(output), c.answers) << c.name;
+    EXPECT_TRUE(platform.standard_output.empty()) << c.name;
+  }
+}
+
+TEST(RunHostTest, ANullStoreIsTheHomeStore) {
+  FakePlatform platform;
+  EXPECT_EQ(
+      AnswerJson(AnswerRequest(platform, R"({"store":null})")),
+      R"({"error":"no store named, and the system does not tell where the home store ~/.plumo/Plumo.ini is"})");
+}
+
+TEST(RunHostTest, AFailedWriteEndsTheHost) {
+  FakePlatform platform;
+  StringFile input(FrameOf("{}") + FrameOf("{}"));
+  StringFile closed(std::string{});  // refuses writes, as a closed pipe does
+  EXPECT_EQ(RunHost(platform, input, closed), 1);
+  EXPECT_EQ(platform.standard_error, "plumo-thunderbird-host: writing an answer failed (code 5)\n");
+}
+
+TEST(RunHostTest, AFailedReadEndsTheHost) {
+  FakePlatform platform;
+  platform.files["/in"] = FrameOf("{}");
+  platform.read_failures_after["/in"] = 2;
+  int code = 0;
+  auto input = platform.OpenForReading("/in", &code);
+  std::string output;
+  StringFile sink(&output);
+  EXPECT_EQ(RunHost(platform, *input, sink), 1);
+  EXPECT_EQ(platform.standard_error,
+            "plumo-thunderbird-host: reading the requests failed (code 100)\n");
+  EXPECT_TRUE(output.empty());
+}
+
+}  // namespace
+}  // namespace plumo

@@ -1,0 +1,74 @@
+#include "host/round_only_platform.h"
+
+#include "platform/string_file.h"
+#include "signature/saved_round.h"
+
+namespace plumo {
+
+RoundOnlyPlatform::RoundOnlyPlatform(Platform& target, const std::string& store)
+    : ForwardingPlatform(target), seen_(SeenFileOf(store)) {}
+
+std::unique_ptr<File> RoundOnlyPlatform::Create(const std::string& path, int* code) {
+  if (path == seen_) return ForwardingPlatform::Create(path, code);
+  *code = kRefused;
+  return nullptr;
+}
+
+std::unique_ptr<File> RoundOnlyPlatform::CreateBeside(const std::string& path, Placement placement,
+                                                      Replacement* replacement, int* code) {
+  if (path != seen_) {
+    *code = kRefused;
+    return nullptr;
+  }
+  auto file = ForwardingPlatform::CreateBeside(path, placement, replacement, code);
+  if (file && !replacement->in_place()) started_.insert(replacement->temp_path);
+  return file;
+}
+
+int RoundOnlyPlatform::Replace(const Replacement& replacement) {
+  if (replacement.in_place()) return 0;
+  if (!started_.contains(replacement.temp_path)) return kRefused;
+  const int code = ForwardingPlatform::Replace(replacement);
+  if (code == 0) started_.erase(replacement.temp_path);
+  return code;
+}
+
+void RoundOnlyPlatform::Remove(const std::string& path) {
+  if (!started_.contains(path) && path != seen_) return;
+  ForwardingPlatform::Remove(path);
+  started_.erase(path);
+}
+
+std::unique_ptr<File> RoundOnlyPlatform::StandardOutput() {
+  // A file to read holds nothing and refuses every write.
+  return std::make_unique<StringFile>(std::string());
+}
+
+void RoundOnlyPlatform::ShowMessage(std::string_view caption, std::string_view text, MessageStyle) {
+  std::string line = std::string(caption) + ": ";
+  for (char c : text) line += c == '\r' ? ' ' : c;
+  WriteStandardError(line + "\n");
+}
+
+bool RoundOnlyPlatform::OpenInBrowser(const std::string&, std::string* reason) {
+  *reason = "the Thunderbird host opens no browser";
+  return false;
+}
+
+std::unique_ptr<PrivateFile> RoundOnlyPlatform::CreatePrivateFile(std::string_view,
+                                                                  std::string_view, int* code) {
+  *code = kRefused;
+  return nullptr;
+}
+
+std::unique_ptr<Watcher> RoundOnlyPlatform::StartWatcher(const std::string&, int* code) {
+  *code = kRefused;
+  return nullptr;
+}
+
+int RoundOnlyPlatform::StopWatcher(const std::string&, int64_t* watcher_pid) {
+  *watcher_pid = 0;
+  return kRefused;
+}
+
+}  // namespace plumo
