@@ -9,6 +9,7 @@
 #include "host/native_frames.h"
 #include "platform/fake_platform.h"
 #include "platform/string_file.h"
+#include "product/product.h"
 
 namespace plumo {
 namespace {
@@ -88,11 +89,12 @@ TEST(RunHostTest, AnswersEachRequestInOrderAndReadsOnPastBadOnes) {
   }
 }
 
-TEST(RunHostTest, ANullStoreIsTheHomeStore) {
+TEST(RunHostTest, ANullStoreWithoutAHomeStoreIsAnError) {
   FakePlatform platform;
-  EXPECT_EQ(
-      AnswerJson(AnswerRequest(platform, R"({"store":null})")),
-      R"({"error":"no store named, and the system does not tell where the home store ~/.plumo/Plumo.ini is"})");
+  const HostAnswer answer = AnswerRequest(platform, R"({"store":null})");
+  EXPECT_EQ(answer.kind, HostAnswer::Kind::kError);
+  EXPECT_EQ(answer.text, "no store named, and the system does not tell where the home store " +
+                             std::string(kHomeStore) + " is");
 }
 
 TEST(RunHostTest, AFailedWriteEndsTheHost) {
