@@ -6,7 +6,7 @@
 namespace plumo {
 
 RoundOnlyPlatform::RoundOnlyPlatform(Platform& target, const std::string& store)
-    : ForwardingPlatform(target), seen_(SeenFileOf(store)) {}
+    : ForwardingPlatform(target), store_(store), seen_(SeenFileOf(store)) {}
 
 std::unique_ptr<File> RoundOnlyPlatform::Create(const std::string& path, int* code) {
   if (path == seen_) return ForwardingPlatform::Create(path, code);
@@ -21,22 +21,44 @@ std::unique_ptr<File> RoundOnlyPlatform::CreateBeside(const std::string& path, P
     return nullptr;
   }
   auto file = ForwardingPlatform::CreateBeside(path, placement, replacement, code);
-  if (file && !replacement->in_place()) started_.insert(replacement->temp_path);
+  if (file && !replacement->in_place()) started_[replacement->temp_path] = replacement->target;
   return file;
 }
 
 int RoundOnlyPlatform::Replace(const Replacement& replacement) {
   if (replacement.in_place()) return 0;
-  if (!started_.contains(replacement.temp_path)) return kRefused;
+  const auto started = started_.find(replacement.temp_path);
+  // Only as CreateBeside began it: the same new file, for the same target.
+  if (started == started_.end() || started->second != replacement.target) return kRefused;
   const int code = ForwardingPlatform::Replace(replacement);
-  if (code == 0) started_.erase(replacement.temp_path);
+  if (code == 0) started_.erase(started);
   return code;
 }
 
+std::vector<Leftover> RoundOnlyPlatform::LeftoversOf(const std::string& path) {
+  if (path != seen_) return {};
+  std::vector<Leftover> leftovers = ForwardingPlatform::LeftoversOf(path);
+  for (const Leftover& leftover : leftovers) leftovers_.insert(leftover.path);
+  return leftovers;
+}
+
 void RoundOnlyPlatform::Remove(const std::string& path) {
-  if (!started_.contains(path) && path != seen_) return;
+  if (!started_.contains(path) && !leftovers_.contains(path) && path != seen_) return;
   ForwardingPlatform::Remove(path);
   started_.erase(path);
+  leftovers_.erase(path);
+}
+
+std::unique_ptr<RoundLock> RoundOnlyPlatform::TryLockRound(const std::string& path,
+                                                           int milliseconds, int* code) {
+  if (path == store_) return ForwardingPlatform::TryLockRound(path, milliseconds, code);
+  *code = kRefused;
+  return nullptr;
+}
+
+std::unique_ptr<WriterLock> RoundOnlyPlatform::TryLockWriters(const std::string&, int* code) {
+  *code = kRefused;
+  return nullptr;
 }
 
 std::unique_ptr<File> RoundOnlyPlatform::StandardOutput() {

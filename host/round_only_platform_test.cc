@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "platform/fake_platform.h"
 #include "platform/replacing_file.h"
+#include "signature/saved_round.h"
 
 namespace plumo {
 namespace {
@@ -62,6 +65,31 @@ TEST(RoundOnlyPlatformTest, RefusesEveryOtherWrite) {
   EXPECT_EQ(fake.files, before);
   EXPECT_TRUE(fake.removed.empty());
   EXPECT_TRUE(fake.started.empty());
+}
+
+TEST(RoundOnlyPlatformTest, KeepsARoundOfTheStoreAcrossDraws) {
+  FakePlatform fake;
+  fake.files[kStore] = "[Header]\n[Body]\n";
+  // A leftover of a killed draw's state file, and one of the store's, which is not its to remove.
+  fake.files[std::string(kSeen) + ".plumo-abcdef"] = "cut";
+  fake.files[std::string(kStore) + ".plumo-abcdef"] = "the editor's";
+  fake.file_ages[std::string(kSeen) + ".plumo-abcdef"] = 3600;
+  fake.file_ages[std::string(kStore) + ".plumo-abcdef"] = 3600;
+  RoundOnlyPlatform platform(fake, kStore);
+  EntryCatalog catalog;
+  for (uint64_t key : {11, 22, 33}) catalog.entries.push_back({key, 0, 1, {}});
+  std::set<size_t> drawn;
+  for (int i = 0; i < 3; ++i) {
+    fake.clock_readings = {{12, 0, i, 0}};
+    drawn.insert(DrawInSavedRound(platform, kStore, catalog, {0, 1, 2}, platform.TimeOfDay()));
+  }
+  EXPECT_EQ(drawn, (std::set<size_t>{0, 1, 2}));
+  EXPECT_TRUE(fake.files.contains(kSeen));
+  EXPECT_FALSE(fake.files.contains(std::string(kSeen) + ".plumo-abcdef"));
+  EXPECT_EQ(fake.files[std::string(kStore) + ".plumo-abcdef"], "the editor's");
+  int code = 0;
+  EXPECT_EQ(platform.TryLockRound("/home/user/other/Plumo.ini", 100, &code), nullptr);
+  EXPECT_EQ(platform.TryLockWriters(kStore, &code), nullptr);
 }
 
 TEST(RoundOnlyPlatformTest, ShowsMessagesOnStandardErrorOnly) {
