@@ -9,7 +9,10 @@ namespace plumo {
 namespace {
 
 constexpr char kUsageLine[] =
-    "Usage: plumo [--help | --version | --watch [--every SECONDS | --stop]]";
+    "Usage: plumo [--help | --version | --watch [--every SECONDS | --stop] | --print [--to "
+    "ADDR]... "
+    "[--from ADDR] [--kind KIND]] [--store FILE] [--tag TAG]... [--no-tag TAG]... "
+    "[--max-lines N]";
 
 // "  -h, --help           show this help and exit", a line for each option.
 std::string OptionLines() {
@@ -60,6 +63,16 @@ ProgramTexts RotatorTexts() {
           "No entry comes again before every entry was used. It runs until SIGTERM,\n"
           "SIGINT or SIGHUP, or until plumo --watch --stop is run in the same directory,\n"
           "and then exits with status 0. One watcher runs for a store.\n"
+          "\n"
+          "With --print, for mail clients that run a command for each message, plumo\n"
+          "writes one signature to standard output, chosen by the first rule of the\n"
+          "store's [Rules] section that matches --to, --from and --kind, and writes no\n"
+          "file. A failure goes to standard error, with exit status 1.\n"
+          "\n"
+          "--store names the store; relative names in it then start in its folder.\n"
+          "--tag, --no-tag and --max-lines narrow the draw; where no entry passes, the\n"
+          "tags asked for and the line limit are dropped, never a --no-tag, and plumo\n"
+          "says so on standard error.\n"
           "\n" +
           OptionLines() +
           "\n"
@@ -84,6 +97,12 @@ ProgramTexts RotatorTexts() {
           "seconds, or at the interval --every gives. No entry comes again before every entry "
           "was used. It runs until plumo --watch --stop is run in the same folder, or until "
           "the session ends. One watcher runs for a store.\n"
+          "\n"
+          "With --print, for mail clients that run a command for each message, plumo prints one "
+          "signature chosen by the store's rules, and writes no file.\n"
+          "\n"
+          "--store names the store; relative names in it then start in its folder. --tag, "
+          "--no-tag and --max-lines narrow the draw.\n"
           "\n" +
           BoxOptionLines() +
           "\n"

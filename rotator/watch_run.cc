@@ -27,17 +27,18 @@ bool IsNullDevice(const std::string& name) { return name == "/dev/null" || name 
 class WatchSession {
  public:
   WatchSession(Platform& platform, Watcher& watcher, const WatchOptions& options,
-               const WatchPace& pace, std::string store_path)
+               const WatchPace& pace, StoreLocation location)
       : platform_(platform),
         watcher_(watcher),
         options_(options),
         pace_(pace),
-        store_path_(std::move(store_path)),
+        location_(std::move(location)),
+        store_path_(location_.path),
         round_(platform, store_path_) {}
 
   int Run() {
     StoreSetup setup;
-    if (auto failure = ReadStoreSetup(platform_, store_path_, &setup)) {
+    if (auto failure = ReadStoreSetup(platform_, location_, &setup)) {
       return Refuse(MessageText(*failure));
     }
     targets_ = TargetsToKeepFresh(setup.settings);
@@ -142,7 +143,7 @@ class WatchSession {
     if (failing_) NoteRead();
     StoreSetup setup;
     // A store that cannot be read now is reported by the next rotation.
-    if (ReadStoreSetup(platform_, store_path_, &setup)) return;
+    if (ReadStoreSetup(platform_, location_, &setup)) return;
     std::vector<std::string> targets = TargetsToKeepFresh(setup.settings);
     if (targets == targets_ || targets.empty()) return;
     for (const std::string& old : targets_) {
@@ -232,7 +233,7 @@ class WatchSession {
   // Writes the next signature from the store as it is now.
   std::optional<RunFailure> Rotate() {
     StoreSetup setup;
-    if (auto failure = ReadStoreSetup(platform_, store_path_, &setup)) {
+    if (auto failure = ReadStoreSetup(platform_, location_, &setup)) {
       last_written_ = watcher_.Now();
       return failure;
     }
@@ -300,6 +301,7 @@ class WatchSession {
   const WatchOptions options_;
   const WatchPace pace_;
   // Known at the start: the working directory may be removed and made anew.
+  const StoreLocation location_;
   const std::string store_path_;
   std::vector<std::string> targets_;  // the signature files watched for reads
   std::set<std::string> left_out_;    // the names noted as left out
@@ -327,12 +329,13 @@ class WatchSession {
 }  // namespace
 
 int RunWatcher(Platform& platform, const WatchOptions& options, const WatchPace& pace) {
-  const std::optional<std::string> store_path = StorePathInWorkingDirectory(platform);
+  const std::optional<StoreLocation> location = LocateStore(platform, options.store);
   auto show = [&](const std::string& text) {
     platform.ShowMessage(RotatorCaption(), text, MessageStyle::kWarning);
     return 1;
   };
-  if (!store_path) return show(MessageText(RunFailure{RunFailure::Kind::kStoreMissing}));
+  if (!location) return show(MessageText(RunFailure{RunFailure::Kind::kStoreMissing}));
+  const std::string* store_path = &location->path;
   if (options.stop) {
     int64_t watcher_pid = 0;
     const int code = platform.StopWatcher(*store_path, &watcher_pid);
@@ -348,7 +351,7 @@ int RunWatcher(Platform& platform, const WatchOptions& options, const WatchPace&
     if (code == result_code::kLockViolation) return show(WatcherRunningText());
     return show(WatchSetupText(code));
   }
-  return WatchSession(platform, *watcher, options, pace, *store_path).Run();
+  return WatchSession(platform, *watcher, options, pace, *location).Run();
 }
 
 }  // namespace plumo
