@@ -9,10 +9,19 @@ namespace plumo {
 namespace {
 
 constexpr char kUsageLine[] =
-    "Usage: plumo [--help | --version | --watch [--every SECONDS | --stop] | --print [--to "
-    "ADDR]... "
-    "[--from ADDR] [--kind KIND]] [--store FILE] [--tag TAG]... [--no-tag TAG]... "
-    "[--max-lines N]";
+    "Usage: plumo [--help | --version]\n"
+    "   or: plumo [--watch [--every SECONDS | --stop]] [--store FILE] [FILTER]...\n"
+    "   or: plumo --print [--store FILE] [--to ADDR]... [--from ADDR] [--kind KIND]\n"
+    "             [FILTER]...";
+
+// The usage for a box, which wraps lines itself: one paragraph.
+std::string UsageForABox() {
+  std::string usage = kUsageLine;
+  for (size_t at = usage.find('\n'); at != std::string::npos; at = usage.find('\n', at)) {
+    usage.replace(at, usage.find_first_not_of(' ', at + 1) - at, " ");
+  }
+  return usage;
+}
 
 // "  -h, --help           show this help and exit", a line for each option.
 std::string OptionLines() {
@@ -70,9 +79,9 @@ ProgramTexts RotatorTexts() {
           "file. A failure goes to standard error, with exit status 1.\n"
           "\n"
           "--store names the store; relative names in it then start in its folder.\n"
-          "--tag, --no-tag and --max-lines narrow the draw; where no entry passes, the\n"
-          "tags asked for and the line limit are dropped, never a --no-tag, and plumo\n"
-          "says so on standard error.\n"
+          "A FILTER (--tag TAG, --no-tag TAG, --max-lines N) narrows the draw; where no\n"
+          "entry passes, the tags asked for and the line limit are dropped, never a\n"
+          "--no-tag, and plumo says so on standard error.\n"
           "\n" +
           OptionLines() +
           "\n"
@@ -80,7 +89,7 @@ ProgramTexts RotatorTexts() {
           std::string(kRotatorManual) + "\n",
       VersionText("plumo", kProductVersion, kCopyrightNotice),
       // Shown where there is no standard output, so it speaks of none.
-      std::string(kUsageLine) +
+      UsageForABox() +
           "\n"
           "\n"
           "Gives every message a fresh e-mail signature: start plumo in place of the mail "
@@ -101,8 +110,8 @@ ProgramTexts RotatorTexts() {
           "With --print, for mail clients that run a command for each message, plumo prints one "
           "signature chosen by the store's rules, and writes no file.\n"
           "\n"
-          "--store names the store; relative names in it then start in its folder. --tag, "
-          "--no-tag and --max-lines narrow the draw.\n"
+          "--store names the store; relative names in it then start in its folder. A FILTER "
+          "(--tag TAG, --no-tag TAG, --max-lines N) narrows the draw.\n"
           "\n" +
           BoxOptionLines() +
           "\n"
