@@ -6,22 +6,22 @@
 #include "host/host_request.h"
 #include "host/messages.h"
 #include "host/native_frames.h"
-#include "host/printed_signature.h"
 #include "host/round_only_platform.h"
+#include "rotator/messages.h"
+#include "rotator/print_run.h"
 
 namespace plumo {
 namespace {
 
-HostAnswer AnswerOf(const PrintedSignature& printed) {
-  switch (printed.kind) {
-    case PrintedSignature::Kind::kText:
-      return HostAnswer::Text(printed.text);
-    case PrintedSignature::Kind::kNone:
-      return HostAnswer::None();
-    case PrintedSignature::Kind::kFailure:
-      break;
+// A failure of --print in the words plumo --print uses, on one line.
+std::string FailureText(const RunFailure& failure) {
+  std::string text;
+  for (const std::string& part : {MessageText(failure), FailureHint(failure)}) {
+    for (char c : part) text += c == '\r' || c == '\n' ? ' ' : c;
+    text += ' ';
   }
-  return HostAnswer::Error(printed.text);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
 }
 
 }  // namespace
@@ -37,7 +37,12 @@ HostAnswer AnswerRequest(Platform& platform, std::string_view json) {
   if (!platform.IsAbsolute(*store)) return HostAnswer::Error(host_message::RelativeStore(*store));
 
   RoundOnlyPlatform round_only(platform, *store);
-  return AnswerOf(SignatureFor(round_only, *store, request.message, EntryFilter{}));
+  PrintedSignature printed;
+  const PrintRequest print{*store, EntryFilter{}, request.message};
+  if (auto failure = BuildSignature(round_only, print, &printed)) {
+    return HostAnswer::Error(FailureText(*failure));
+  }
+  return printed.text ? HostAnswer::Text(*printed.text) : HostAnswer::None();
 }
 
 int RunHost(Platform& platform, File& input, File& output) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,92 @@ TEST(RunHostTest, ANullStoreWithoutAHomeStoreIsAnError) {
   EXPECT_EQ(answer.kind, HostAnswer::Kind::kError);
   EXPECT_EQ(answer.text, "no store named, and the system does not tell where the home store " +
                              std::string(kHomeStore) + " is");
+}
+
+// One entry for each tag, so that each rule's choice is certain.
+constexpr const char* kRulesStore =
+    "[Rules]\r\n"
+    "to:*@work.example = #work\r\n"
+    "reply = #short\r\n"
+    "from:*@quiet.example = none\r\n"
+    "to:*@list.example = #nothing lines<=1\r\n"
+    "[Header]\r\n-- \r\nAda\r\n;\r\n\r\n[Body]\r\n;\r\n"
+    "work entry\r\n; #work\r\n"
+    "short entry\r\n; #short\r\n";
+
+TEST(RunHostTest, DrawsByTheStoresRulesAsPlumoPrintDoes) {
+  const struct {
+    const char* request;
+    const char* answer;
+  } cases[] = {
+      {R"({"store":"/m/Plumo.ini","to":["Bob <bob@work.example>"]})",
+       R"({"text":"-- \nAda\nwork entry\n"})"},
+      {R"({"store":"/m/Plumo.ini","to":["x@y.example"],"cc":["c@WORK.example"]})",
+       R"({"text":"-- \nAda\nwork entry\n"})"},
+      {R"({"store":"/m/Plumo.ini","to":["x@y.example"],"kind":"reply"})",
+       R"({"text":"-- \nAda\nshort entry\n"})"},
+      {R"({"store":"/m/Plumo.ini","to":["a@work.example"],"kind":"reply"})",
+       R"({"text":"-- \nAda\nwork entry\n"})"},
+      {R"({"store":"/m/Plumo.ini","from":"me@quiet.example","kind":"forward"})",
+       R"({"none":true})"},
+      {R"({"store":null,"to":["a@work.example"]})", R"({"text":"-- \nAda\nwork entry\n"})"},
+  };
+  for (const auto& c : cases) {
+    FakePlatform platform;
+    platform.files["/m/Plumo.ini"] = kRulesStore;
+    platform.home_store = "/m/Plumo.ini";
+    EXPECT_EQ(AnswerJson(AnswerRequest(platform, c.request)), c.answer) << c.request;
+    EXPECT_EQ(platform.files["/m/Plumo.ini"], kRulesStore);
+  }
+}
+
+TEST(RunHostTest, NothingLeftRelaxesTheRuleAndSaysSoOnStandardError) {
+  FakePlatform platform;
+  platform.files["/m/Plumo.ini"] = kRulesStore;
+  const HostAnswer answer =
+      AnswerRequest(platform, R"({"store":"/m/Plumo.ini","to":["l@list.example"]})");
+  EXPECT_EQ(answer.kind, HostAnswer::Kind::kText);
+  EXPECT_EQ(platform.standard_error, "no entry passes #nothing lines<=1; drawn without them\n");
+}
+
+TEST(RunHostTest, StoresThatCannotBeReadAreErrorsInPlumosWords) {
+  const struct {
+    std::string store;
+    const char* error;
+  } cases[] = {
+      {"[Rules]\r\nto:*@work.example #work\r\n[Header]\r\n;\r\n[Body]\r\n;\r\nx\r\n;\r\n",
+       "line 2"},
+      {"[Header]\r\n-- \r\n;\r\n", "[Body]"},
+  };
+  for (const auto& c : cases) {
+    FakePlatform platform;
+    platform.files["/m/Plumo.ini"] = c.store;
+    const HostAnswer answer = AnswerRequest(platform, R"({"store":"/m/Plumo.ini"})");
+    EXPECT_EQ(answer.kind, HostAnswer::Kind::kError);
+    EXPECT_NE(answer.text.find(c.error), std::string::npos) << answer.text;
+  }
+  FakePlatform platform;
+  const HostAnswer missing = AnswerRequest(platform, R"({"store":"/m/mine.ini"})");
+  EXPECT_EQ(missing.kind, HostAnswer::Kind::kError);
+  EXPECT_NE(missing.text.find("/m"), std::string::npos) << missing.text;
+}
+
+TEST(RunHostTest, ARoundGoesOnAcrossRequestsAndWritesNothingElse) {
+  FakePlatform platform;
+  std::string store =
+      "[Files]\r\nRev=1\r\nSigFile=sig.txt\r\n[Header]\r\n-- \r\n;\r\n[Body]\r\n;\r\n";
+  for (int i = 1; i <= 5; ++i) store += "entry " + std::to_string(i) + "\r\n;\r\n";
+  platform.files["/m/Plumo.ini"] = store;
+  std::set<std::string> drawn;
+  for (int i = 0; i < 5; ++i) {
+    platform.clock_readings = {{12, 0, i, 0}};
+    drawn.insert(AnswerRequest(platform, R"({"store":"/m/Plumo.ini"})").text);
+  }
+  EXPECT_EQ(drawn.size(), 5u);
+  for (const auto& [path, content] : platform.files) {
+    EXPECT_TRUE(path == "/m/Plumo.ini" || path == "/m/Plumo.ini.seen") << path;
+  }
+  EXPECT_EQ(platform.files["/m/Plumo.ini"], store);
 }
 
 TEST(RunHostTest, AFailedWriteEndsTheHost) {

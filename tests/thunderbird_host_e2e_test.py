@@ -235,13 +235,26 @@ class Signatures(Scratch):
         self.assertEqual(set(os.listdir(self.home)), {".plumo"})
 
     def test_a_folder_that_takes_no_new_file_still_gives_a_signature(self):
-        if os.geteuid() == 0:
-            self.skipTest("root writes in any folder")
+        # Root writes in any folder: the host runs as another user, who may only read it.
+        if os.getuid() != 0 or not shutil.which("useradd") or not shutil.which("runuser"):
+            self.skipTest("needs root, useradd and runuser to make another user")
+        name = "plumohost%d" % os.getpid()
+        made = subprocess.run(["useradd", "--no-create-home", name], capture_output=True)
+        if made.returncode != 0:
+            self.skipTest("useradd failed: %s" % made.stderr.decode().strip())
+        self.addCleanup(subprocess.run, ["userdel", name], capture_output=True)
         store = self.write_store(store_text(["One\n", "Two\n"]))
-        os.chmod(os.path.dirname(store), 0o555)
-        self.addCleanup(os.chmod, os.path.dirname(store), 0o755)
-        answer = run_host(frame({"store": store}), self.home)[1][0]
-        self.assertIn("text", answer)
+        os.chmod(self.dir, 0o755)
+        os.chmod(os.path.dirname(store), 0o755)
+        result = subprocess.run(["runuser", "-u", name, "--", HOST] + MANIFEST_ARGUMENTS,
+                                input=frame({"store": store}) * 2, capture_output=True,
+                                cwd="/", env=dict(os.environ, HOME=self.home), timeout=30)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        answers = read_frames(result.stdout)
+        self.assertEqual(len(answers), 2)
+        for answer in answers:
+            self.assertIn(answer.get("text", "").split("\n")[2:3], [["One"], ["Two"]], answer)
+        self.assertEqual(os.listdir(os.path.dirname(store)), ["Plumo.ini"])
 
     def test_a_missing_store_is_an_error(self):
         answer = run_host(frame({"store": os.path.join(self.dir, "none", "Plumo.ini")}),
