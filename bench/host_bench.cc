@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "bench/bench_entries.h"
-#include "bench/run_program.h"
 
 namespace {
 
@@ -100,6 +99,22 @@ class RunningHost {
   int from_host_ = -1;
 };
 
+// Runs `argv` in `directory`, its output and errors discarded; returns its exit status.
+int RunQuietly(const fs::path& directory, const char* const* argv) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null_fd = open("/dev/null", O_WRONLY);
+    if (chdir(directory.c_str()) != 0) _exit(126);
+    dup2(null_fd, 1);
+    dup2(null_fd, 2);
+    execv(argv[0], const_cast<char* const*>(argv));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 double Milliseconds(Clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
 }
@@ -135,7 +150,7 @@ void Round(const fs::path& store, RunningHost& host, Figures* figures) {
     const std::string store_path = store.string();
     const char* print[] = {PLUMO_EXE, "--print", "--store", store_path.c_str(), nullptr};
     start = Clock::now();
-    const int status = plumo::RunIn(store.parent_path(), print);
+    const int status = RunQuietly(store.parent_path(), print);
     figures->print.push_back(Milliseconds(Clock::now() - start));
     if (status != 0) {
       std::fprintf(stderr, "host_bench: plumo --print exited with %d\n", status);
