@@ -498,3 +498,28 @@ TEST(WatchRun, DevNullIsLeftOutWithoutANote) {
 
 }  // namespace
 }  // namespace plumo
+
+namespace plumo {
+namespace {
+
+TEST(WatchRun, WithStoreTheWatcherIsThatStoresAndWritesBesideIt) {
+  Fixture f;
+  f.platform.working_directory = "/elsewhere";
+  f.platform.files.erase(kStorePath);
+  f.platform.files["/s/Plumo.ini"] = Store(kSix, "SigFile=sig1\r\nSig2File=/s/sig2\r\n");
+  f.StopAt(1000);
+  WatchOptions options;
+  options.store = "/s/Plumo.ini";
+  ASSERT_EQ(f.Run(options), 0) << f.platform.standard_error;
+  EXPECT_NE(EntryOf(f.platform.files["/s/sig1"]), "");
+  EXPECT_EQ(f.platform.watched_reads, (std::vector<std::string>{"/s/sig1", "/s/sig2"}));
+  EXPECT_EQ(f.platform.watched_changes, std::vector<std::string>{"/s/Plumo.ini"});
+
+  f.platform.watchers_running.insert("/s/Plumo.ini");
+  options.stop = true;
+  EXPECT_EQ(f.Run(options), 0);
+  EXPECT_TRUE(f.platform.watchers_running.empty()) << "--stop reaches that store's watcher";
+}
+
+}  // namespace
+}  // namespace plumo
