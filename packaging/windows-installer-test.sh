@@ -1,14 +1,14 @@
 #!/bin/sh
 # The Windows installer's round trip under Wine, in a fresh Wine prefix: a silent
-# install; a first start of the Start-menu entry with the store as shipped, whose
-# plumo.exe rotates it in %APPDATA%\Plumo and opens signature.txt as Windows opens any
-# .txt file; Plumo Editor, which serves the store's page, and an entry added through it;
-# a second user's first start of Plumo Editor, which gets the example store; the
-# Startup folder's watcher; a second install, which keeps that store; a silent
-# uninstall, which stops the watcher and leaves the store; and an install by hand under
-# Xvfb, each page's screenshot kept in installer-screenshots/ beside INSTALLER, whose
-# finish page opens Plumo Editor and starts the watcher. The files are checked at each
-# step.
+# install, with Thunderbird's host registered and answering; a first start of the
+# Start-menu entry with the store as shipped, whose plumo.exe rotates it in
+# %APPDATA%\Plumo and opens signature.txt as Windows opens any .txt file; Plumo Editor,
+# which serves the store's page, and an entry added through it; a second user's first
+# start of Plumo Editor, which gets the example store; the Startup folder's watcher; a
+# second install, which keeps that store; a silent uninstall, which stops the watcher,
+# leaves the store and removes the host's key; and an install by hand under Xvfb, each
+# page's screenshot kept in installer-screenshots/ beside INSTALLER, whose finish page
+# opens Plumo Editor and starts the watcher. The files are checked at each step.
 #
 # Usage: windows-installer-test.sh INSTALLER RECORDING_PROGRAM
 # RECORDING_PROGRAM is a Windows program that notes its start and its arguments in its
@@ -77,6 +77,23 @@ wine_quietly reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall
 
 wine "$programs/plumo.exe" --version </dev/null >"$work/version" 2>>"$work/wine.log"
 grep -q '^plumo (Plumo) ' "$work/version" || fail "plumo.exe --version: $(cat "$work/version")"
+
+# 1b. Thunderbird's native-messaging host, registered for every user: the HKLM key
+# names the manifest, whose relative path names the host beside it. The host answers a
+# framed request for the home store with a signature of the store as shipped.
+expect_files "$programs/plumo-thunderbird-host.exe" "$programs/plumo_thunderbird.json"
+wine reg query 'HKLM\Software\Mozilla\NativeMessagingHosts\plumo_thunderbird' /ve \
+  </dev/null 2>>"$work/wine.log" | tr -d '\r' >"$work/host-key"
+grep -qF "$(winepath -w "$programs/plumo_thunderbird.json")" "$work/host-key" ||
+  fail "the host's key does not name its manifest: $(cat "$work/host-key")"
+grep -q '"path": "plumo-thunderbird-host.exe"' "$programs/plumo_thunderbird.json" &&
+  grep -q '"allowed_extensions": \["thunderbird@plumo.example"\]' "$programs/plumo_thunderbird.json" ||
+  fail "the host's manifest: $(cat "$programs/plumo_thunderbird.json")"
+printf '\017\000\000\000{"store": null}' |
+  wine "$programs/plumo-thunderbird-host.exe" >"$work/host-answer" 2>>"$work/wine.log" ||
+  fail "the host failed: $(cat "$work/host-answer")"
+tail -c +5 "$work/host-answer" | grep -qF '{"text":"-- \nAda Lovelace, Analytical Engines Ltd.\n' ||
+  fail "the host's answer: $(tail -c +5 "$work/host-answer")"
 
 # 2. The Start-menu entry starts plumo.exe in the store folder. The shipped store opens
 # its signature.txt there: the program registered for .txt files notes that in
@@ -234,6 +251,8 @@ fi
   fail "the uninstaller's registration is left"
 ! grep -q '^\[Software\\\\The Plumo developers' "$WINEPREFIX/system.reg" ||
   fail "the uninstaller leaves HKLM\\Software\\The Plumo developers"
+! grep -qi '^\[Software\\\\Mozilla\\\\NativeMessagingHosts\\\\plumo_thunderbird\]' "$WINEPREFIX/system.reg" ||
+  fail "the uninstaller leaves the host's key"
 cmp "$work/store-before" "$store/Plumo.ini" || fail "the uninstall changed the store"
 expect_files "$store/signature.txt"
 

@@ -173,3 +173,14 @@ set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS [=[
   StrCmp $1 "Power" 0 +2
     SetShellVarContext all
 ]=])
+
+# Thunderbird's native-messaging host, for every user of the machine: the key that Gecko
+# reads names the manifest beside the programs.
+if(TARGET plumo-thunderbird-host)
+  string(APPEND CPACK_NSIS_EXTRA_INSTALL_COMMANDS [=[
+  WriteRegStr HKLM "Software\Mozilla\NativeMessagingHosts\plumo_thunderbird" "" "$INSTDIR\plumo_thunderbird.json"
+]=])
+  string(APPEND CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS [=[
+  DeleteRegKey HKLM "Software\Mozilla\NativeMessagingHosts\plumo_thunderbird"
+]=])
+endif()

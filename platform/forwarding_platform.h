@@ -89,6 +89,10 @@ class ForwardingPlatform : public FileSystemForwarding<Platform> {
     return target_.TryLockWriters(path, code);
   }
   void Pause(int milliseconds) override { target_.Pause(milliseconds); }
+  std::unique_ptr<RoundLock> TryLockRound(const std::string& path, int milliseconds,
+                                          int* code) override {
+    return target_.TryLockRound(path, milliseconds, code);
+  }
   std::unique_ptr<Watcher> StartWatcher(const std::string& store_path, int* code) override {
     return target_.StartWatcher(store_path, code);
   }

@@ -27,6 +27,7 @@
 #include "platform/private_file_win32.h"
 #include "platform/replacement_win32.h"
 #include "platform/result_codes.h"
+#include "platform/round_lock_win32.h"
 #include "platform/shutdown_handling_win32.h"
 #include "platform/watcher_win32.h"
 #include "platform/writers_lock_win32.h"
@@ -177,6 +178,11 @@ class Win32Platform : public Platform {
 
   std::unique_ptr<WriterLock> TryLockWriters(const std::string& path, int* code) override {
     return TryLockWritersOf(path, code);
+  }
+
+  std::unique_ptr<RoundLock> TryLockRound(const std::string& path, int milliseconds,
+                                          int* code) override {
+    return TryLockRoundOf(path, milliseconds, code);
   }
 
   std::unique_ptr<Watcher> StartWatcher(const std::string& store_path, int* code) override {

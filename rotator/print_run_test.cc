@@ -12,6 +12,14 @@
 namespace plumo {
 namespace {
 
+// --print writes no file but its round's, beside the store.
+bool WroteOnlyTheRound(const FakePlatform& platform) {
+  for (const std::string& path : platform.created_beside) {
+    if (!path.ends_with(".seen")) return false;
+  }
+  return true;
+}
+
 const std::string kStorePath = "/w/Plumo.ini";
 
 // Entries, each closed by a separator that carries its tags.
@@ -80,7 +88,7 @@ TEST(PrintRun, TheFirstRuleThatMatchesChooses) {
     EXPECT_EQ(f.Print({"", {}, c.message}), 0);
     EXPECT_EQ(f.platform.standard_output, c.printed) << c.printed;
     EXPECT_EQ(f.platform.standard_error, "");
-    EXPECT_TRUE(f.platform.created_beside.empty());
+    EXPECT_TRUE(WroteOnlyTheRound(f.platform));
     EXPECT_TRUE(f.platform.messages.empty());
   }
 }
@@ -164,8 +172,8 @@ TEST(PrintRun, RevPutsTheEntryFirstWithoutAnyFile) {
   Fixture f(Store({"* = #home"}, "Rev=1\r\n"));
   EXPECT_EQ(f.Print(), 0);
   EXPECT_EQ(f.platform.standard_output, "home entry\n-- \nhead\n");
-  EXPECT_TRUE(f.platform.created_beside.empty()) << "no Plumo.tmp";
-  EXPECT_EQ(f.platform.files.size(), 1u);
+  EXPECT_TRUE(WroteOnlyTheRound(f.platform)) << "no Plumo.tmp";
+  EXPECT_EQ(f.platform.files.size(), 2u) << "the store and its round";
 }
 
 TEST(PrintRun, LinesEndAsThisSystemsDoWhateverTheStoreHas) {
@@ -199,7 +207,7 @@ TEST(PrintRun, TheStoreIsTheOneStoreNames) {
     platform.files[c.path] = Store({"* = #home"}, "Rev=1\r\nSigFile=sig\r\n");
     EXPECT_EQ(RunPrint(platform, {c.store_option, {}, {}}), 0) << platform.standard_error;
     EXPECT_EQ(platform.standard_output, "home entry\n-- \nhead\n");
-    EXPECT_TRUE(platform.created_beside.empty());
+    EXPECT_TRUE(WroteOnlyTheRound(platform));
   }
 }
 

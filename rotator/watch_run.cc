@@ -9,9 +9,9 @@
 #include "platform/result_codes.h"
 #include "rotator/messages.h"
 #include "rotator/signature_files.h"
-#include "signature/entry_keys.h"
-#include "signature/entry_round.h"
+#include "signature/entry_catalog.h"
 #include "signature/random_draw.h"
+#include "signature/saved_round.h"
 #include "store/path.h"
 
 namespace plumo {
@@ -33,7 +33,8 @@ class WatchSession {
         options_(options),
         pace_(pace),
         location_(std::move(location)),
-        store_path_(location_.path) {}
+        store_path_(location_.path),
+        round_(platform, store_path_) {}
 
   int Run() {
     StoreSetup setup;
@@ -250,14 +251,15 @@ class WatchSession {
     std::optional<RunFailure> failure;
     for (int attempt = 0; attempt < 3; ++attempt) {
       if ((failure = UpdateEntries(setup))) return failure;
+      if (passing_.empty()) return std::nullopt;  // noted when the store was read
       const ClockReading clock = platform_.TimeOfDay();
-      const std::optional<EntryRound::Pick> pick =
-          round_.Draw([&](uint32_t bound) { return DrawBelow(clock, bound); });
+      const size_t drawn =
+          round_.Draw(keys_, passing_, [&](uint32_t bound) { return DrawBelow(clock, bound); });
       bool store_replaced = false;
-      failure = WriteSignatureFiles(platform_, setup, static_cast<int64_t>(pick->index) + 1, &memo_,
+      failure = WriteSignatureFiles(platform_, setup, static_cast<int64_t>(drawn) + 1, &memo_,
                                     ordinary_files_only, entries_of_, &store_replaced);
       if (!store_replaced) {
-        if (!failure) round_.Commit(*pick);
+        if (!failure) round_.Commit(keys_, passing_, drawn);
         return failure;
       }
       entries_of_.reset();
@@ -273,12 +275,25 @@ class WatchSession {
     const std::optional<FileIdentity> identity = store.Identity();
     if (identity && entries_of_ == identity) return std::nullopt;
     entries_of_.reset();
-    std::optional<std::vector<uint64_t>> keys = DrawableEntryKeys(store, setup.settings.sigs);
+    std::optional<EntryCatalog> catalog = ReadEntryCatalog(store, setup.settings.sigs);
     if (auto failure = CheckStoreOpen(result)) return failure;
-    if (!keys) return RunFailure{RunFailure::Kind::kNoBody};
-    round_.Update(*keys);
+    if (!catalog) return RunFailure{RunFailure::Kind::kNoBody};
+    keys_ = KeysOf(*catalog);
+    FilteredEntries filtered = FilterEntries(*catalog, options_.filter, setup.settings.rev);
+    passing_ = std::move(filtered.passing);
+    NoteWhatTheFilterGaveUp(filtered);
     entries_of_ = identity;
     return std::nullopt;
+  }
+
+  // Once while the store leaves the filter nothing, once while it leaves nothing at all.
+  void NoteWhatTheFilterGaveUp(const FilteredEntries& filtered) {
+    if (filtered.relaxed && !passing_.empty() && !relaxed_noted_) {
+      watcher_.Note(FilterRelaxedNote(filtered.dropped));
+    }
+    if (passing_.empty() && !nothing_noted_) watcher_.Note(NothingPassesNote(options_.filter));
+    relaxed_noted_ = filtered.relaxed && !passing_.empty();
+    nothing_noted_ = passing_.empty();
   }
 
   Platform& platform_;
@@ -299,8 +314,12 @@ class WatchSession {
   int64_t retry_due_ = kNever;  // when the lost names are looked for again
   int64_t last_written_ = 0;
   bool failing_ = false;
-  bool started_ = false;  // once the start's signatures were attempted
-  EntryRound round_;
+  bool started_ = false;         // once the start's signatures were attempted
+  SavedRound round_;             // shared with plumo --print through the store's .seen file
+  std::vector<uint64_t> keys_;   // of the store's drawable entries
+  std::vector<size_t> passing_;  // those the filter lets through, into keys_
+  bool relaxed_noted_ = false;
+  bool nothing_noted_ = false;
   // The store whose entries the round knows, as it was when its identity was taken;
   // none while they are unknown, or where the system cannot tell it (never reused).
   std::optional<FileIdentity> entries_of_;

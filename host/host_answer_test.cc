@@ -1,0 +1,35 @@
+#include "host/host_answer.h"
+
+#include <gtest/gtest.h>
+
+#include "host/native_frames.h"
+
+namespace plumo {
+namespace {
+
+TEST(AnswerJsonTest, WritesEachKindOfAnswer) {
+  const struct {
+    HostAnswer answer;
+    const char* json;
+  } cases[] = {
+      {HostAnswer::Text("-- \r\nJane\r\n"), R"({"text":"-- \nJane\n"})"},
+      {HostAnswer::Text("\x93Hi\x94 \"there\"\n"), R"({"text":"“Hi” \"there\"\n"})"},
+      {HostAnswer::Text(""), R"({"text":""})"},
+      {HostAnswer::None(), R"({"none":true})"},
+      {HostAnswer::Error("cannot read /home/j\xF6rg/Plumo.ini"),
+       R"({"error":"cannot read /home/jörg/Plumo.ini"})"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(AnswerJson(c.answer), c.json);
+}
+
+TEST(AnswerJsonTest, AnAnswerThunderbirdWouldRefuseBecomesAnError) {
+  const std::string fits(kLongestAnswer - 20, 'x');
+  EXPECT_EQ(AnswerJson(HostAnswer::Text(fits)).size(), kLongestAnswer - 20 + 11);
+  const std::string json = AnswerJson(HostAnswer::Text(std::string(kLongestAnswer, 'x')));
+  EXPECT_EQ(
+      json,
+      R"({"error":"the signature is 1048576 bytes long, more than Thunderbird takes from a host"})");
+}
+
+}  // namespace
+}  // namespace plumo
