@@ -76,7 +76,8 @@ class Server : public GuiServer {
   // they come before Run); where the platform cannot hand them over, they end the
   // program as they would any other.
   explicit Server(Platform& platform)
-      : acceptor_(io_),
+      : platform_(platform),
+        acceptor_(io_),
         idle_(io_),
         tick_(io_),
         rest_(io_),
@@ -144,11 +145,19 @@ class Server : public GuiServer {
         });
         return;
       }
-      if (connections_ < kMostConnections) {
+      // Another user's connection is closed before it counts or a byte of it is read, so
+      // that nobody else can take the owner's connections.
+      if (IsOwners(socket) && connections_ < kMostConnections) {
         std::make_shared<Connection>(std::move(socket), *this)->Start();
       }  // else the socket closes as it goes
       Accept();
     });
+  }
+
+  bool IsOwners(tcp::socket& socket) {
+    std::string reason;
+    return platform_.LoopbackPeerIsThisUser(static_cast<uintptr_t>(socket.native_handle()),
+                                            &reason);
   }
 
   void EndAfter(std::chrono::seconds wait) {
@@ -177,6 +186,7 @@ class Server : public GuiServer {
 
   // First, so that it is there while the connections that count in it end.
   std::atomic<int> connections_{0};
+  Platform& platform_;
   asio::io_context io_;
   tcp::acceptor acceptor_;
   asio::steady_timer idle_;

@@ -100,6 +100,12 @@ bool FakePlatform::StartMailClient(const std::string& mail_client) {
   return start_succeeds;
 }
 
+bool FakePlatform::LoopbackPeerIsThisUser(uintptr_t socket, std::string* reason) {
+  peers_checked.push_back(socket);
+  *reason = foreign_peer_reason;
+  return foreign_peer_reason.empty();
+}
+
 bool FakePlatform::OpenInBrowser(const std::string& path, std::string* reason) {
   opened_in_browser.push_back(path);
   *reason = browser_failure;

@@ -132,6 +132,10 @@ class FakePlatform : public Platform {
   // system would on Ctrl+C.
   std::function<void()> shutdown_request;
 
+  // Empty: every loopback peer is this user's; else why LoopbackPeerIsThisUser refuses.
+  std::string foreign_peer_reason;
+  std::vector<uintptr_t> peers_checked;  // every socket given to LoopbackPeerIsThisUser
+
   // Where `path` leads through `links`, spelt as the system reads it.
   std::string FinalTarget(const std::string& path) const;
   // Whether `directory` is there: a directory named in `directories`, the working
@@ -186,6 +190,7 @@ class FakePlatform : public Platform {
     return watchers_running.count(FinalTarget(store_path)) > 0;
   }
   std::unique_ptr<ShutdownHandling> HandleShutdown(std::function<void()> request) override;
+  bool LoopbackPeerIsThisUser(uintptr_t socket, std::string* reason) override;
 
  private:
   size_t clock_index_ = 0;

@@ -1,6 +1,7 @@
 #ifndef PLUMO_PLATFORM_FORWARDING_PLATFORM_H_
 #define PLUMO_PLATFORM_FORWARDING_PLATFORM_H_
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -104,6 +105,9 @@ class ForwardingPlatform : public FileSystemForwarding<Platform> {
   }
   std::unique_ptr<ShutdownHandling> HandleShutdown(std::function<void()> request) override {
     return target_.HandleShutdown(std::move(request));
+  }
+  bool LoopbackPeerIsThisUser(uintptr_t socket, std::string* reason) override {
+    return target_.LoopbackPeerIsThisUser(socket, reason);
   }
 
  private:

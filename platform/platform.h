@@ -141,6 +141,13 @@ class Platform : public FileSystem {
   // hangup still ends it, and a signal the program was started to ignore stays ignored.
   // Returns null when it cannot, and while another such value is held.
   virtual std::unique_ptr<ShutdownHandling> HandleShutdown(std::function<void()> request) = 0;
+
+  // Whether the other end of the accepted loopback TCP connection `socket` (its
+  // descriptor on Linux, its SOCKET on Windows) is a socket of this user: of the
+  // effective user on Linux, of a process with this process's token user on Windows.
+  // Reads nothing from the connection. False, with *reason in words for a log line, when
+  // it is another user's or cannot be told.
+  virtual bool LoopbackPeerIsThisUser(uintptr_t socket, std::string* reason) = 0;
 };
 
 // The store's lock file: beside the final target `target` of the store, its name and

@@ -3,8 +3,9 @@
 // the build is configured. PosixPlatform puts together the parts, each in a file of its
 // own: files and their result codes (file_posix.cc), replacement (replacement_posix.cc),
 // the writers' lock (writers_lock_posix.cc), the watcher (watcher_posix.cc), the
-// terminating signals (terminating_signals_posix.cc) and the private file
-// (private_file_posix.cc). Starting programs and dialogs are in launch_posix.cc.
+// terminating signals (terminating_signals_posix.cc), the private file
+// (private_file_posix.cc) and the owner of a loopback peer (loopback_peer_posix.cc). Starting
+// programs and dialogs are in launch_posix.cc.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -26,6 +27,7 @@
 
 #include "platform/file_posix.h"
 #include "platform/launch_posix.h"
+#include "platform/loopback_peer_posix.h"
 #include "platform/platform.h"
 #include "platform/private_file_posix.h"
 #include "platform/replacement_posix.h"
@@ -113,6 +115,10 @@ class PosixPlatform : public Platform {
 
   std::unique_ptr<ShutdownHandling> HandleShutdown(std::function<void()> request) override {
     return HandleTerminatingSignals(std::move(request));
+  }
+
+  bool LoopbackPeerIsThisUser(uintptr_t socket, std::string* reason) override {
+    return PosixLoopbackPeerIsThisUser(static_cast<int>(socket), reason);
   }
 
   std::unique_ptr<Watcher> StartWatcher(const std::string& store_path, int* code) override {

@@ -3,8 +3,9 @@
 // each in a file of its own: files and their result codes (file_win32.cc), replacement
 // (replacement_win32.cc), the writers' lock (writers_lock_win32.cc) on a named mutex
 // (named_mutex_win32.cc), the watcher (watcher_win32.cc), Ctrl+C and Ctrl+Break
-// (shutdown_handling_win32.cc), the private file (private_file_win32.cc) and the
-// message box (message_box_win32.cc).
+// (shutdown_handling_win32.cc), the private file (private_file_win32.cc), the
+// message box (message_box_win32.cc) and the owner of a loopback peer
+// (loopback_peer_win32.cc).
 
 // windows.h first: shellapi.h needs what it declares.
 // clang-format off
@@ -22,6 +23,7 @@
 
 #include "platform/file_win32.h"
 #include "platform/launch_plan.h"
+#include "platform/loopback_peer_win32.h"
 #include "platform/message_box_win32.h"
 #include "platform/platform.h"
 #include "platform/private_file_win32.h"
@@ -201,6 +203,10 @@ class Win32Platform : public Platform {
 
   std::unique_ptr<ShutdownHandling> HandleShutdown(std::function<void()> request) override {
     return HandleConsoleShutdown(std::move(request));
+  }
+
+  bool LoopbackPeerIsThisUser(uintptr_t socket, std::string* reason) override {
+    return Win32LoopbackPeerIsThisUser(socket, reason);
   }
 
   std::optional<FileIdentity> IdentityOf(const std::string& path) override {

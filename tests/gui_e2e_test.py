@@ -32,6 +32,46 @@ exit ${OPENER_STATUS:-0}
 """
 
 
+def make_other_user(test, prefix):
+    """A second user of this machine, removed after `test`; skips it where none can be made."""
+    if os.getuid() != 0 or not shutil.which("useradd") or not shutil.which("runuser"):
+        test.skipTest("needs root, useradd and runuser to make another user")
+    name = "%s%d" % (prefix, os.getpid())
+    made = subprocess.run(["useradd", "--no-create-home", name], capture_output=True)
+    if made.returncode != 0:
+        test.skipTest("useradd failed: %s" % made.stderr.decode().strip())
+    test.addCleanup(subprocess.run, ["userdel", name], capture_output=True)
+    return name
+
+
+# Run as another user: opens 40 connections, begins a request on each, and reports how
+# many were closed within 3 s without a byte of answer; holds them until told to end.
+CROWD = r"""
+import select, socket, sys, time
+port = int(sys.argv[1])
+held = [socket.create_connection(("127.0.0.1", port), timeout=5) for _ in range(40)]
+for connection in held:
+    try:
+        connection.sendall(b"GET / HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n" % port)
+    except OSError:
+        pass
+waiting, closed, answered = set(held), 0, 0
+deadline = time.monotonic() + 3
+while waiting and time.monotonic() < deadline:
+    ready, _, _ = select.select(list(waiting), [], [], 0.1)
+    for connection in ready:
+        waiting.discard(connection)
+        try:
+            data = connection.recv(100)
+        except ConnectionResetError:
+            data = b""
+        closed += data == b""
+        answered += data != b""
+print(closed, answered, flush=True)
+sys.stdin.readline()
+"""
+
+
 def wait_until(condition, seconds=10):
     deadline = time.monotonic() + seconds
     while not condition():
@@ -201,6 +241,19 @@ class GuiEndToEnd(unittest.TestCase):
             connection.close()
         self.assertTrue(wait_until(lambda: self.server.request("GET", "/")[0] == 200))
 
+    def test_another_users_connections_are_closed_and_take_no_connection_of_the_owners(self):
+        name = make_other_user(self, "plumopeer")
+        self.server.open_session()
+        crowd = subprocess.Popen(["runuser", "-u", name, "--", "/usr/bin/python3", "-c", CROWD,
+                                  str(self.server.port)],
+                                 stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.addCleanup(crowd.wait, 10)
+        self.addCleanup(crowd.stdin.close)
+        self.assertEqual(crowd.stdout.readline(), "40 0\n")
+        # While the other user holds all of its connections, the owner's are served.
+        self.assertEqual(self.server.request("GET", "/", timeout=3)[0], 200)
+        self.assertEqual(self.server.call("store", timeout=3)[0], 200)
+
     def test_a_held_writers_lock_holds_neither_the_page_nor_another_tab(self):
         self.server.open_session()
         _, store = self.server.call("store")
@@ -350,13 +403,7 @@ class TheBrowsersPage(unittest.TestCase):
         self.assertNotEqual(os.path.dirname(arguments[1]), self.runtime)
 
     def test_another_user_cannot_read_the_file(self):
-        if os.getuid() != 0 or not shutil.which("useradd") or not shutil.which("runuser"):
-            self.skipTest("needs root, useradd and runuser to make another user")
-        name = "plumogui%d" % os.getpid()
-        made = subprocess.run(["useradd", "--no-create-home", name], capture_output=True)
-        if made.returncode != 0:
-            self.skipTest("useradd failed: %s" % made.stderr.decode().strip())
-        self.addCleanup(subprocess.run, ["userdel", name], capture_output=True)
+        name = make_other_user(self, "plumogui")
         os.chmod(self.runtime, 0o711)  # even a folder others may pass through
         for runtime in [None, self.runtime]:
             _, arguments = self.start(XDG_RUNTIME_DIR=runtime)
