@@ -53,7 +53,7 @@ TEST(RoundOnlyPlatformTest, RefusesEveryOtherWrite) {
   }
   // A replacement the platform did not begin is no way around it.
   EXPECT_EQ(platform.Replace(Replacement{"/home/user/.bashrc.plumo-abcdef", "/home/user/.bashrc",
-                                         Placement::kBesideTarget}),
+                                         Placement::kBesideTarget, ""}),
             5);
   EXPECT_EQ(platform.MakeDirectory("/home/user/new"), 5);
   EXPECT_EQ(platform.StandardOutput()->Write("{}"), 5);

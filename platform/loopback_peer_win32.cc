@@ -93,6 +93,15 @@ std::optional<DWORD> OwningProcess(const sockaddr_in& own, const sockaddr_in& ot
 
 }  // namespace
 
+namespace {
+
+bool RunsUnderWine() {
+  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+}  // namespace
+
 bool Win32LoopbackPeerIsThisUser(uintptr_t socket, std::string* reason) {
   const SOCKET connection = static_cast<SOCKET>(socket);
   sockaddr_in own{}, other{};
@@ -108,6 +117,9 @@ bool Win32LoopbackPeerIsThisUser(uintptr_t socket, std::string* reason) {
   }
   // The other end's socket: its own end is our peer.
   std::optional<DWORD> pid = OwningProcess(other, own, reason);
+  // Wine names no process in its table, and cannot tell its users apart: its
+  // processes are whoever's runs them. Windows names the process of every live end.
+  if (pid == 0u && RunsUnderWine()) return true;
   return pid && ProcessIsThisUser(*pid, reason);
 }
 

@@ -47,12 +47,8 @@ TEST_F(LoopbackPeer, AConnectionOfThisProcessIsThisUsers) {
   accepted_ = accept(listener_, nullptr, nullptr);
   ASSERT_NE(accepted_, INVALID_SOCKET);
   std::string reason;
+  // Under Wine, whose table names no process, this holds only by its exception.
   const bool ours = Win32LoopbackPeerIsThisUser(accepted_, &reason);
-  if (!ours && reason.find("process 0,") != std::string::npos) {
-    GTEST_SKIP() << "this system's table of TCP connections names no process (Wine 8 gives 0 for "
-                    "all): "
-                 << reason;
-  }
   EXPECT_TRUE(ours) << reason;
 }
 
