@@ -1,9 +1,9 @@
-"""The README's recipe for mutt and neomutt, in the real client: it runs in tmux, is
-driven by keys, sends through a local script that keeps each message in a file, and
-writes every message with a script as its editor. No network, no fixed waits: every
-step waits for the screen or for the sent files, within a bound.
+"""The README's recipes for mutt and neomutt, word for word, in the real client: it runs
+in tmux, is driven by keys, sends through a local script that keeps each message in a
+file, and writes every message with a script as its editor. No network, no fixed
+waits: every step waits for the screen or for the sent files, within a bound.
 
-Usage: mail_client_test.py PLUMO CLIENT
+Usage: mail_client_test.py PLUMO README CLIENT
 CLIENT is mutt or neomutt. Exits with 77 (skipped) where tmux or CLIENT is missing,
 unless PLUMO_REQUIRE_MAIL_CLIENTS is set.
 """
@@ -20,12 +20,12 @@ import time
 import unittest
 
 PROGRAM = None
+README = None
 CLIENT = None
 TMUX = shutil.which("tmux")
 STEP_SECONDS = 15
 
 HEADER = "-- \nAda Lovelace\n"
-RECIPE = 'plumo --print --store ~/.plumo/Plumo.ini'
 
 # Keeps each message that the client sends in a file of its own, put in place whole.
 SENDMAIL = """#!/bin/sh
@@ -35,6 +35,13 @@ new=$(mktemp "$HOME/sent/message.XXXXXX") && cat > "$new" && mv "$new" "$new.eml
 EDITOR = """#!/bin/sh
 { printf 'Hello.\\n'; cat "$1"; } > "$1.new" && mv "$1.new" "$1"
 """
+
+
+def readme_recipes():
+    """The muttrc blocks of the README's section on mutt and neomutt, in their order."""
+    with open(README, encoding="utf-8") as f:
+        section = f.read().split("\n### mutt and neomutt\n", 1)[1].split("\n### ", 1)[0]
+    return [block.split("\n```", 1)[0] + "\n" for block in section.split("```muttrc\n")[1:]]
 
 
 def store_text(entries):
@@ -156,7 +163,7 @@ class MailClient(unittest.TestCase):
                    ("Gruesse aus Wien!\n", []),
                    ("That brain of mine is something more than merely mortal.\n", [])]
         # The store's header brings the one "-- " line.
-        session = self.start(entries, 'set sig_dashes=no\nset signature="%s|"\n' % RECIPE)
+        session = self.start(entries, readme_recipes()[0])
         for number in range(1, 4):
             session.send("bob@example.net", "message %d" % number)
         signatures = [signature for _, _, signature in session.signatures()]
@@ -169,16 +176,11 @@ class MailClient(unittest.TestCase):
         short = [("See you!\n", [])]
         private = [("Greetings from Vienna.\n" + long_text, []),
                    ("Back on Monday.\n" + long_text, [])]
-        muttrc = ("set sig_dashes=no\n"
-                  "send-hook . 'set signature=\"%s --no-tag work|\"'\n"
-                  "send-hook '~t @work\\.example$' 'set signature=\"%s --tag work|\"'\n"
-                  "send-hook '~t ^list@lists\\.example$' 'set signature=\"%s --max-lines 4|\"'\n"
-                  % (RECIPE, RECIPE, RECIPE))
-        session = self.start(work + short + private, muttrc)
+        session = self.start(work + short + private, readme_recipes()[1])
         # The list's and the work hook's choices must not stay for the next message.
         session.send("boss@work.example", "work")
-        session.send("list@lists.example", "list")
         session.send("friend@home.example", "private")
+        session.send("plumo-users@lists.example", "list")
         session.send("colleague@work.example", "work again")
         drawn = {subject: signature for _, subject, signature in session.signatures()}
         for subject, chosen_from in [("work", work), ("work again", work), ("list", short),
@@ -190,6 +192,7 @@ class MailClient(unittest.TestCase):
 
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv.pop(1))
+    README = sys.argv.pop(1)
     CLIENT = sys.argv.pop(1)
     if not TMUX or not shutil.which(CLIENT):
         print("needs tmux and %s" % CLIENT)
