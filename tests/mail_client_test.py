@@ -37,19 +37,21 @@ EDITOR = """#!/bin/sh
 """
 
 
-def readme_recipes():
-    """The muttrc blocks of the README's section on mutt and neomutt, in their order."""
+def readme_blocks(language):
+    """The README's blocks of `language` in its section on mutt and neomutt, in order."""
     with open(README, encoding="utf-8") as f:
         section = f.read().split("\n### mutt and neomutt\n", 1)[1].split("\n### ", 1)[0]
-    return [block.split("\n```", 1)[0] + "\n" for block in section.split("```muttrc\n")[1:]]
+    return [block.split("\n```", 1)[0] + "\n"
+            for block in section.split("```%s\n" % language)[1:]]
 
 
-def store_text(entries):
-    """A store whose entries are (text, tags) pairs."""
+def store_text(entries, rules=""):
+    """A store whose entries are (text, tags) pairs, with the [Rules] section `rules`."""
     body = "".join("%s;%s\n" % (text, "".join(" #" + tag for tag in tags))
                    for text, tags in entries)
     return ("[Files]\nMailClient=true\nSigFile=signature.txt\nSig2File=/dev/null\n"
-            "Sigs=%d\n\n[Header]\n%s;\n\n[Body]\n;\n%s" % (len(entries), HEADER, body))
+            "Sigs=%d\n\n%s[Header]\n%s;\n\n[Body]\n;\n%s"
+            % (len(entries), rules, HEADER, body))
 
 
 def write_file(path, text, mode=0o644):
@@ -149,11 +151,11 @@ class MailClientSession:
 
 
 class MailClient(unittest.TestCase):
-    def start(self, entries, muttrc):
+    def start(self, entries, muttrc, rules=""):
         home = tempfile.mkdtemp(prefix="plumo-%s-" % CLIENT)
         self.addCleanup(shutil.rmtree, home, True)
         os.makedirs(os.path.join(home, ".plumo"))
-        write_file(os.path.join(home, ".plumo", "Plumo.ini"), store_text(entries))
+        write_file(os.path.join(home, ".plumo", "Plumo.ini"), store_text(entries, rules))
         session = MailClientSession(home, muttrc)
         self.addCleanup(session.stop)
         return session
@@ -163,7 +165,7 @@ class MailClient(unittest.TestCase):
                    ("Gruesse aus Wien!\n", []),
                    ("That brain of mine is something more than merely mortal.\n", [])]
         # The store's header brings the one "-- " line.
-        session = self.start(entries, readme_recipes()[0])
+        session = self.start(entries, readme_blocks("muttrc")[0])
         for number in range(1, 4):
             session.send("bob@example.net", "message %d" % number)
         signatures = [signature for _, _, signature in session.signatures()]
@@ -176,7 +178,7 @@ class MailClient(unittest.TestCase):
         short = [("See you!\n", [])]
         private = [("Greetings from Vienna.\n" + long_text, []),
                    ("Back on Monday.\n" + long_text, [])]
-        session = self.start(work + short + private, readme_recipes()[1])
+        session = self.start(work + short + private, readme_blocks("muttrc")[1])
         # The list's and the work hook's choices must not stay for the next message.
         session.send("boss@work.example", "work")
         session.send("friend@home.example", "private")
@@ -188,6 +190,19 @@ class MailClient(unittest.TestCase):
             with self.subTest(subject=subject):
                 self.assertIn(drawn[subject], [HEADER + text for text, _ in chosen_from])
         self.assertNotEqual(drawn["work"], drawn["work again"])
+
+    def test_a_send_hook_passes_an_address_that_the_rules_match(self):
+        work = [("Figures attached.\n", ["work"]), ("Meeting at ten.\n", ["work"])]
+        private = [("Greetings from Vienna.\n", []), ("Back on Monday.\n", [])]
+        session = self.start(work + private, readme_blocks("muttrc")[2],
+                             readme_blocks("ini")[0])
+        session.send("boss@work.example", "work")
+        session.send("friend@home.example", "private")
+        session.send("colleague@work.example", "work again")
+        drawn = {subject: signature for _, subject, signature in session.signatures()}
+        for subject, chosen_from in [("work", work), ("work again", work), ("private", private)]:
+            with self.subTest(subject=subject):
+                self.assertIn(drawn[subject], [HEADER + text for text, _ in chosen_from])
 
 
 if __name__ == "__main__":
