@@ -24,6 +24,7 @@ class FakePlatform : public Platform {
   };
 
   std::string working_directory = "/home/user";
+  std::string line_end = "\n";  // LineEnd's answer: a Windows test sets "\r\n"
   std::map<std::string, std::string> files;
   std::set<std::string> directories;  // names that exist but are no files
   // Directories that are gone: nothing in them opens, is created or is watched.
@@ -141,6 +142,7 @@ class FakePlatform : public Platform {
 
   std::optional<std::string> WorkingDirectory() override { return working_directory; }
   char PathSeparator() const override { return '/'; }
+  std::string_view LineEnd() const override { return line_end; }
   bool IsAbsolute(const std::string& path) const override {
     return !path.empty() && path[0] == '/';
   }

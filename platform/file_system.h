@@ -105,6 +105,9 @@ class FileSystem {
   virtual std::optional<std::string> WorkingDirectory() = 0;
   // '/' on POSIX, '\\' on Windows.
   virtual char PathSeparator() const = 0;
+  // How this system's text files end their lines, for text a program here reads: "\n" on
+  // POSIX, "\r\n" on Windows.
+  virtual std::string_view LineEnd() const = 0;
   // Whether `path` names a file from the root, not from a working directory.
   virtual bool IsAbsolute(const std::string& path) const = 0;
   // True only for a normal file that exists: false for a directory, a device or FIFO,

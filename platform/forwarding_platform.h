@@ -23,6 +23,7 @@ class FileSystemForwarding : public Interface {
 
   std::optional<std::string> WorkingDirectory() override { return files_.WorkingDirectory(); }
   char PathSeparator() const override { return files_.PathSeparator(); }
+  std::string_view LineEnd() const override { return files_.LineEnd(); }
   bool IsAbsolute(const std::string& path) const override { return files_.IsAbsolute(path); }
   bool IsOrdinaryFile(const std::string& path) override { return files_.IsOrdinaryFile(path); }
   FileSystem::Kind KindOf(const std::string& path) override { return files_.KindOf(path); }

@@ -71,6 +71,8 @@ class PosixPlatform : public Platform {
 
   char PathSeparator() const override { return '/'; }
 
+  std::string_view LineEnd() const override { return "\n"; }
+
   bool IsAbsolute(const std::string& path) const override {
     return !path.empty() && path[0] == '/';
   }

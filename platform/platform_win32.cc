@@ -50,6 +50,8 @@ class Win32Platform : public Platform {
 
   char PathSeparator() const override { return '\\'; }
 
+  std::string_view LineEnd() const override { return "\r\n"; }
+
   bool IsAbsolute(const std::string& path) const override {
     if (path.size() >= 1 && (path[0] == '\\' || path[0] == '/')) return true;
     return path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/');

@@ -553,10 +553,10 @@ TEST(WatchRun, TheFilterChoosesAndRelaxesAsPrintDoes) {
        {{"nope"}, {"home"}, {}},
        {"w1", "w2", "w3"},
        {"no entry passes #nope; drawn without them"}},
-      {"nothing left even so: nothing written, said once",
+      {"nothing left even so: the header alone, said once",
        {{}, {"work", "home"}, {}},
        {},
-       {"no entry passes -#work -#home: plumo --watch writes no signature until one does."}},
+       {"no entry passes -#work -#home; the signature is the header alone"}},
   };
   for (const Case& c : cases) {
     Fixture f;
@@ -569,7 +569,8 @@ TEST(WatchRun, TheFilterChoosesAndRelaxesAsPrintDoes) {
     ASSERT_EQ(f.Run(options), 0) << c.name;
     EXPECT_EQ(f.platform.notes, c.notes) << c.name;
     if (c.may_draw.empty()) {
-      EXPECT_EQ(f.Rotations(), 0u) << c.name;
+      EXPECT_EQ(f.platform.files["/w/sig1"], kHeader) << c.name;
+      EXPECT_EQ(f.platform.files["/w/sig2"], kHeader) << c.name;
       continue;
     }
     ASSERT_EQ(f.read.size(), 9u) << c.name;
@@ -579,6 +580,25 @@ TEST(WatchRun, TheFilterChoosesAndRelaxesAsPrintDoes) {
       EXPECT_EQ(round, c.may_draw) << c.name << ", round from read " << start;
     }
   }
+}
+
+TEST(WatchRun, WithStoreTheWatcherIsThatStoresAndWritesBesideIt) {
+  Fixture f;
+  f.platform.working_directory = "/elsewhere";
+  f.platform.files.erase(kStorePath);
+  f.platform.files["/s/Plumo.ini"] = Store(kSix, "SigFile=sig1\r\nSig2File=/s/sig2\r\n");
+  f.StopAt(1000);
+  WatchOptions options;
+  options.store = "/s/Plumo.ini";
+  ASSERT_EQ(f.Run(options), 0) << f.platform.standard_error;
+  EXPECT_NE(EntryOf(f.platform.files["/s/sig1"]), "");
+  EXPECT_EQ(f.platform.watched_reads, (std::vector<std::string>{"/s/sig1", "/s/sig2"}));
+  EXPECT_EQ(f.platform.watched_changes, std::vector<std::string>{"/s/Plumo.ini"});
+
+  f.platform.watchers_running.insert("/s/Plumo.ini");
+  options.stop = true;
+  EXPECT_EQ(f.Run(options), 0);
+  EXPECT_TRUE(f.platform.watchers_running.empty()) << "--stop reaches that store's watcher";
 }
 
 }  // namespace
