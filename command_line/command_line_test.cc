@@ -125,8 +125,8 @@ TEST(ProgramTexts, BoxHelpIsLaidOutForABox) {
       }
     }
     EXPECT_EQ(texts.box_help.find("standard output"), std::string::npos);
-    EXPECT_EQ(texts.box_help.substr(0, texts.box_help.find('\n')),
-              texts.help.substr(0, texts.help.find('\n')));
+    // A usage of several lines is one paragraph there.
+    EXPECT_TRUE(texts.box_help.starts_with(texts.help.substr(0, texts.help.find('\n'))));
     EXPECT_TRUE(texts.box_help.ends_with("\n\nThe manual: " + std::string(manual) + "\n"));
   }
 }

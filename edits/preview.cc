@@ -81,7 +81,7 @@ std::unique_ptr<File> PreviewFileSystem::Create(const std::string& path, int*) {
 std::unique_ptr<File> PreviewFileSystem::CreateBeside(const std::string& path, Placement placement,
                                                       Replacement* replacement, int*) {
   *replacement =
-      Replacement{path + ".preview" + std::to_string(++beside_counter_), path, placement};
+      Replacement{path + ".preview" + std::to_string(++beside_counter_), path, placement, {}};
   return std::make_unique<StringFile>(&written_[replacement->temp_path]);
 }
 

@@ -268,7 +268,7 @@ std::unique_ptr<File> FakePlatform::StandardOutput() {
 std::unique_ptr<File> FakePlatform::CreateBeside(const std::string& path, Placement placement,
                                                  Replacement* replacement, int* code) {
   std::string target = placement == Placement::kBesideName ? Spelt(path) : FinalTarget(path);
-  *replacement = Replacement{"", target, placement};
+  *replacement = Replacement{"", target, placement, {}};
   if (int failure = CodeFor(create_failures, path)) {
     *code = failure;
     return nullptr;
@@ -311,6 +311,9 @@ int FakePlatform::Replace(const Replacement& replacement) {
   files[replacement.target] = std::move(node.mapped());
   replaced.push_back(replacement.target);
   replaced_under_lock.push_back(locks_held > 0);
+  if (!replacement.access_of.empty()) {
+    access_taken_from[replacement.target] = FinalTarget(replacement.access_of);
+  }
   return 0;
 }
 
@@ -372,6 +375,41 @@ std::unique_ptr<WriterLock> FakePlatform::TryLockWriters(const std::string& path
     return nullptr;
   }
   return std::make_unique<FakeLock>(&locks_held);
+}
+
+namespace {
+
+class FakeRoundLock final : public RoundLock {
+ public:
+  FakeRoundLock(std::set<std::string>* locked, std::string target)
+      : locked_(locked), target_(std::move(target)) {
+    locked_->insert(target_);
+  }
+  ~FakeRoundLock() override { locked_->erase(target_); }
+
+ private:
+  std::set<std::string>* locked_;
+  std::string target_;
+};
+
+}  // namespace
+
+std::unique_ptr<RoundLock> FakePlatform::TryLockRound(const std::string& path, int milliseconds,
+                                                      int* code) {
+  const std::string target = FinalTarget(path);
+  *code = CodeFor(round_lock_failures, target);
+  auto held = round_locks_held_elsewhere.find(target);
+  if (*code == 0 && ((held != round_locks_held_elsewhere.end() && held->second != 0) ||
+                     round_locked.count(target))) {
+    if (held != round_locks_held_elsewhere.end() && held->second > 0) --held->second;
+    pauses += milliseconds;
+    *code = result_code::kLockViolation;
+  }
+  if (*code != 0) {
+    round_locks_missed.push_back(path);
+    return nullptr;
+  }
+  return std::make_unique<FakeRoundLock>(&round_locked, target);
 }
 
 namespace {

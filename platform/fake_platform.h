@@ -24,6 +24,7 @@ class FakePlatform : public Platform {
   };
 
   std::string working_directory = "/home/user";
+  std::string line_end = "\n";  // LineEnd's answer: a Windows test sets "\r\n"
   std::map<std::string, std::string> files;
   std::set<std::string> directories;  // names that exist but are no files
   // Directories that are gone: nothing in them opens, is created or is watched.
@@ -89,8 +90,17 @@ class FakePlatform : public Platform {
   std::map<std::string, int> locks_held_elsewhere;
   std::map<std::string, int> lock_failures;  // final target: code of every TryLockWriters
   int locks_held = 0;                        // by this program, now
-  int pauses = 0;                            // milliseconds waited, in all
-  std::vector<bool> replaced_under_lock;     // for each Replace, whether a lock was held
+  // Saved rounds' locks, by final target, as for the writers' locks; a try that finds one
+  // held waits (pauses) its whole time first. A lock this program holds is held for its
+  // other tries too, as an open file description lock is.
+  std::map<std::string, int> round_locks_held_elsewhere;
+  std::map<std::string, int> round_lock_failures;  // final target: code of every TryLockRound
+  std::set<std::string> round_locked;              // final targets locked by this program, now
+  std::vector<std::string> round_locks_missed;     // every path a TryLockRound did not lock
+  // Each Replace with an access_of: its target and the file whose access it took.
+  std::map<std::string, std::string> access_taken_from;
+  int pauses = 0;                         // milliseconds waited, in all
+  std::vector<bool> replaced_under_lock;  // for each Replace, whether a lock was held
 
   // What the watcher's Wait reports, in order: each step when the clock reaches `at`
   // (milliseconds), after its `action`, which may change the files. With no step left,
@@ -132,6 +142,7 @@ class FakePlatform : public Platform {
 
   std::optional<std::string> WorkingDirectory() override { return working_directory; }
   char PathSeparator() const override { return '/'; }
+  std::string_view LineEnd() const override { return line_end; }
   bool IsAbsolute(const std::string& path) const override {
     return !path.empty() && path[0] == '/';
   }
@@ -167,6 +178,8 @@ class FakePlatform : public Platform {
   }
   std::unique_ptr<WriterLock> TryLockWriters(const std::string& path, int* code) override;
   void Pause(int milliseconds) override { pauses += milliseconds; }
+  std::unique_ptr<RoundLock> TryLockRound(const std::string& path, int milliseconds,
+                                          int* code) override;
   std::unique_ptr<Watcher> StartWatcher(const std::string& store_path, int* code) override;
   int StopWatcher(const std::string& store_path, int64_t* watcher_pid) override;
   bool WatcherRuns(const std::string& store_path) override {

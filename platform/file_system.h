@@ -82,6 +82,10 @@ struct Replacement {
   std::string temp_path;  // the new file; empty when the target is written in place
   std::string target;     // the file it replaces
   Placement placement = Placement::kBesideTarget;
+  // Where not empty, the file whose permission bits, owner and attributes Replace gives
+  // the new file in place of its target's: for a file that belongs to another one, which
+  // may not exist yet.
+  std::string access_of;
 
   bool in_place() const { return temp_path.empty(); }
 };
@@ -101,6 +105,9 @@ class FileSystem {
   virtual std::optional<std::string> WorkingDirectory() = 0;
   // '/' on POSIX, '\\' on Windows.
   virtual char PathSeparator() const = 0;
+  // How this system's text files end their lines, for text a program here reads: "\n" on
+  // POSIX, "\r\n" on Windows.
+  virtual std::string_view LineEnd() const = 0;
   // Whether `path` names a file from the root, not from a working directory.
   virtual bool IsAbsolute(const std::string& path) const = 0;
   // True only for a normal file that exists: false for a directory, a device or FIFO,
@@ -152,9 +159,9 @@ class FileSystem {
                                              Replacement* replacement, int* code) = 0;
   // Once the file from CreateBeside is closed, puts it in the place of its target in one
   // step: there is no moment at which the target is missing or partly written. The
-  // target's permission bits, its owner and group where the system allows, and its extended
-  // attributes (POSIX ACLs among them) where they may be read and set, pass to
-  // the new file (a new target gets those of any new file); where the system refuses the
+  // target's (or replacement.access_of's) permission bits, its owner and group where the system
+  // allows, and its extended attributes (POSIX ACLs among them) where they may be read and set,
+  // pass to the new file (a new target gets those of any new file); where the system refuses the
   // step for a target that another program holds open (Windows) or that is a mount point
   // (POSIX) and `placement` allows, the content is copied into the target instead (and a failure of
   // that copy may leave the target partly written, as any write in place). Nothing to do for a

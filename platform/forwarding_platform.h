@@ -23,6 +23,7 @@ class FileSystemForwarding : public Interface {
 
   std::optional<std::string> WorkingDirectory() override { return files_.WorkingDirectory(); }
   char PathSeparator() const override { return files_.PathSeparator(); }
+  std::string_view LineEnd() const override { return files_.LineEnd(); }
   bool IsAbsolute(const std::string& path) const override { return files_.IsAbsolute(path); }
   bool IsOrdinaryFile(const std::string& path) override { return files_.IsOrdinaryFile(path); }
   FileSystem::Kind KindOf(const std::string& path) override { return files_.KindOf(path); }
@@ -88,6 +89,10 @@ class ForwardingPlatform : public FileSystemForwarding<Platform> {
     return target_.TryLockWriters(path, code);
   }
   void Pause(int milliseconds) override { target_.Pause(milliseconds); }
+  std::unique_ptr<RoundLock> TryLockRound(const std::string& path, int milliseconds,
+                                          int* code) override {
+    return target_.TryLockRound(path, milliseconds, code);
+  }
   std::unique_ptr<Watcher> StartWatcher(const std::string& store_path, int* code) override {
     return target_.StartWatcher(store_path, code);
   }

@@ -41,13 +41,15 @@ std::string ObjectNameOf(const char* prefix, const std::string& target) {
 
 // The named mutex `name`, taken without waiting, or null with *code set: 33 when another
 // process holds it.
-HANDLE TryTakeMutex(const std::string& name, int* code) {
+HANDLE TryTakeMutex(const std::string& name, int* code) { return TakeMutexWithin(name, 0, code); }
+
+HANDLE TakeMutexWithin(const std::string& name, DWORD milliseconds, int* code) {
   HANDLE mutex = CreateMutexA(nullptr, FALSE, name.c_str());
   if (!mutex) {
     *code = LastCode();
     return nullptr;
   }
-  DWORD waited = WaitForSingleObject(mutex, 0);
+  DWORD waited = WaitForSingleObject(mutex, milliseconds);
   if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) return mutex;
   CloseHandle(mutex);
   *code = waited == WAIT_TIMEOUT ? result_code::kLockViolation : result_code::kGeneralFailure;

@@ -11,6 +11,8 @@ namespace plumo {
 // and the mark of a store's watcher.
 std::string ObjectNameOf(const char* prefix, const std::string& target);
 HANDLE TryTakeMutex(const std::string& name, int* code);
+// The same, waiting at most `milliseconds` while another process holds it.
+HANDLE TakeMutexWithin(const std::string& name, DWORD milliseconds, int* code);
 
 }  // namespace plumo
 

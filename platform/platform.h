@@ -33,6 +33,12 @@ class WriterLock {
   virtual ~WriterLock() = default;
 };
 
+// Held while a program reads and replaces the saved round of a store.
+class RoundLock {
+ public:
+  virtual ~RoundLock() = default;
+};
+
 // A file only this user may read, made by CreatePrivateFile; dropping it removes it.
 class PrivateFile {
  public:
@@ -102,6 +108,16 @@ class Platform : public FileSystem {
   virtual std::unique_ptr<WriterLock> TryLockWriters(const std::string& path, int* code) = 0;
   // Waits about `milliseconds`.
   virtual void Pause(int milliseconds) = 0;
+  // Takes the lock of the saved round of the store `path` leads to, waiting about
+  // `milliseconds` at most while another program holds it. It is not the writers' lock:
+  // neither keeps the other. It outlives the replacement of the round's file. On POSIX
+  // an open file description lock on the store's lock file (LockFileOf), opened or made
+  // as TryLockWriters does, so that only those who may write the store can hold it;
+  // Windows takes a named mutex of the session. Returns null and sets *code when it
+  // cannot: 33 while another program held it all that time, 50 where the file system
+  // gives no such locks, 80 as TryLockWriters, or the open's code.
+  virtual std::unique_ptr<RoundLock> TryLockRound(const std::string& path, int milliseconds,
+                                                  int* code) = 0;
 
   // Becomes the one watcher of the store `store_path` leads to: known by its folder's
   // identity and its file name, so that every path to it, through links or mounts,

@@ -30,6 +30,7 @@
 #include "platform/private_file_posix.h"
 #include "platform/replacement_posix.h"
 #include "platform/result_codes.h"
+#include "platform/round_lock_posix.h"
 #include "platform/terminating_signals_posix.h"
 #include "platform/watcher_posix.h"
 #include "platform/writers_lock_posix.h"
@@ -70,6 +71,8 @@ class PosixPlatform : public Platform {
 
   char PathSeparator() const override { return '/'; }
 
+  std::string_view LineEnd() const override { return "\n"; }
+
   bool IsAbsolute(const std::string& path) const override {
     return !path.empty() && path[0] == '/';
   }
@@ -101,6 +104,11 @@ class PosixPlatform : public Platform {
 
   std::unique_ptr<WriterLock> TryLockWriters(const std::string& path, int* code) override {
     return TryLockWritersOf(path, code);
+  }
+
+  std::unique_ptr<RoundLock> TryLockRound(const std::string& path, int milliseconds,
+                                          int* code) override {
+    return TryLockRoundOf(path, milliseconds, code);
   }
 
   std::unique_ptr<ShutdownHandling> HandleShutdown(std::function<void()> request) override {

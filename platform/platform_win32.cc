@@ -27,6 +27,7 @@
 #include "platform/private_file_win32.h"
 #include "platform/replacement_win32.h"
 #include "platform/result_codes.h"
+#include "platform/round_lock_win32.h"
 #include "platform/shutdown_handling_win32.h"
 #include "platform/watcher_win32.h"
 #include "platform/writers_lock_win32.h"
@@ -48,6 +49,8 @@ class Win32Platform : public Platform {
   }
 
   char PathSeparator() const override { return '\\'; }
+
+  std::string_view LineEnd() const override { return "\r\n"; }
 
   bool IsAbsolute(const std::string& path) const override {
     if (path.size() >= 1 && (path[0] == '\\' || path[0] == '/')) return true;
@@ -175,6 +178,11 @@ class Win32Platform : public Platform {
 
   std::unique_ptr<WriterLock> TryLockWriters(const std::string& path, int* code) override {
     return TryLockWritersOf(path, code);
+  }
+
+  std::unique_ptr<RoundLock> TryLockRound(const std::string& path, int milliseconds,
+                                          int* code) override {
+    return TryLockRoundOf(path, milliseconds, code);
   }
 
   std::unique_ptr<Watcher> StartWatcher(const std::string& store_path, int* code) override {

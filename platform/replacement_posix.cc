@@ -163,7 +163,7 @@ FinalTarget FollowLinks(const std::string& path) {
 std::unique_ptr<File> CreateFileBeside(const std::string& path, Placement placement,
                                        Replacement* replacement, int* code) {
   FinalTarget target = placement == Placement::kBesideName ? FinalTarget{path} : FollowLinks(path);
-  *replacement = Replacement{"", target.path, placement};
+  *replacement = Replacement{"", target.path, placement, {}};
   if (target.through_foreign_link) {
     *code = result_code::kPathNotFound;
     return nullptr;
@@ -219,7 +219,8 @@ int PutInPlace(const Replacement& replacement) {
   if (replacement.in_place()) return 0;
   const std::string& temp_path = replacement.temp_path;
   const std::string& target = replacement.target;
-  TakeOverAccess(temp_path, target);
+  const bool access_of_target = replacement.access_of.empty();
+  TakeOverAccess(temp_path, access_of_target ? target : FollowLinks(replacement.access_of).path);
   if (replacement.placement == Placement::kNewTarget) {
     if (renameat2(AT_FDCWD, temp_path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
       SyncDirectoryOf(target);

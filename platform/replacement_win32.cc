@@ -145,11 +145,11 @@ std::unique_ptr<File> CreateFileBeside(const std::string& path, Placement placem
                                        Replacement* replacement, int* code) {
   const bool may_write_in_place = placement == Placement::kBesideTargetOrInPlace;
   if (may_write_in_place && IsDeviceName(path)) {
-    *replacement = Replacement{"", path, placement};
+    *replacement = Replacement{"", path, placement, {}};
     return CreateWin32File(path, code);
   }
   std::string target = placement == Placement::kBesideName ? path : FinalTargetOf(path);
-  *replacement = Replacement{"", target, placement};
+  *replacement = Replacement{"", target, placement, {}};
   if (int refusal = RefusalToReplace(target)) {
     *code = refusal;
     return nullptr;
@@ -176,7 +176,9 @@ int PutInPlace(const Replacement& replacement) {
   if (replacement.in_place()) return 0;
   const std::string& temp_path = replacement.temp_path;
   const std::string& target = replacement.target;
-  DWORD attributes = GetFileAttributesA(target.c_str());
+  const std::string& access_of =
+      replacement.access_of.empty() ? target : FinalTargetOf(replacement.access_of);
+  DWORD attributes = GetFileAttributesA(access_of.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                        FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;

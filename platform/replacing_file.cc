@@ -11,7 +11,7 @@ namespace {
 std::unique_ptr<File> CreateNew(FileSystem& files, const std::string& path, Placement placement,
                                 Replacement* replacement, int* code) {
   std::unique_ptr<File> file = files.CreateBeside(path, placement, replacement, code);
-  if (!file) *replacement = Replacement{"", path, placement};
+  if (!file) *replacement = Replacement{"", path, placement, {}};
   return file;
 }
 

@@ -30,6 +30,10 @@ class ReplacingFile {
   // Where the new content is until it takes its place, to be read back once closed.
   const std::string& written_path() const;
 
+  // The new file takes the permission bits, owner and attributes of `path` (links
+  // followed), not its target's (Replacement::access_of).
+  void TakeAccessOf(const std::string& path) { replacement_.access_of = path; }
+
   // Writes out and closes the new file, which stays beside its target. Returns 0 or the
   // first failure.
   int Close();

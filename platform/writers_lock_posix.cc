@@ -41,10 +41,8 @@ mode_t LockFileMode(mode_t store_mode) {
   return mode;
 }
 
-// Opens the lock file of the store at `target` (its final target), creating it beside
-// the store with the store's owner and group where this process may give them, or
-// returns -1 with *code set: 80 for a name that is no ordinary file or that belongs to
-// another user than this one and the store's owner, whom the lock would then be left to.
+}  // namespace
+
 int OpenLockFile(const std::string& target, int* code) {
   const std::string lock_path = LockFileOf(target);
   struct stat store;
@@ -74,8 +72,6 @@ int OpenLockFile(const std::string& target, int* code) {
   if ((lock.st_mode & 07777) != mode || created) fchmod(fd, mode);
   return fd;
 }
-
-}  // namespace
 
 std::unique_ptr<WriterLock> TryLockWritersOf(const std::string& path, int* code) {
   int fd = OpenLockFile(FollowLinks(path).path, code);

@@ -2,6 +2,7 @@
 
 #include "command_line/command_line.h"
 #include "platform/platform.h"
+#include "rotator/print_run.h"
 #include "rotator/rotator_options.h"
 #include "rotator/rotator_run.h"
 #include "rotator/usage.h"
@@ -21,8 +22,10 @@ int main(int argc, char** argv) {
       return plumo::AnswerRequest(*platform, plumo::Request::kVersion, plumo::RotatorTexts());
     case Mode::kWatch:
       return plumo::RunWatcher(*platform, arguments.watch);
+    case Mode::kPrint:
+      return plumo::RunPrint(*platform, {arguments.store, arguments.filter, arguments.message});
     case Mode::kRun:
       break;
   }
-  return plumo::RunRotator(*platform);
+  return plumo::RunRotator(*platform, {arguments.store, arguments.filter});
 }

@@ -24,6 +24,37 @@ std::string MessageText(const RunFailure& failure) {
       return "Plumo.ini has no [Body] section!\rSee Plumo Help!";
     case RunFailure::Kind::kMailClientNotStarted:
       return "Could not start the mail client!\rSee Plumo Help!";
+    case RunFailure::Kind::kStoreChanging:
+      return "Plumo.ini kept changing while it was read!\rTry again once it is saved.";
+    case RunFailure::Kind::kBrokenRule:
+      return failure.store_name + " line " + std::to_string(failure.code) + ": " +
+             RuleProblemText(failure.rule_problem, failure.word) +
+             ".\rplumo-edit check shows every line that cannot be read.";
+  }
+  return {};
+}
+
+std::string RuleProblemText(RuleProblem problem, std::string_view word) {
+  const std::string quoted = "\"" + std::string(word) + "\"";
+  switch (problem) {
+    case RuleProblem::kNoEquals:
+      return "the rule has no = between its condition and its action";
+    case RuleProblem::kNoCondition:
+      return "the rule has no condition before its =";
+    case RuleProblem::kBadCondition:
+      return quoted + " is no condition: to:GLOB, from:GLOB, new, reply, forward or *";
+    case RuleProblem::kEmptyPattern:
+      return quoted + " gives no address pattern";
+    case RuleProblem::kNoAction:
+      return "the rule has no action after its =";
+    case RuleProblem::kNoneWithOthers:
+      return "none stands alone: no other word goes with it";
+    case RuleProblem::kBadAction:
+      return quoted + " is no action: #TAG, -#TAG, lines<=N or none";
+    case RuleProblem::kBadTag:
+      return quoted + " names no tag: 1 to 32 letters, digits, _ or -";
+    case RuleProblem::kBadNumber:
+      return quoted + " needs a number of lines from 1 to " + std::to_string(kMostLines);
   }
   return {};
 }
@@ -54,9 +85,29 @@ std::string FailureHint(const RunFailure& failure) {
       return "The mail client: " + failure.path + "\n" + TildeNote(failure.path, "MailClient");
     case RunFailure::Kind::kIoError:
     case RunFailure::Kind::kNoBody:
+    case RunFailure::Kind::kBrokenRule:
+    case RunFailure::Kind::kStoreChanging:
       return "";
   }
   return "";
+}
+
+std::vector<std::string> FilterNotes(const EntryFilter& filter, const FilteredEntries& filtered) {
+  std::vector<std::string> notes;
+  if (filtered.relaxed) {
+    notes.push_back("no entry passes " + FilterText(filtered.dropped) + "; drawn without them");
+  }
+  if (filtered.passing.empty()) {
+    notes.push_back("no entry passes " + FilterText(Relaxed(filter)) +
+                    "; the signature is the header alone");
+  }
+  return notes;
+}
+
+std::string StandardErrorText(const RunFailure& failure) {
+  std::string text = "plumo: ";
+  for (char c : MessageText(failure)) text += c == '\r' ? ' ' : c;
+  return text + "\n" + FailureHint(failure);
 }
 
 std::string WatcherRunningText() {
@@ -106,8 +157,29 @@ std::string UnknownOptionText(std::string_view word, std::string_view meant) {
   return text;
 }
 
-std::string NeedsWatchText(std::string_view option) {
-  return std::string(option) + " works only with --watch";
+std::string NeedsModeText(std::string_view option, std::string_view mode) {
+  return std::string(option) + " works only with " + std::string(mode);
+}
+
+std::string NeedsValueText(std::string_view option, std::string_view value) {
+  return std::string(option) + " needs a " + std::string(value);
+}
+
+std::string NotTogetherText(std::string_view option, std::string_view other) {
+  return std::string(option) + " does not go with " + std::string(other);
+}
+
+std::string BadKindText(std::string_view kind) {
+  return "--kind takes new, reply or forward, not \"" + std::string(kind) + "\"";
+}
+
+std::string BadTagText(std::string_view option, std::string_view tag) {
+  return std::string(option) + " \"" + std::string(tag) +
+         "\" is no tag: 1 to 32 letters, digits, _ or -, with or without a # before them";
+}
+
+std::string BadMaxLinesText(int64_t most) {
+  return "--max-lines needs a whole number of lines, from 1 to " + std::to_string(most);
 }
 
 std::string TakesNoValueText(std::string_view option) {

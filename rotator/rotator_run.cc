@@ -5,6 +5,8 @@
 #include "platform/leftovers.h"
 #include "rotator/messages.h"
 #include "rotator/signature_files.h"
+#include "signature/entry_catalog.h"
+#include "signature/random_draw.h"
 
 namespace plumo {
 
@@ -13,14 +15,47 @@ namespace {
 // No run takes this long: a new signature file older than this was left by a killed one.
 constexpr int64_t kLeftoverAge = 60;  // seconds
 
-std::optional<RunFailure> Rotate(Platform& platform) {
+// The entries that pass `filter`, relaxed where none does, with its notes.
+std::optional<RunFailure> FilterStore(Platform& platform, const StoreSetup& setup,
+                                      const EntryFilter& filter, FilteredEntries* filtered) {
+  PendingResult result;
+  TextReader store(OpenStoreFile(platform, setup.store_path, result), &result);
+  if (auto failure = CheckStoreOpen(result)) return failure;
+  const std::optional<EntryCatalog> catalog = ReadEntryCatalog(store, setup.settings.sigs);
+  if (auto failure = CheckStoreOpen(result)) return failure;
+  if (!catalog) return RunFailure{RunFailure::Kind::kNoBody};
+  *filtered = FilterEntries(*catalog, filter, setup.settings.rev);
+  for (const std::string& note : FilterNotes(filter, *filtered)) {
+    platform.WriteStandardError(note + "\n");
+  }
+  return std::nullopt;
+}
+
+std::optional<RunFailure> WriteFiles(Platform& platform, const StoreSetup& setup,
+                                     const EntryFilter& filter) {
+  std::optional<BodyMemo> memo;
+  if (filter.empty()) return WriteSignatureFiles(platform, setup, 0, &memo);
+  FilteredEntries filtered;
+  if (auto failure = FilterStore(platform, setup, filter, &filtered)) return failure;
+  const std::vector<size_t>& passing = filtered.passing;
+  auto choose = [&](const ClockReading& clock) -> int64_t {
+    if (passing.empty()) return 0;
+    return static_cast<int64_t>(passing[DrawBelow(clock, static_cast<uint32_t>(passing.size()))]) +
+           1;
+  };
+  return WriteSignatureFiles(platform, setup, 0, &memo, false, {}, nullptr, choose);
+}
+
+std::optional<RunFailure> Rotate(Platform& platform, const RunOptions& options) {
+  const std::optional<StoreLocation> location = LocateStore(platform, options.store);
+  if (!location)
+    return RunFailure{RunFailure::Kind::kStoreMissing, 0, "."};  // no working directory
   StoreSetup setup;
-  if (auto failure = ReadStoreSetup(platform, &setup)) return failure;
+  if (auto failure = ReadStoreSetup(platform, *location, &setup)) return failure;
   for (const std::string* target : {&setup.settings.sig_file, &setup.settings.sig2_file}) {
     if (!target->empty()) RemoveLeftovers(platform, *target, kLeftoverAge);
   }
-  std::optional<BodyMemo> memo;
-  if (auto failure = WriteSignatureFiles(platform, setup, 0, &memo)) return failure;
+  if (auto failure = WriteFiles(platform, setup, options.filter)) return failure;
   if (!platform.StartMailClient(setup.settings.mail_client)) {
     return RunFailure{RunFailure::Kind::kMailClientNotStarted, 0, setup.settings.mail_client};
   }
@@ -29,8 +64,8 @@ std::optional<RunFailure> Rotate(Platform& platform) {
 
 }  // namespace
 
-int RunRotator(Platform& platform) {
-  std::optional<RunFailure> failure = Rotate(platform);
+int RunRotator(Platform& platform, const RunOptions& options) {
+  std::optional<RunFailure> failure = Rotate(platform, options);
   if (!failure) return 0;
   platform.ShowMessage(RotatorCaption(), MessageText(*failure), MessageStyle::kWarning);
   if (const std::string hint = FailureHint(*failure); !hint.empty()) {

@@ -382,3 +382,93 @@ TEST(RotatorRun, IoErrorTextFitsAMessageLine) {
 
 }  // namespace
 }  // namespace plumo
+
+namespace plumo {
+namespace {
+
+std::string TaggedStore(std::string_view files_keys) {
+  return "[Files]\r\nMailClient=mail\r\n" + std::string(files_keys) +
+         Lines({"[Header]", "head", ";", "[Body]", ";", "work one", "; #work", "home", "; #home",
+                "work two", "two lines", "; #work"});
+}
+
+TEST(RotatorRun, AFilterDrawsEachFileAmongTheEntriesThatPass) {
+  struct Case {
+    std::vector<std::string> required, excluded;
+    std::optional<int64_t> max_lines;
+    std::set<std::string> signatures;
+    std::string note;
+  } cases[] = {
+      {{"work"},
+       {},
+       {},
+       {Lines({"head", "work one"}), Lines({"head", "work one"}),
+        Lines({"head", "work two", "two lines"})},
+       ""},
+      {{}, {"work"}, {}, {Lines({"head", "home"})}, ""},
+      {{"work"}, {}, 2, {Lines({"head", "work one"})}, ""},
+      {{"missing"},
+       {"home"},
+       {},
+       {Lines({"head", "work one"}), Lines({"head", "work two", "two lines"})},
+       "no entry passes #missing; drawn without them\n"},
+      {{},
+       {"work", "home"},
+       {},
+       {Lines({"head"})},
+       "no entry passes -#work -#home; the signature is the header alone\n"},
+  };
+  for (const Case& c : cases) {
+    std::set<std::string> written;
+    for (int h = 0; h < 40; ++h) {
+      FakePlatform platform;
+      platform.working_directory = "/w";
+      platform.files[kStorePath] = TaggedStore("SigFile=/w/sig1\r\nSig2File=/w/sig2\r\n");
+      platform.clock_readings = {{7, 0, 0, h}, {7, 0, 1, h * 3 % 100}};
+      RunOptions options;
+      options.filter = {c.required, c.excluded, c.max_lines};
+      ASSERT_EQ(RunRotator(platform, options), 0);
+      written.insert(platform.files["/w/sig1"]);
+      written.insert(platform.files["/w/sig2"]);
+      EXPECT_EQ(platform.standard_error, c.note);
+      EXPECT_EQ(platform.started, std::vector<std::string>{"mail"});
+    }
+    EXPECT_EQ(written, c.signatures) << FilterText({c.required, c.excluded, c.max_lines});
+  }
+}
+
+TEST(RotatorRun, WithStoreRelativeNamesStartInTheStoresFolder) {
+  FakePlatform platform;
+  platform.working_directory = "/elsewhere";
+  platform.files["/s/Plumo.ini"] = TaggedStore("SigFile=sig\r\nSig2File=/s/sig2\r\nRev=1\r\n");
+  RunOptions options;
+  options.store = "/s/Plumo.ini";
+  ASSERT_EQ(RunRotator(platform, options), 0) << platform.standard_error;
+  EXPECT_TRUE(platform.files.count("/s/sig"));
+  EXPECT_TRUE(platform.files.count("/s/sig2"));
+  EXPECT_TRUE(platform.files.count("/s/Plumo.tmp"));
+  EXPECT_FALSE(platform.files.count("sig"));
+  EXPECT_FALSE(platform.files.count("Plumo.tmp"));
+}
+
+TEST(RotatorRun, WithoutStoreRelativeNamesStayAsTheStoreGivesThem) {
+  FakePlatform platform;
+  platform.working_directory = "/w";
+  platform.files[kStorePath] = TaggedStore("SigFile=sig\r\nSig2File=/w/sig2\r\nRev=1\r\n");
+  ASSERT_EQ(RunRotator(platform), 0);
+  EXPECT_TRUE(platform.files.count("sig"));
+  EXPECT_TRUE(platform.files.count("Plumo.tmp"));
+}
+
+TEST(RotatorRun, AStoreThatIsNotThereIsLookedForWhereStoreSays) {
+  FakePlatform platform;
+  platform.working_directory = "/w";
+  RunOptions options;
+  options.store = "/s/Plumo.ini";
+  EXPECT_EQ(RunRotator(platform, options), 1);
+  EXPECT_NE(platform.standard_error.find("plumo looked for it in /s."), std::string::npos)
+      << platform.standard_error;
+}
+
+}  // namespace
+}  // namespace plumo

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "signature/pass_failure.h"
+#include "store/rules.h"
 
 namespace plumo {
 
@@ -16,12 +17,18 @@ struct RunFailure {
     kWriteFailure,
     kNoBody,
     kMailClientNotStarted,
+    kBrokenRule,     // a [Rules] line that cannot be read: no rule can be trusted
+    kStoreChanging,  // replaced again each time it was read
   };
   Kind kind;
-  int code = 0;  // for kIoError
+  int code = 0;  // for kIoError; for kBrokenRule, the line, from 1
   // What it is about, where known: the folder searched for the store, the signature
   // file, the mail client. Said on standard error only.
   std::string path = {};
+  // For kBrokenRule: what is wrong with the line, and the store's name as the user gave it.
+  RuleProblem rule_problem = RuleProblem::kNoEquals;
+  std::string word = {};
+  std::string store_name = {};
 
   bool operator==(const RunFailure&) const = default;
 };

@@ -18,12 +18,12 @@ std::string FolderSearched(Platform& platform, const std::string& store_path) {
 
 // A signature file that is the store itself, by any name or link, would overwrite the
 // user's signatures with one of them.
-bool AnyTargetIsTheStore(Platform& platform, const std::string& store_path,
-                         const FilesSettings& settings) {
-  const std::optional<FileIdentity> store = platform.IdentityOf(store_path);
+bool AnyTargetIsTheStore(Platform& platform, const StoreSetup& setup) {
+  const std::optional<FileIdentity> store = platform.IdentityOf(setup.store_path);
   if (!store) return false;
+  const FilesSettings& settings = setup.settings;
   std::vector<std::string> targets = {settings.sig_file, settings.sig2_file};
-  if (settings.rev) targets.emplace_back(kTemporaryName);
+  if (settings.rev) targets.push_back(setup.temporary);
   for (const std::string& target : targets) {
     if (target.empty()) continue;  // standard output
     const std::optional<FileIdentity> identity = platform.IdentityOf(target);
@@ -58,6 +58,19 @@ std::optional<RunFailure> ReadStoreSetup(Platform& platform, StoreSetup* setup) 
 
 std::optional<RunFailure> ReadStoreSetup(Platform& platform, const std::string& store_path,
                                          StoreSetup* setup) {
+  return ReadStoreSetup(platform, StoreLocation{store_path, "", std::string(kStoreName)}, setup);
+}
+
+std::optional<RunFailure> ReadStoreSetup(Platform& platform, const StoreLocation& location,
+                                         StoreSetup* setup) {
+  if (auto failure = ReadStoreSettings(platform, location, setup)) return failure;
+  if (AnyTargetIsTheStore(platform, *setup)) return RunFailure{RunFailure::Kind::kWriteFailure};
+  return std::nullopt;
+}
+
+std::optional<RunFailure> ReadStoreSettings(Platform& platform, const StoreLocation& location,
+                                            StoreSetup* setup) {
+  const std::string& store_path = location.path;
   if (!platform.IsOrdinaryFile(store_path)) {
     return RunFailure{RunFailure::Kind::kStoreMissing, 0, FolderSearched(platform, store_path)};
   }
@@ -69,9 +82,10 @@ std::optional<RunFailure> ReadStoreSetup(Platform& platform, const std::string& 
   if (settings_failure == result_code::kFileNotFound)
     return RunFailure{RunFailure::Kind::kStoreMissing};
   if (settings_failure != 0) return RunFailure{RunFailure::Kind::kIoError, settings_failure};
-  if (AnyTargetIsTheStore(platform, store_path, setup->settings)) {
-    return RunFailure{RunFailure::Kind::kWriteFailure};
-  }
+  FilesSettings& settings = setup->settings;
+  settings.sig_file = NameInStoreFolder(platform, location, settings.sig_file);
+  settings.sig2_file = NameInStoreFolder(platform, location, settings.sig2_file);
+  setup->temporary = NameInStoreFolder(platform, location, std::string(kTemporaryName));
   return std::nullopt;
 }
 
@@ -79,10 +93,11 @@ std::optional<RunFailure> WriteSignatureFiles(Platform& platform, const StoreSet
                                               int64_t entry, std::optional<BodyMemo>* memo,
                                               bool ordinary_files_only,
                                               const std::optional<FileIdentity>& drawn_from,
-                                              bool* store_replaced) {
+                                              bool* store_replaced, const EntryChooser& choose) {
   const FilesSettings& settings = setup.settings;
   PassSettings pass{settings.sigs, settings.rev};
   pass.entry = entry;
+  pass.temporary = setup.temporary;
   PendingResult result;
   std::unique_ptr<TextReader> store;
   for (const std::string* target : {&settings.sig_file, &settings.sig2_file}) {
@@ -106,6 +121,10 @@ std::optional<RunFailure> WriteSignatureFiles(Platform& platform, const StoreSet
     if (drawn_from && opened && opened != drawn_from) {
       *store_replaced = true;
       return std::nullopt;
+    }
+    if (choose) {
+      pass.entry = choose(clock);
+      pass.header_only = pass.entry == 0;
     }
     if (auto failure = RunSignaturePass(platform, *store, *target, pass, clock, result, memo)) {
       return RunFailureOfPass(*failure, *target);

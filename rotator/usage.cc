@@ -9,7 +9,19 @@ namespace plumo {
 namespace {
 
 constexpr char kUsageLine[] =
-    "Usage: plumo [--help | --version | --watch [--every SECONDS | --stop]]";
+    "Usage: plumo [--help | --version]\n"
+    "   or: plumo [--watch [--every SECONDS | --stop]] [--store FILE] [FILTER]...\n"
+    "   or: plumo --print [--store FILE] [--to ADDR]... [--from ADDR] [--kind KIND]\n"
+    "             [FILTER]...";
+
+// The usage for a box, which wraps lines itself: one paragraph.
+std::string UsageForABox() {
+  std::string usage = kUsageLine;
+  for (size_t at = usage.find('\n'); at != std::string::npos; at = usage.find('\n', at)) {
+    usage.replace(at, usage.find_first_not_of(' ', at + 1) - at, " ");
+  }
+  return usage;
+}
 
 // "  -h, --help           show this help and exit", a line for each option.
 std::string OptionLines() {
@@ -60,6 +72,16 @@ ProgramTexts RotatorTexts() {
           "No entry comes again before every entry was used. It runs until SIGTERM,\n"
           "SIGINT or SIGHUP, or until plumo --watch --stop is run in the same directory,\n"
           "and then exits with status 0. One watcher runs for a store.\n"
+          "\n"
+          "With --print, for mail clients that run a command for each message, plumo\n"
+          "writes one signature to standard output, chosen by the first rule of the\n"
+          "store's [Rules] section that matches --to, --from and --kind, and writes no\n"
+          "file. A failure goes to standard error, with exit status 1.\n"
+          "\n"
+          "--store names the store; relative names in it then start in its folder.\n"
+          "A FILTER (--tag TAG, --no-tag TAG, --max-lines N) narrows the draw; where no\n"
+          "entry passes, the tags asked for and the line limit are dropped, never a\n"
+          "--no-tag, and plumo says so on standard error.\n"
           "\n" +
           OptionLines() +
           "\n"
@@ -67,7 +89,7 @@ ProgramTexts RotatorTexts() {
           std::string(kRotatorManual) + "\n",
       VersionText("plumo", kProductVersion, kCopyrightNotice),
       // Shown where there is no standard output, so it speaks of none.
-      std::string(kUsageLine) +
+      UsageForABox() +
           "\n"
           "\n"
           "Gives every message a fresh e-mail signature: start plumo in place of the mail "
@@ -84,6 +106,12 @@ ProgramTexts RotatorTexts() {
           "seconds, or at the interval --every gives. No entry comes again before every entry "
           "was used. It runs until plumo --watch --stop is run in the same folder, or until "
           "the session ends. One watcher runs for a store.\n"
+          "\n"
+          "With --print, for mail clients that run a command for each message, plumo prints one "
+          "signature chosen by the store's rules, and writes no file.\n"
+          "\n"
+          "--store names the store; relative names in it then start in its folder. A FILTER "
+          "(--tag TAG, --no-tag TAG, --max-lines N) narrows the draw.\n"
           "\n" +
           BoxOptionLines() +
           "\n"

@@ -9,9 +9,9 @@
 #include "platform/result_codes.h"
 #include "rotator/messages.h"
 #include "rotator/signature_files.h"
-#include "signature/entry_keys.h"
-#include "signature/entry_round.h"
+#include "signature/entry_catalog.h"
 #include "signature/random_draw.h"
+#include "signature/saved_round.h"
 #include "store/path.h"
 
 namespace plumo {
@@ -27,16 +27,18 @@ bool IsNullDevice(const std::string& name) { return name == "/dev/null" || name 
 class WatchSession {
  public:
   WatchSession(Platform& platform, Watcher& watcher, const WatchOptions& options,
-               const WatchPace& pace, std::string store_path)
+               const WatchPace& pace, StoreLocation location)
       : platform_(platform),
         watcher_(watcher),
         options_(options),
         pace_(pace),
-        store_path_(std::move(store_path)) {}
+        location_(std::move(location)),
+        store_path_(location_.path),
+        round_(platform, store_path_) {}
 
   int Run() {
     StoreSetup setup;
-    if (auto failure = ReadStoreSetup(platform_, store_path_, &setup)) {
+    if (auto failure = ReadStoreSetup(platform_, location_, &setup)) {
       return Refuse(MessageText(*failure));
     }
     targets_ = TargetsToKeepFresh(setup.settings);
@@ -141,7 +143,7 @@ class WatchSession {
     if (failing_) NoteRead();
     StoreSetup setup;
     // A store that cannot be read now is reported by the next rotation.
-    if (ReadStoreSetup(platform_, store_path_, &setup)) return;
+    if (ReadStoreSetup(platform_, location_, &setup)) return;
     std::vector<std::string> targets = TargetsToKeepFresh(setup.settings);
     if (targets == targets_ || targets.empty()) return;
     for (const std::string& old : targets_) {
@@ -231,7 +233,7 @@ class WatchSession {
   // Writes the next signature from the store as it is now.
   std::optional<RunFailure> Rotate() {
     StoreSetup setup;
-    if (auto failure = ReadStoreSetup(platform_, store_path_, &setup)) {
+    if (auto failure = ReadStoreSetup(platform_, location_, &setup)) {
       last_written_ = watcher_.Now();
       return failure;
     }
@@ -249,14 +251,23 @@ class WatchSession {
     std::optional<RunFailure> failure;
     for (int attempt = 0; attempt < 3; ++attempt) {
       if ((failure = UpdateEntries(setup))) return failure;
-      const ClockReading clock = platform_.TimeOfDay();
-      const std::optional<EntryRound::Pick> pick =
-          round_.Draw([&](uint32_t bound) { return DrawBelow(clock, bound); });
       bool store_replaced = false;
-      failure = WriteSignatureFiles(platform_, setup, static_cast<int64_t>(pick->index) + 1, &memo_,
+      if (passing_.empty()) {
+        // The filter leaves no entry at all: the header alone, as --print writes it.
+        failure =
+            WriteSignatureFiles(platform_, setup, 0, &memo_, ordinary_files_only, entries_of_,
+                                &store_replaced, [](const ClockReading&) { return int64_t{0}; });
+        if (!store_replaced) return failure;
+        entries_of_.reset();
+        continue;
+      }
+      const ClockReading clock = platform_.TimeOfDay();
+      const size_t drawn =
+          round_.Draw(keys_, passing_, [&](uint32_t bound) { return DrawBelow(clock, bound); });
+      failure = WriteSignatureFiles(platform_, setup, static_cast<int64_t>(drawn) + 1, &memo_,
                                     ordinary_files_only, entries_of_, &store_replaced);
       if (!store_replaced) {
-        if (!failure) round_.Commit(*pick);
+        if (!failure) round_.Commit(keys_, passing_, drawn);
         return failure;
       }
       entries_of_.reset();
@@ -272,12 +283,22 @@ class WatchSession {
     const std::optional<FileIdentity> identity = store.Identity();
     if (identity && entries_of_ == identity) return std::nullopt;
     entries_of_.reset();
-    std::optional<std::vector<uint64_t>> keys = DrawableEntryKeys(store, setup.settings.sigs);
+    std::optional<EntryCatalog> catalog = ReadEntryCatalog(store, setup.settings.sigs);
     if (auto failure = CheckStoreOpen(result)) return failure;
-    if (!keys) return RunFailure{RunFailure::Kind::kNoBody};
-    round_.Update(*keys);
+    if (!catalog) return RunFailure{RunFailure::Kind::kNoBody};
+    keys_ = KeysOf(*catalog);
+    FilteredEntries filtered = FilterEntries(*catalog, options_.filter, setup.settings.rev);
+    NoteWhatTheFilterGaveUp(FilterNotes(options_.filter, filtered));
+    passing_ = std::move(filtered.passing);
     entries_of_ = identity;
     return std::nullopt;
+  }
+
+  // What the filter had to give up, said once for as long as the store makes it so.
+  void NoteWhatTheFilterGaveUp(std::vector<std::string> notes) {
+    if (notes == filter_notes_) return;
+    for (const std::string& note : notes) watcher_.Note(note);
+    filter_notes_ = std::move(notes);
   }
 
   Platform& platform_;
@@ -285,6 +306,7 @@ class WatchSession {
   const WatchOptions options_;
   const WatchPace pace_;
   // Known at the start: the working directory may be removed and made anew.
+  const StoreLocation location_;
   const std::string store_path_;
   std::vector<std::string> targets_;  // the signature files watched for reads
   std::set<std::string> left_out_;    // the names noted as left out
@@ -297,8 +319,11 @@ class WatchSession {
   int64_t retry_due_ = kNever;  // when the lost names are looked for again
   int64_t last_written_ = 0;
   bool failing_ = false;
-  bool started_ = false;  // once the start's signatures were attempted
-  EntryRound round_;
+  bool started_ = false;         // once the start's signatures were attempted
+  SavedRound round_;             // shared with plumo --print through the store's .seen file
+  std::vector<uint64_t> keys_;   // of the store's drawable entries
+  std::vector<size_t> passing_;  // those the filter lets through, into keys_
+  std::vector<std::string> filter_notes_;  // said last
   // The store whose entries the round knows, as it was when its identity was taken;
   // none while they are unknown, or where the system cannot tell it (never reused).
   std::optional<FileIdentity> entries_of_;
@@ -308,12 +333,13 @@ class WatchSession {
 }  // namespace
 
 int RunWatcher(Platform& platform, const WatchOptions& options, const WatchPace& pace) {
-  const std::optional<std::string> store_path = StorePathInWorkingDirectory(platform);
+  const std::optional<StoreLocation> location = LocateStore(platform, options.store);
   auto show = [&](const std::string& text) {
     platform.ShowMessage(RotatorCaption(), text, MessageStyle::kWarning);
     return 1;
   };
-  if (!store_path) return show(MessageText(RunFailure{RunFailure::Kind::kStoreMissing}));
+  if (!location) return show(MessageText(RunFailure{RunFailure::Kind::kStoreMissing}));
+  const std::string* store_path = &location->path;
   if (options.stop) {
     int64_t watcher_pid = 0;
     const int code = platform.StopWatcher(*store_path, &watcher_pid);
@@ -329,7 +355,7 @@ int RunWatcher(Platform& platform, const WatchOptions& options, const WatchPace&
     if (code == result_code::kLockViolation) return show(WatcherRunningText());
     return show(WatchSetupText(code));
   }
-  return WatchSession(platform, *watcher, options, pace, *store_path).Run();
+  return WatchSession(platform, *watcher, options, pace, *location).Run();
 }
 
 }  // namespace plumo

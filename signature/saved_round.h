@@ -2,25 +2,70 @@
 #define PLUMO_SIGNATURE_SAVED_ROUND_H_
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
 #include "signature/entry_catalog.h"
+#include "signature/round_draw.h"
 
 namespace plumo {
 
 // The file beside a store that keeps its current round across runs.
 inline std::string SeenFileOf(const std::string& store_path) { return store_path + ".seen"; }
 
+// The longest a draw waits for another program's hold on the saved round, in milliseconds.
+inline constexpr int kRoundLockWait = 100;
+
 // Draws one of `passing` (indexes into catalog.entries, not empty) so that, across
 // runs, every entry that passes comes once before any comes again, and never the same
-// twice in a row. The round is read from and saved to SeenFileOf(store_path); when it
-// cannot be had, read or saved, the draw is still made, without a round. Returns the
-// index drawn. The draw is seeded from `clock`.
+// twice in a row. The round is read from and saved to SeenFileOf(store_path), under the
+// round's lock; when the lock cannot be had within kRoundLockWait, the round is read but
+// not saved. A file that is missing, cannot be read or is no round starts a new one, and
+// one that cannot be written keeps none: the draw is still made, and nothing is said.
+// Writes nothing but that file (and the store's lock file, where it is missing). Returns
+// the index drawn. The draw is seeded from `clock`.
 size_t DrawInSavedRound(Platform& platform, const std::string& store_path,
                         const EntryCatalog& catalog, const std::vector<size_t>& passing,
                         const ClockReading& clock);
+
+// The keys of the catalog's entries, element i entry i + 1's.
+std::vector<uint64_t> KeysOf(const EntryCatalog& catalog);
+
+// The saved round of one store as a program that draws again and again keeps it (the
+// watcher): in memory too, so that the file is read again only once another program
+// replaced it, and a round that cannot be saved still goes on while the program runs.
+class SavedRound {
+ public:
+  SavedRound(Platform& platform, std::string store_path);
+
+  // Draws among `passing` (indexes into `keys`, not empty) as DrawInSavedRound does, and
+  // saves nothing: the round is left as it is until Commit.
+  size_t Draw(const std::vector<uint64_t>& keys, const std::vector<size_t>& passing,
+              const DrawBelowBound& draw);
+  // Gives out `drawn`, an index Draw gave for these keys and passing ones, and saves the
+  // round with it where the lock can be had.
+  void Commit(const std::vector<uint64_t>& keys, const std::vector<size_t>& passing, size_t drawn);
+  // Draw and Commit at once, all under the lock where it can be had.
+  size_t Next(const std::vector<uint64_t>& keys, const std::vector<size_t>& passing,
+              const DrawBelowBound& draw);
+
+ private:
+  std::unique_ptr<RoundLock> Lock();
+  // Reads the file again where it is not the one last read or written.
+  void Refresh(size_t entries);
+  void Save(std::vector<uint64_t> seen);
+
+  Platform& platform_;
+  const std::string store_path_;
+  const std::string seen_path_;
+  std::vector<uint64_t> seen_;
+  bool known_ = false;                // once the file was looked at
+  std::optional<FileIdentity> file_;  // as last read or written; none when missing
+};
 
 }  // namespace plumo
 

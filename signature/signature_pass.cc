@@ -185,7 +185,7 @@ std::optional<PassFailure> RunSignaturePass(FileSystem& files, TextReader& store
   // Each output is written beside the file it replaces and takes that file's place only
   // once the whole pass succeeded: after any failure every file is as it was.
   // Dropped without a Commit, an output leaves its file as it was.
-  Output first(files, settings.rev ? std::string(kTemporaryName) : target,
+  Output first(files, settings.rev ? settings.temporary : target,
                settings.rev ? Placement::kBesideName : Placement::kBesideTargetOrInPlace, result);
   if (auto failure = ExamineResult(result)) return failure;
   if (!CopyHeaderBlocks(store, first.lines)) {
@@ -201,9 +201,12 @@ std::optional<PassFailure> RunSignaturePass(FileSystem& files, TextReader& store
   Output& out = settings.rev ? *second : first;
   BodyMemo learned;
   if (known && known->body != store.Tell()) known.reset();
-  GoToChosenEntry(store, settings.sigs, settings.entry, clock, known ? &*known : nullptr, &learned);
-  CopyUntilSeparator(store, out.lines);
-  if (learned.entry > 0) learned.after_entry = store.Tell();
+  if (!settings.header_only) {
+    GoToChosenEntry(store, settings.sigs, settings.entry, clock, known ? &*known : nullptr,
+                    &learned);
+    CopyUntilSeparator(store, out.lines);
+    if (learned.entry > 0) learned.after_entry = store.Tell();
+  }
   store.Close();
   if (memo && identity) {
     learned.store = *identity;

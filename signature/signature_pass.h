@@ -19,7 +19,10 @@ inline constexpr std::string_view kTemporaryName = "Plumo.tmp";
 struct PassSettings {
   int32_t sigs = -1;
   bool rev = false;
-  int64_t entry = 0;  // above 0: this entry (from 1) is copied in place of a draw
+  int64_t entry = 0;         // above 0: this entry (from 1) is copied in place of a draw
+  bool header_only = false;  // no entry at all, where a filter leaves none
+  // Where the header waits with Rev on: beside the store with --store.
+  std::string temporary = std::string(kTemporaryName);
 };
 
 // What a pass learned of the store's body, so that the next pass over the same,

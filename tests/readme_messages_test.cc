@@ -99,14 +99,51 @@ TEST(ReadmeMessagesTest, RotatorFailures) {
               FailureHint({Kind::kMailClientNotStarted, 0, "~/bin/mutt"})});
 }
 
+TEST(ReadmeMessagesTest, PrintMessages) {
+  using Kind = RunFailure::Kind;
+  std::vector<std::string> messages = {MessageText({Kind::kStoreChanging})};
+  for (RuleProblem problem :
+       {RuleProblem::kNoEquals, RuleProblem::kNoCondition, RuleProblem::kBadCondition,
+        RuleProblem::kEmptyPattern, RuleProblem::kNoAction, RuleProblem::kNoneWithOthers,
+        RuleProblem::kBadAction, RuleProblem::kBadTag, RuleProblem::kBadNumber}) {
+    RunFailure failure{Kind::kBrokenRule, kN};
+    failure.rule_problem = problem;
+    failure.word = "WORD";
+    failure.store_name = kPath;
+    messages.push_back(MessageText(failure));
+  }
+  EntryFilter filter;
+  AddFilterWord("#work", &filter);
+  AddFilterWord("-#off", &filter);
+  FilteredEntries filtered;
+  filtered.relaxed = true;
+  filtered.dropped = DroppedByRelaxing(filter);
+  for (const std::string& note : FilterNotes(filter, filtered)) messages.push_back(note);
+  ExpectRows(messages);
+}
+
 TEST(ReadmeMessagesTest, WatcherMessages) {
-  ExpectRows({WatcherRunningText(), NoWatcherText(), WatcherNotAnsweringText(kN),
-              WatcherNotAnsweringText(0), ForeignWatcherText(),
+  ExpectRows({WatcherRunningText(),
+              NoWatcherText(),
+              WatcherNotAnsweringText(kN),
+              WatcherNotAnsweringText(0),
+              ForeignWatcherText(),
               WatchSetupText(result_code::kNoMoreWatches),
-              WatchSetupText(result_code::kNoMoreWatchInstances), NothingToWatchText(),
-              BadIntervalText(), LeftOutNote(kPath), FolderGoneNote(kPath),
-              UnknownOptionText("--wacth", "--watch"), NeedsWatchText("--stop"),
-              TakesNoValueText("--watch")});
+              WatchSetupText(result_code::kNoMoreWatchInstances),
+              NothingToWatchText(),
+              BadIntervalText(),
+              LeftOutNote(kPath),
+              FolderGoneNote(kPath),
+              UnknownOptionText("--wacth", "--watch"),
+              NeedsModeText("--stop", "--watch"),
+              TakesNoValueText("--watch"),
+              NeedsModeText("--to", "--print"),
+              NeedsValueText("--store", "FILE"),
+              NotTogetherText("--print", "--watch"),
+              NotTogetherText("--tag", "--stop"),
+              BadKindText("later"),
+              BadTagText("--tag", "#work,"),
+              BadMaxLinesText(kMostLines)});
 }
 
 TEST(ReadmeMessagesTest, ConverterMessages) {

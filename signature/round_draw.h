@@ -1,0 +1,40 @@
+#ifndef PLUMO_SIGNATURE_ROUND_DRAW_H_
+#define PLUMO_SIGNATURE_ROUND_DRAW_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace plumo {
+
+// A round kept between runs, as the keys drawn in it so far, in draw order: its last key
+// is the entry drawn last. `keys` are the keys of the drawable entries (element i is
+// entry i + 1's), `passing` the indexes into `keys` a draw may take now (never empty).
+// Equal keys count as one entry, the first of them; keys of entries no longer drawable
+// leave the round, so that it never outgrows the store.
+
+// `draw(bound)` gives a whole number below `bound` (bound >= 1).
+using DrawBelowBound = std::function<uint32_t(uint32_t bound)>;
+
+struct RoundDraw {
+  size_t index = 0;            // into keys
+  std::vector<uint64_t> seen;  // the round with it
+};
+
+// Draws one of `passing` that the round has not given yet; when it has given them all,
+// they alone start a new round, which the entry drawn last does not open unless it is
+// the only one that passes.
+RoundDraw DrawInRound(const std::vector<uint64_t>& seen, const std::vector<uint64_t>& keys,
+                      const std::vector<size_t>& passing, const DrawBelowBound& draw);
+
+// The round `seen` once `drawn` (an index into keys, among `passing`) was given out: for a
+// draw made on an earlier reading of the round, which another program may have gone on
+// with since.
+std::vector<uint64_t> RecordInRound(const std::vector<uint64_t>& seen,
+                                    const std::vector<uint64_t>& keys,
+                                    const std::vector<size_t>& passing, size_t drawn);
+
+}  // namespace plumo
+
+#endif  // PLUMO_SIGNATURE_ROUND_DRAW_H_
