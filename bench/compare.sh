@@ -24,7 +24,7 @@ fi
 fortune=$(command -v fortune || echo /usr/games/fortune)
 
 cmake --preset bench >/dev/null
-programs=(plumo plumo1_2 plumo-edit do_nothing start_only spawn_only)
+programs=(plumo plumo1_2 plumo-edit do_nothing start_only spawn_only read_through)
 cmake --build build/bench --target "${programs[@]}" >/dev/null
 
 work=$(mktemp -d)
@@ -37,6 +37,7 @@ plumo_edit=$work/bin/plumo-edit
 do_nothing=$work/bin/do_nothing
 start_only=$work/bin/start_only
 spawn_only=$work/bin/spawn_only
+read_through=$work/bin/read_through
 
 # The same entries three ways: a store, a fortune file with its strfile index, and a
 # version 1 data file for the converter.
@@ -159,6 +160,11 @@ crlf_100k_ms=${medians[0]} lf_100k_ms=${medians[1]} crlf_ms=${medians[2]} lf_ms=
 generate 1 "$work/1"
 mapfile -t medians < <(rounds_median_ms one "$work/1" -- "$plumo" "$start_only" "$spawn_only")
 one_ms=${medians[0]} start_floor_ms=${medians[1]} floor_ms=${medians[2]}
+# plumo --print on the 100 000-entry store reads it all (the entries' tags and lines),
+# beside a static program that only starts and reads the store through.
+mapfile -t medians < <(rounds_median_ms print "$work/100000" -- "$plumo --print" \
+    "$read_through Plumo.ini")
+print_ms=${medians[0]} read_floor_ms=${medians[1]}
 long_dir=$work/1000/$(python3 -c "print('/'.join(['d' * 99] * 11))")
 mkdir -p "$long_dir" && cp "$work/1000/Plumo.ini" "$long_dir/"
 mapfile -t medians < <(rounds_median_ms long-dir "$work/1000" "$long_dir" -- "$plumo")
@@ -217,6 +223,7 @@ report=$root/build/bench/compare.md
   echo "| figure, in one interleaved run | ms | against | ratio | goal |"
   echo "|---|---|---|---|---|"
   echo "| plumo, 1 entry / spawn_only (posix_spawn and wait) | $one_ms | $floor_ms | $(ratio "$one_ms" "$floor_ms") | <= 1.15: $(verdict "$one_ms <= 1.15 * $floor_ms") |"
+  echo "| plumo --print / read_through (a start and a read of the store), 100 000 entries | $print_ms | $read_floor_ms | $(ratio "$print_ms" "$read_floor_ms") | <= 1.25: $(verdict "$print_ms <= 1.25 * $read_floor_ms") |"
   echo "| start_only (plumo's launcher) / spawn_only | $start_floor_ms | $floor_ms | $(ratio "$start_floor_ms" "$floor_ms") | - |"
   echo "| plumo / fortune, 1 000 entries | ${plumo_ms[1000]} | ${fortune_ms[1000]} | $(ratio "${plumo_ms[1000]}" "${fortune_ms[1000]}") | <= 0.30: $(verdict "${plumo_ms[1000]} <= 0.30 * ${fortune_ms[1000]}") |"
   echo "| plumo / fortune, 100 000 entries | ${plumo_ms[100000]} | ${fortune_ms[100000]} | $(ratio "${plumo_ms[100000]}" "${fortune_ms[100000]}") | <= 0.50: $(verdict "${plumo_ms[100000]} <= 0.50 * ${fortune_ms[100000]}") |"

@@ -47,6 +47,8 @@ class PosixPlatformTest : public ::testing::Test {
 
 // Leftovers are found beside the store's final target, never through a link of that
 // name, which is no file a writer made.
+TEST_F(PosixPlatformTest, TextLinesEndInLf) { EXPECT_EQ(platform->LineEnd(), "\n"); }
+
 TEST_F(PosixPlatformTest, LeftoversAreBesideTheFinalTargetAndNoLinks) {
   fs::create_directory(dir / "real");
   dir.Write("real/Plumo.ini", "");

@@ -21,6 +21,8 @@ class Win32PlatformTest : public ::testing::Test {
   ScratchDirectory dir;
 };
 
+TEST_F(Win32PlatformTest, TextLinesEndInCrLf) { EXPECT_EQ(platform->LineEnd(), "\r\n"); }
+
 TEST_F(Win32PlatformTest, ReadOnlyFileCannotBeCreated) {
   dir.Write("readonly", "x");
   SetFileAttributesA((dir / "readonly").c_str(), FILE_ATTRIBUTE_READONLY);
