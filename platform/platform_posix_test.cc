@@ -7,10 +7,12 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
 #include "platform/platform.h"
+#include "platform/replacing_file.h"
 #include "platform/result_codes.h"
 #include "tests/scratch_directory.h"
 #include "tests/unwritable_directory.h"
@@ -419,6 +421,84 @@ TEST_F(PosixPlatformTest, AShutdownTheProgramHandlesIsAskedForAndEndsWithItsValu
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
   EXPECT_EQ(FilesIn(dir.path()), 1u);
   EXPECT_EQ(dir.Read("sig"), "old");
+}
+
+}  // namespace
+}  // namespace plumo
+
+namespace plumo {
+namespace {
+
+// Another process's hold on a saved round: this one waits its time, then gives up, while
+// the writers' lock stays free; once that process ends, the lock is free again.
+TEST_F(PosixPlatformTest, ARoundLockHeldByAnotherProcessIsGivenUpOnAfterItsWait) {
+  dir.Write("Plumo.ini", "[Files]\r\n");
+  const std::string store = dir / "Plumo.ini";
+  int ready[2], release[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(release), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    close(release[1]);
+    std::unique_ptr<Platform> own = MakeSystemPlatform();
+    int code = 0;
+    std::unique_ptr<RoundLock> lock = own->TryLockRound(store, 0, &code);
+    if (!lock || write(ready[1], "h", 1) != 1) _exit(2);
+    char byte;
+    while (read(release[0], &byte, 1) > 0) {
+    }
+    _exit(0);
+  }
+  close(ready[1]);
+  close(release[0]);
+  char held = 0;
+  ASSERT_EQ(read(ready[0], &held, 1), 1);
+  close(ready[0]);
+
+  int code = 0;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(platform->TryLockRound(store, 100, &code), nullptr);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(code, result_code::kLockViolation);
+  EXPECT_GE(waited, std::chrono::milliseconds(90)) << "it gives the holder its time";
+  EXPECT_LT(waited, std::chrono::seconds(2)) << "and no more";
+  EXPECT_NE(platform->TryLockWriters(store, &code), nullptr) << code;
+
+  close(release[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_NE(platform->TryLockRound(store, 0, &code), nullptr) << code;
+  // Nothing made but the store's lock file.
+  EXPECT_EQ(FilesIn(dir.path()), 2u);
+}
+
+// A round's file made for the first time has the store's mode and owner, not the umask's
+// and this user's: the store's other writers must be able to replace it.
+TEST_F(PosixPlatformTest, AFileMadeForAnotherTakesItsModeAndOwner) {
+  dir.Write("Plumo.ini", "[Files]\r\n");
+  const std::string store = dir / "Plumo.ini";
+  ASSERT_EQ(chmod(store.c_str(), 0664), 0);
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(store.c_str(), 4242, 4343), 0);
+  }
+  const mode_t umask_before = umask(022);
+  for (const char* state : {"missing", "there, with another mode"}) {
+    ReplacingFile seen(*platform, store + ".seen", Placement::kBesideName);
+    seen.TakeAccessOf(store);
+    seen.Write("0000000000000001\n");
+    ASSERT_EQ(seen.Commit(), 0) << state;
+    struct stat info;
+    ASSERT_EQ(stat((store + ".seen").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0664u) << state;
+    if (root) {
+      EXPECT_EQ(info.st_uid, 4242u) << state;
+      EXPECT_EQ(info.st_gid, 4343u) << state;
+    }
+    chmod((store + ".seen").c_str(), 0600);
+  }
+  umask(umask_before);
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 
 #include "platform/fake_platform.h"
 #include "platform/program_folder.h"
+#include "platform/replacing_file.h"
+#include "platform/result_codes.h"
 #include "tests/read_only_standard_output.h"
 #include "tests/scratch_directory.h"
 
@@ -392,6 +394,40 @@ TEST(ProgramFolder, HoldsTheRunningProgram) {
               fs::is_regular_file(fs::path(*folder) / "platform_tests.exe"))
       << *folder;
   EXPECT_NE(folder->back(), fs::path::preferred_separator);
+}
+
+}  // namespace
+}  // namespace plumo
+
+namespace plumo {
+namespace {
+
+// A saved round's lock: one holder at a time, even within one process, whatever the
+// writers' lock does, and through any replacement of the round's file.
+TYPED_TEST(PlatformTest, TheRoundsLockHasOneHolderAndIsNotTheWritersLock) {
+  this->files.Write("Plumo.ini", "[Files]\r\n");
+  const std::string store = this->Path("Plumo.ini");
+  Platform& platform = this->platform();
+  int code = 0;
+  std::unique_ptr<WriterLock> writers = platform.TryLockWriters(store, &code);
+  ASSERT_NE(writers, nullptr) << code;
+  std::unique_ptr<RoundLock> held = platform.TryLockRound(store, 100, &code);
+  ASSERT_NE(held, nullptr) << "the writers' lock keeps it: " << code;
+  writers.reset();
+  writers = platform.TryLockWriters(store, &code);
+  EXPECT_NE(writers, nullptr) << "it keeps the writers' lock: " << code;
+
+  code = 0;
+  EXPECT_EQ(platform.TryLockRound(store, 20, &code), nullptr);
+  EXPECT_EQ(code, result_code::kLockViolation);
+
+  ReplacingFile seen(platform, store + ".seen", Placement::kBesideName);
+  seen.Write("0000000000000001\n");
+  ASSERT_EQ(seen.Commit(), 0);
+  EXPECT_EQ(platform.TryLockRound(store, 0, &code), nullptr) << "lost with the file replaced";
+
+  held.reset();
+  EXPECT_NE(platform.TryLockRound(store, 0, &code), nullptr) << code;
 }
 
 }  // namespace

@@ -194,13 +194,4 @@ std::string FolderGoneNote(const std::string& path) {
   return "The folder of " + path + " is gone: plumo --watch goes on once it is back.";
 }
 
-std::string FilterRelaxedNote(const EntryFilter& dropped) {
-  return "no entry passes " + FilterText(dropped) + "; drawn without them";
-}
-
-std::string NothingPassesNote(const EntryFilter& filter) {
-  return "no entry passes " + FilterText(filter) +
-         ": plumo --watch writes no signature until one does.";
-}
-
 }  // namespace plumo

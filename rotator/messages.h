@@ -57,10 +57,6 @@ std::string TakesNoValueText(std::string_view option);
 std::string LeftOutNote(const std::string& path);
 // The note for a signature file or store whose folder was removed or moved away.
 std::string FolderGoneNote(const std::string& path);
-// The watcher's notes for a filter (--tag, --no-tag, --max-lines) that no entry passes:
-// drawn without what `dropped` names; or none left even so, and nothing written.
-std::string FilterRelaxedNote(const EntryFilter& dropped);
-std::string NothingPassesNote(const EntryFilter& filter);
 
 }  // namespace plumo
 

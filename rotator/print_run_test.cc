@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -12,12 +13,10 @@
 namespace plumo {
 namespace {
 
-// --print writes no file but its round's, beside the store.
+// --print writes no file but its saved round.
 bool WroteOnlyTheRound(const FakePlatform& platform) {
-  for (const std::string& path : platform.created_beside) {
-    if (!path.ends_with(".seen")) return false;
-  }
-  return true;
+  return std::all_of(platform.created_beside.begin(), platform.created_beside.end(),
+                     [](const std::string& path) { return path.ends_with(".seen"); });
 }
 
 const std::string kStorePath = "/w/Plumo.ini";

@@ -251,11 +251,19 @@ class WatchSession {
     std::optional<RunFailure> failure;
     for (int attempt = 0; attempt < 3; ++attempt) {
       if ((failure = UpdateEntries(setup))) return failure;
-      if (passing_.empty()) return std::nullopt;  // noted when the store was read
+      bool store_replaced = false;
+      if (passing_.empty()) {
+        // The filter leaves no entry at all: the header alone, as --print writes it.
+        failure =
+            WriteSignatureFiles(platform_, setup, 0, &memo_, ordinary_files_only, entries_of_,
+                                &store_replaced, [](const ClockReading&) { return int64_t{0}; });
+        if (!store_replaced) return failure;
+        entries_of_.reset();
+        continue;
+      }
       const ClockReading clock = platform_.TimeOfDay();
       const size_t drawn =
           round_.Draw(keys_, passing_, [&](uint32_t bound) { return DrawBelow(clock, bound); });
-      bool store_replaced = false;
       failure = WriteSignatureFiles(platform_, setup, static_cast<int64_t>(drawn) + 1, &memo_,
                                     ordinary_files_only, entries_of_, &store_replaced);
       if (!store_replaced) {
@@ -280,20 +288,17 @@ class WatchSession {
     if (!catalog) return RunFailure{RunFailure::Kind::kNoBody};
     keys_ = KeysOf(*catalog);
     FilteredEntries filtered = FilterEntries(*catalog, options_.filter, setup.settings.rev);
+    NoteWhatTheFilterGaveUp(FilterNotes(options_.filter, filtered));
     passing_ = std::move(filtered.passing);
-    NoteWhatTheFilterGaveUp(filtered);
     entries_of_ = identity;
     return std::nullopt;
   }
 
-  // Once while the store leaves the filter nothing, once while it leaves nothing at all.
-  void NoteWhatTheFilterGaveUp(const FilteredEntries& filtered) {
-    if (filtered.relaxed && !passing_.empty() && !relaxed_noted_) {
-      watcher_.Note(FilterRelaxedNote(filtered.dropped));
-    }
-    if (passing_.empty() && !nothing_noted_) watcher_.Note(NothingPassesNote(options_.filter));
-    relaxed_noted_ = filtered.relaxed && !passing_.empty();
-    nothing_noted_ = passing_.empty();
+  // What the filter had to give up, said once for as long as the store makes it so.
+  void NoteWhatTheFilterGaveUp(std::vector<std::string> notes) {
+    if (notes == filter_notes_) return;
+    for (const std::string& note : notes) watcher_.Note(note);
+    filter_notes_ = std::move(notes);
   }
 
   Platform& platform_;
@@ -318,8 +323,7 @@ class WatchSession {
   SavedRound round_;             // shared with plumo --print through the store's .seen file
   std::vector<uint64_t> keys_;   // of the store's drawable entries
   std::vector<size_t> passing_;  // those the filter lets through, into keys_
-  bool relaxed_noted_ = false;
-  bool nothing_noted_ = false;
+  std::vector<std::string> filter_notes_;  // said last
   // The store whose entries the round knows, as it was when its identity was taken;
   // none while they are unknown, or where the system cannot tell it (never reused).
   std::optional<FileIdentity> entries_of_;

@@ -502,6 +502,86 @@ TEST(WatchRun, DevNullIsLeftOutWithoutANote) {
 namespace plumo {
 namespace {
 
+// A restart goes on with the round that the store's .seen file keeps, as --print does.
+TEST(WatchRun, ARestartGoesOnWithTheSavedRound) {
+  for (int trial = 0; trial < 10; ++trial) {
+    Fixture f;
+    f.platform.clock_readings.erase(f.platform.clock_readings.begin(),
+                                    f.platform.clock_readings.begin() + trial * 50);
+    f.ReadAt(2000);
+    f.ReadAt(4000);
+    f.StopAt(10000);
+    ASSERT_EQ(f.Run(), 0);
+    std::vector<std::string> drawn = f.read;
+    drawn.push_back(EntryOf(f.platform.files["/w/sig1"]));
+    ASSERT_EQ(drawn.size(), 3u);
+    EXPECT_TRUE(f.platform.files.count("/w/Plumo.ini.seen"));
+
+    // Started again: its start's entry and two more, the rest of the round.
+    f.read.clear();
+    f.platform.watch_script.clear();
+    const int64_t now = f.platform.watch_clock;
+    for (int64_t at : {2000, 4000, 6000}) f.ReadAt(now + at);
+    f.StopAt(now + 10000);
+    ASSERT_EQ(f.Run(), 0);
+    drawn.insert(drawn.end(), f.read.begin(), f.read.end());
+    EXPECT_EQ(std::set<std::string>(drawn.begin(), drawn.end()).size(), 6u) << "trial " << trial;
+  }
+}
+
+// A store whose closing separators carry tags.
+std::string TaggedStore(const std::vector<std::pair<std::string, std::string>>& entries) {
+  std::string body;
+  for (const auto& [entry, tags] : entries) body += entry + "\r\n;" + tags + "\r\n";
+  return "[Files]\r\nMailClient=mail\r\nSigFile=/w/sig1\r\nSig2File=/w/sig2\r\n" +
+         Lines({"[Header]", "head", ";", "[Body]", ";"}) + body;
+}
+
+TEST(WatchRun, TheFilterChoosesAndRelaxesAsPrintDoes) {
+  struct Case {
+    const char* name;
+    EntryFilter filter;
+    std::set<std::string> may_draw;
+    std::vector<std::string> notes;
+  };
+  const std::set<std::string> all = {"w1", "h1", "w2", "w3"};
+  const Case cases[] = {
+      {"no filter", {}, all, {}},
+      {"a tag", {{"work"}, {}, {}}, {"w1", "w2", "w3"}, {}},
+      {"an exclusion", {{}, {"work"}, {}}, {"h1"}, {}},
+      {"a tag no entry has: drawn without it, said once",
+       {{"nope"}, {"home"}, {}},
+       {"w1", "w2", "w3"},
+       {"no entry passes #nope; drawn without them"}},
+      {"nothing left even so: the header alone, said once",
+       {{}, {"work", "home"}, {}},
+       {},
+       {"no entry passes -#work -#home; the signature is the header alone"}},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.platform.files[kStorePath] =
+        TaggedStore({{"w1", " #work"}, {"h1", " #home"}, {"w2", " #Work #x"}, {"w3", "#work"}});
+    for (int i = 0; i < 9; ++i) f.ReadAt(2000 * (i + 1));
+    f.StopAt(30000);
+    WatchOptions options;
+    options.filter = c.filter;
+    ASSERT_EQ(f.Run(options), 0) << c.name;
+    EXPECT_EQ(f.platform.notes, c.notes) << c.name;
+    if (c.may_draw.empty()) {
+      EXPECT_EQ(f.platform.files["/w/sig1"], kHeader) << c.name;
+      EXPECT_EQ(f.platform.files["/w/sig2"], kHeader) << c.name;
+      continue;
+    }
+    ASSERT_EQ(f.read.size(), 9u) << c.name;
+    for (size_t start = 0; start + c.may_draw.size() <= f.read.size(); start += c.may_draw.size()) {
+      std::set<std::string> round(f.read.begin() + start,
+                                  f.read.begin() + start + c.may_draw.size());
+      EXPECT_EQ(round, c.may_draw) << c.name << ", round from read " << start;
+    }
+  }
+}
+
 TEST(WatchRun, WithStoreTheWatcherIsThatStoresAndWritesBesideIt) {
   Fixture f;
   f.platform.working_directory = "/elsewhere";

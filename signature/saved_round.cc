@@ -65,20 +65,29 @@ void SavedRound::Refresh(size_t entries) {
   if (known_ && file == file_) return;
   // A file replaced between the look and the read is read again next time.
   seen_ = ReadSeenKeys(platform_, seen_path_, entries);
+  round_.reset();
   file_ = file;
   known_ = true;
 }
 
+Round& SavedRound::RoundFor(const std::vector<uint64_t>& keys, const std::vector<size_t>& passing) {
+  if (round_ && keys == round_keys_ && passing == round_passing_) return *round_;
+  std::vector<uint64_t> seen = round_ ? round_->seen() : std::move(seen_);
+  round_.emplace(seen, keys, passing);
+  round_keys_ = keys;
+  round_passing_ = passing;
+  return *round_;
+}
+
 // Under the lock: no other program writes the file meanwhile, so every new file of its
 // replacements that is still there was left by a killed one.
-void SavedRound::Save(std::vector<uint64_t> seen) {
-  seen_ = std::move(seen);
+void SavedRound::Save() {
   RemoveLeftovers(platform_, seen_path_, 0);
   // The name itself is replaced, never a link there followed; the round's file is no
   // one's to lose, so it is not written through to the disk.
   ReplacingFile file(platform_, seen_path_, Placement::kBesideName);
   file.TakeAccessOf(store_path_);
-  file.Write(FormatSeenKeys(seen_));
+  file.Write(FormatSeenKeys(round_->seen()));
   if (file.Commit() == 0) file_ = platform_.IdentityOf(seen_path_);
 }
 
@@ -86,32 +95,26 @@ size_t SavedRound::Draw(const std::vector<uint64_t>& keys, const std::vector<siz
                         const DrawBelowBound& draw) {
   // A file is replaced whole, so it can be read without the lock.
   Refresh(keys.size());
-  return DrawInRound(seen_, keys, passing, draw).index;
+  return RoundFor(keys, passing).Draw(draw);
 }
 
 void SavedRound::Commit(const std::vector<uint64_t>& keys, const std::vector<size_t>& passing,
                         size_t drawn) {
   std::unique_ptr<RoundLock> lock = Lock();
   if (lock) Refresh(keys.size());
-  std::vector<uint64_t> seen = RecordInRound(seen_, keys, passing, drawn);
-  if (lock) {
-    Save(std::move(seen));
-  } else {
-    seen_ = std::move(seen);
-  }
+  RoundFor(keys, passing).Record(drawn);
+  if (lock) Save();
 }
 
 size_t SavedRound::Next(const std::vector<uint64_t>& keys, const std::vector<size_t>& passing,
                         const DrawBelowBound& draw) {
   std::unique_ptr<RoundLock> lock = Lock();
   Refresh(keys.size());
-  RoundDraw drawn = DrawInRound(seen_, keys, passing, draw);
-  if (lock) {
-    Save(std::move(drawn.seen));
-  } else {
-    seen_ = std::move(drawn.seen);
-  }
-  return drawn.index;
+  Round& round = RoundFor(keys, passing);
+  const size_t drawn = round.Draw(draw);
+  round.Record(drawn);
+  if (lock) Save();
+  return drawn;
 }
 
 }  // namespace plumo

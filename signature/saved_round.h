@@ -57,12 +57,17 @@ class SavedRound {
   std::unique_ptr<RoundLock> Lock();
   // Reads the file again where it is not the one last read or written.
   void Refresh(size_t entries);
-  void Save(std::vector<uint64_t> seen);
+  // The round for these entries, made again only when they or the file changed.
+  Round& RoundFor(const std::vector<uint64_t>& keys, const std::vector<size_t>& passing);
+  void Save();
 
   Platform& platform_;
   const std::string store_path_;
   const std::string seen_path_;
-  std::vector<uint64_t> seen_;
+  std::vector<uint64_t> seen_;  // as last read, while round_ is not made from it
+  std::optional<Round> round_;
+  std::vector<uint64_t> round_keys_;  // what round_ was made for
+  std::vector<size_t> round_passing_;
   bool known_ = false;                // once the file was looked at
   std::optional<FileIdentity> file_;  // as last read or written; none when missing
 };

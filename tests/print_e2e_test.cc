@@ -63,7 +63,9 @@ TEST_F(PrintEndToEnd, PrintsTheSignatureTheRulesChooseAndWritesNoFile) {
     EXPECT_EQ(run.standard_error, "");
     EXPECT_TRUE(c.printed.count(run.standard_output)) << run.standard_output;
   }
-  EXPECT_EQ(NamesIn(dir.path()), before) << "no signature file, no Plumo.tmp";
+  std::set<std::string> after = before;
+  after.insert({"Plumo.ini.seen", "Plumo.ini.lock"});  // the round kept, and its lock
+  EXPECT_EQ(NamesIn(dir.path()), after) << "no signature file, no Plumo.tmp";
   EXPECT_TRUE(ClientNeverStarted());
 }
 

@@ -193,6 +193,36 @@ TEST_F(StoreSafety, AnotherUserWhoCanReadTheStoreCannotHoldItsLock) {
   EXPECT_EQ(Entries(), 1);
 }
 
+// A saved round's lock is on the store's lock file too: a user who may only read the
+// store and its folder can neither make that file nor open it, so cannot hold the lock
+// and keep the store's own users from keeping their rounds.
+TEST_F(StoreSafety, AnotherUserWhoCanReadTheStoreCannotHoldItsRoundsLock) {
+  OtherUser attacker;
+  if (attacker.name().empty()) GTEST_SKIP() << kNoOtherUser;
+  Init();
+  fs::remove(dir / "Plumo.ini.lock");
+  using enum fs::perms;
+  fs::permissions(dir.path(), owner_all | group_read | group_exec | others_read | others_exec);
+  fs::permissions(dir / "Plumo.ini", owner_read | owner_write | group_read | others_read);
+  auto hold = [&](const std::vector<std::string>& as) {
+    RunOptions options = UserRunIn(dir.path().string());
+    options.arguments = as;
+    options.arguments.insert(options.arguments.end(), {HOLD_ROUND_LOCK_EXE, dir / "Plumo.ini"});
+    options.standard_input = "";
+    return RunProgram(as.empty() ? HOLD_ROUND_LOCK_EXE : "/usr/sbin/runuser", options);
+  };
+  const std::vector<std::string> as_attacker = {"-u", attacker.name(), "--"};
+  ProgramRun run = hold(as_attacker);
+  EXPECT_EQ(run.standard_output, "cannot: 5\n") << "with no lock file there";
+  EXPECT_FALSE(fs::exists(dir / "Plumo.ini.lock"));
+  RunOptions own = UserRunIn(dir.path().string());
+  own.arguments = {dir / "Plumo.ini"};
+  own.standard_input = "";
+  EXPECT_EQ(RunProgram(HOLD_ROUND_LOCK_EXE, own).standard_output, "held\n");
+  run = hold(as_attacker);
+  EXPECT_EQ(run.standard_output, "cannot: 5\n") << "with the store's lock file there";
+}
+
 // The lock file lets only the classes that may write the store open it (and the owner,
 // who may make a write-protected store writable again), and belongs to the store's
 // owner; a name that is no lock file of the store's writers is refused and left, at once.

@@ -1,0 +1,151 @@
+#include "signature/round_draw.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <vector>
+
+namespace plumo {
+namespace {
+
+// Draws from a seeded generator, so that every order is reachable and runs repeat.
+struct SeededDraw {
+  std::mt19937 generator;
+  explicit SeededDraw(unsigned seed) : generator(seed) {}
+  uint32_t operator()(uint32_t bound) {
+    return std::uniform_int_distribution<uint32_t>(0, bound - 1)(generator);
+  }
+};
+
+std::vector<size_t> All(size_t count) {
+  std::vector<size_t> all;
+  for (size_t i = 0; i < count; ++i) all.push_back(i);
+  return all;
+}
+
+// One draw from a given round, every way the draw can go.
+struct DrawCase {
+  const char* name;
+  std::vector<uint64_t> seen;
+  std::vector<uint64_t> keys;
+  std::vector<size_t> passing;
+  std::set<uint64_t> may_draw;  // the keys a draw can give, every one of them reachable
+  // The round after drawing key 0 of may_draw's order... given as the keys kept besides
+  // the one drawn, which goes last.
+  std::vector<uint64_t> kept;
+};
+
+TEST(RoundDraw, OneDrawFromEachShapeOfRound) {
+  const DrawCase cases[] = {
+      {"a new round draws from all", {}, {1, 2, 3}, All(3), {1, 2, 3}, {}},
+      {"the round's unused entries only", {2}, {1, 2, 3}, All(3), {1, 3}, {2}},
+      {"the last unused one", {3, 1}, {1, 2, 3}, All(3), {2}, {3, 1}},
+      {"a full round starts anew without the last", {1, 3, 2}, {1, 2, 3}, All(3), {1, 3}, {}},
+      {"one entry, again and again", {5}, {5}, All(1), {5}, {}},
+      {"one passing, again and again", {5}, {5, 6}, {0}, {5}, {}},
+      {"equal keys are one entry", {7}, {7, 7, 8}, All(3), {8}, {7}},
+      {"equal keys end a round together", {7, 8}, {7, 8, 7}, All(3), {7}, {}},
+      {"keys of removed entries leave", {9, 1}, {1, 2}, All(2), {2}, {1}},
+      {"a round whose entries are all gone", {9, 8}, {1, 2}, All(2), {1, 2}, {}},
+      {"a key seen twice counts once", {1, 1, 2}, {1, 2, 3}, All(3), {3}, {1, 2}},
+      {"filtered: the passing that are unused", {1}, {1, 2, 3, 4}, {0, 1, 2}, {2, 3}, {1}},
+      {"filtered: when all that pass are used, only those leave",
+       {4, 1, 2},
+       {1, 2, 3, 4},
+       {0, 1},
+       {1},
+       {4}},
+      {"filtered: the unused one of those that pass", {1, 2}, {1, 2, 3}, {1, 2}, {3}, {1, 2}},
+      {"the last drawn never opens a new round of those that pass",
+       {3, 1, 2},
+       {1, 2, 3},
+       {0, 1},
+       {1},
+       {3}},
+      {"a round goes on across an edit: new entries join it",
+       {1, 2},
+       {2, 10, 1, 11},
+       All(4),
+       {10, 11},
+       {1, 2}},
+  };
+  for (const DrawCase& c : cases) {
+    std::set<uint64_t> drawn;
+    for (unsigned seed = 0; seed < 64; ++seed) {
+      SeededDraw draw(seed);
+      const RoundDraw got = DrawInRound(c.seen, c.keys, c.passing, std::ref(draw));
+      const uint64_t key = c.keys[got.index];
+      drawn.insert(key);
+      EXPECT_TRUE(c.may_draw.count(key)) << c.name << ": drew " << key;
+      // The first of equal keys stands for them.
+      EXPECT_EQ(got.index, size_t(std::find(c.keys.begin(), c.keys.end(), key) - c.keys.begin()))
+          << c.name;
+      std::vector<uint64_t> expected = c.kept;
+      expected.push_back(key);
+      EXPECT_EQ(got.seen, expected) << c.name;
+    }
+    EXPECT_EQ(drawn, c.may_draw) << c.name;
+  }
+}
+
+// Draws one after the other, each on the round the last left, as runs do.
+TEST(RoundDraw, RunAfterRunEachPassingEntryOncePerRoundAndNeverTwiceInARow) {
+  struct Case {
+    const char* name;
+    std::vector<uint64_t> keys;
+    std::vector<size_t> passing;
+    size_t distinct;
+  };
+  const Case cases[] = {
+      {"two entries", {1, 2}, All(2), 2},
+      {"six entries", {10, 20, 30, 40, 50, 60}, All(6), 6},
+      {"equal texts count as one", {7, 7, 8, 9}, All(4), 3},
+      {"a filter of three among five", {1, 2, 3, 4, 5}, {0, 2, 4}, 3},
+  };
+  for (const Case& c : cases) {
+    for (unsigned seed = 0; seed < 50; ++seed) {
+      SeededDraw draw(seed);
+      std::vector<uint64_t> seen;
+      std::vector<uint64_t> picks;
+      for (size_t i = 0; i < c.distinct * 5; ++i) {
+        RoundDraw got = DrawInRound(seen, c.keys, c.passing, std::ref(draw));
+        picks.push_back(c.keys[got.index]);
+        seen = std::move(got.seen);
+        EXPECT_LE(seen.size(), c.distinct) << c.name;
+      }
+      for (size_t start = 0; start < picks.size(); start += c.distinct) {
+        std::set<uint64_t> one_round(picks.begin() + start, picks.begin() + start + c.distinct);
+        EXPECT_EQ(one_round.size(), c.distinct) << c.name << ", seed " << seed;
+      }
+      for (size_t i = 1; i < picks.size(); ++i) {
+        EXPECT_NE(picks[i], picks[i - 1]) << c.name << ", seed " << seed << ", pick " << i;
+      }
+    }
+  }
+}
+
+TEST(RoundDraw, ADrawRecordedOnARoundThatWentOnMeanwhile) {
+  struct Case {
+    const char* name;
+    std::vector<uint64_t> seen;  // as another program left it
+    std::vector<size_t> passing;
+    size_t drawn;
+    std::vector<uint64_t> expected;
+  };
+  const std::vector<uint64_t> keys = {1, 2, 3};
+  const Case cases[] = {
+      {"unused: it joins the round", {1}, All(3), 1, {1, 2}},
+      {"given meanwhile by another: it goes last, no new round", {2, 1}, All(3), 1, {1, 2}},
+      {"the last of the round: a new one", {1, 3, 2}, All(3), 0, {1}},
+      {"a filtered new round keeps the others'", {3, 1, 2}, {0, 1}, 0, {3, 1}},
+      {"keys of removed entries leave", {9, 1}, All(3), 2, {1, 3}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RecordInRound(c.seen, keys, c.passing, c.drawn), c.expected) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace plumo

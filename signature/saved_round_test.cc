@@ -1,0 +1,195 @@
+#include "signature/saved_round.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/fake_platform.h"
+#include "platform/result_codes.h"
+#include "signature/seen_keys.h"
+
+namespace plumo {
+namespace {
+
+const std::string kStore = "/w/Plumo.ini";
+const std::string kSeen = "/w/Plumo.ini.seen";
+
+EntryCatalog CatalogOf(const std::vector<uint64_t>& keys) {
+  EntryCatalog catalog;
+  for (uint64_t key : keys) catalog.entries.push_back({key, 0, 1, {}});
+  return catalog;
+}
+
+std::vector<size_t> All(size_t count) {
+  std::vector<size_t> all;
+  for (size_t i = 0; i < count; ++i) all.push_back(i);
+  return all;
+}
+
+struct Fixture {
+  FakePlatform platform;
+  EntryCatalog catalog = CatalogOf({11, 22, 33, 44, 55});
+  int draws = 0;
+
+  Fixture() {
+    platform.working_directory = "/w";
+    platform.files[kStore] = "[Files]\r\n";
+  }
+  // Each draw its own clock reading, so that draws differ as runs' do.
+  uint64_t Draw(const std::vector<size_t>& passing) {
+    ++draws;
+    const ClockReading clock{9, draws / 60, draws % 60, draws * 37 % 100};
+    return catalog.entries[DrawInSavedRound(platform, kStore, catalog, passing, clock)].key;
+  }
+  std::vector<uint64_t> Saved() {
+    return ParseSeenKeys(platform.files.at(kSeen)).value_or(std::vector<uint64_t>{99});
+  }
+};
+
+TEST(SavedRound, RunAfterRunEveryEntryOnceAndTheRoundIsTheStoresFile) {
+  Fixture f;
+  for (int round = 0; round < 4; ++round) {
+    std::set<uint64_t> drawn;
+    for (int i = 0; i < 5; ++i) drawn.insert(f.Draw(All(5)));
+    EXPECT_EQ(drawn.size(), 5u) << "round " << round;
+  }
+  EXPECT_EQ(f.Saved().size(), 5u);
+  // Replaced whole, beside the store, with the store's mode and owner, under the lock.
+  EXPECT_EQ(f.platform.access_taken_from.at(kSeen), kStore);
+  EXPECT_TRUE(f.platform.round_locked.empty());
+  EXPECT_TRUE(f.platform.messages.empty());
+  EXPECT_EQ(f.platform.standard_error, "");
+}
+
+TEST(SavedRound, ReplacedOnlyUnderItsLock) {
+  Fixture f;
+  int replaced = 0;
+  f.platform.before_replace = [&](const Replacement& replacement) {
+    EXPECT_EQ(replacement.target, kSeen);
+    EXPECT_EQ(f.platform.round_locked.count(kStore), 1u);
+    ++replaced;
+  };
+  f.Draw(All(5));
+  f.Draw(All(5));
+  EXPECT_EQ(replaced, 2);
+}
+
+// Whatever is wrong with the round's file, a draw is made and nothing is said.
+TEST(SavedRound, AFileThatIsNoRoundStartsANewOne) {
+  struct Case {
+    const char* name;
+    std::function<void(FakePlatform&)> spoil;
+  };
+  const Case cases[] = {
+      {"missing", [](FakePlatform&) {}},
+      {"a line that is no key", [](FakePlatform& p) { p.files[kSeen] = "000000000000000b\nx\n"; }},
+      {"a binary mess", [](FakePlatform& p) { p.files[kSeen] = std::string("\0\xff\x1a\r", 4); }},
+      {"longer than any round of the store",
+       [](FakePlatform& p) { p.files[kSeen] = FormatSeenKeys(std::vector<uint64_t>(50, 11)); }},
+      {"unreadable", [](FakePlatform& p) { p.open_failures[kSeen] = result_code::kAccessDenied; }},
+      {"a read that fails",
+       [](FakePlatform& p) {
+         p.files[kSeen] = FormatSeenKeys({11, 22});
+         p.read_failures_after[kSeen] = 5;
+       }},
+      {"a directory", [](FakePlatform& p) { p.directories.insert(kSeen); }},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    c.spoil(f.platform);
+    const uint64_t drawn = f.Draw(All(5));
+    if (!f.platform.directories.count(kSeen)) {
+      EXPECT_EQ(f.Saved(), std::vector<uint64_t>{drawn}) << c.name;
+    }
+    EXPECT_TRUE(f.platform.messages.empty()) << c.name;
+    EXPECT_EQ(f.platform.standard_error, "") << c.name;
+  }
+}
+
+TEST(SavedRound, WithoutTheLockOrAWritableFileTheDrawIsMadeAndNoRoundKept) {
+  struct Case {
+    const char* name;
+    std::function<void(FakePlatform&)> spoil;
+    int paused;
+  };
+  const Case cases[] = {
+      {"held by another program",
+       [](FakePlatform& p) { p.round_locks_held_elsewhere[kStore] = -1; }, kRoundLockWait},
+      {"a lock file this user may not open",
+       [](FakePlatform& p) { p.round_lock_failures[kStore] = result_code::kAccessDenied; }, 0},
+      {"no locks on this file system",
+       [](FakePlatform& p) { p.round_lock_failures[kStore] = result_code::kNotSupported; }, 0},
+      {"a folder that takes no new file",
+       [](FakePlatform& p) { p.create_failures[kSeen] = result_code::kAccessDenied; }, 0},
+      {"a file that cannot be replaced",
+       [](FakePlatform& p) { p.replace_failures[kSeen] = result_code::kAccessDenied; }, 0},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.platform.files[kSeen] = FormatSeenKeys({11, 22, 33});
+    c.spoil(f.platform);
+    // The round that is there is still read: only the two unused entries can come.
+    const uint64_t drawn = f.Draw(All(5));
+    EXPECT_TRUE(drawn == 44 || drawn == 55) << c.name << ": " << drawn;
+    EXPECT_EQ(f.platform.files.at(kSeen), FormatSeenKeys({11, 22, 33})) << c.name;
+    EXPECT_EQ(f.platform.pauses, c.paused) << c.name;
+    EXPECT_TRUE(f.platform.messages.empty()) << c.name;
+    EXPECT_EQ(f.platform.standard_error, "") << c.name;
+    for (const auto& [path, content] : f.platform.files) {
+      EXPECT_TRUE(path == kStore || path == kSeen) << c.name << ": left " << path;
+    }
+  }
+}
+
+TEST(SavedRound, LeftoversOfKilledWritersGoUnderTheLock) {
+  Fixture f;
+  f.platform.files[kSeen + ".plumo-abc123"] = "0000";
+  f.Draw(All(5));
+  EXPECT_EQ(f.platform.files.count(kSeen + ".plumo-abc123"), 0u);
+}
+
+// The watcher's round: read again only once another program replaced the file.
+TEST(SavedRound, AKeptRoundTakesInWhatAnotherProgramDrewMeanwhile) {
+  Fixture f;
+  SavedRound round(f.platform, kStore);
+  const std::vector<uint64_t> keys = KeysOf(f.catalog);
+  uint32_t next = 0;
+  auto draw = [&](uint32_t bound) { return next++ % bound; };
+  std::set<uint64_t> drawn;
+  for (int i = 0; i < 2; ++i) {
+    const size_t index = round.Draw(keys, All(5), draw);
+    round.Commit(keys, All(5), index);
+    drawn.insert(keys[index]);
+  }
+  const size_t opened = f.platform.opened.size();
+  // Unchanged: not read again.
+  round.Draw(keys, All(5), draw);
+  EXPECT_EQ(f.platform.opened.size(), opened);
+  // Another program draws two more.
+  drawn.insert(f.Draw(All(5)));
+  drawn.insert(f.Draw(All(5)));
+  ASSERT_EQ(drawn.size(), 4u);
+  const size_t last = round.Draw(keys, All(5), draw);
+  EXPECT_FALSE(drawn.count(keys[last]));
+  round.Commit(keys, All(5), last);
+  EXPECT_EQ(f.Saved().size(), 5u);
+}
+
+// A round that cannot be saved still goes on while the program runs.
+TEST(SavedRound, AKeptRoundThatCannotBeSavedGoesOnInMemory) {
+  Fixture f;
+  f.platform.create_failures[kSeen] = result_code::kAccessDenied;
+  SavedRound round(f.platform, kStore);
+  const std::vector<uint64_t> keys = KeysOf(f.catalog);
+  uint32_t next = 0;
+  auto draw = [&](uint32_t bound) { return next++ * 7 % bound; };
+  std::set<uint64_t> drawn;
+  for (int i = 0; i < 5; ++i) drawn.insert(keys[round.Next(keys, All(5), draw)]);
+  EXPECT_EQ(drawn.size(), 5u);
+  EXPECT_EQ(f.platform.files.count(kSeen), 0u);
+}
+
+}  // namespace
+}  // namespace plumo
