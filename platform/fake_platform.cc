@@ -411,10 +411,7 @@ std::unique_ptr<RoundLock> FakePlatform::TryLockRound(const std::string& path, i
     pauses += milliseconds;
     *code = result_code::kLockViolation;
   }
-  if (*code != 0) {
-    round_locks_missed.push_back(path);
-    return nullptr;
-  }
+  if (*code != 0) return nullptr;
   return std::make_unique<FakeRoundLock>(&round_locked, target);
 }
 

@@ -96,7 +96,6 @@ class FakePlatform : public Platform {
   std::map<std::string, int> round_locks_held_elsewhere;
   std::map<std::string, int> round_lock_failures;  // final target: code of every TryLockRound
   std::set<std::string> round_locked;              // final targets locked by this program, now
-  std::vector<std::string> round_locks_missed;     // every path a TryLockRound did not lock
   // Each Replace with an access_of: its target and the file whose access it took.
   std::map<std::string, std::string> access_taken_from;
   int pauses = 0;                         // milliseconds waited, in all
