@@ -17,10 +17,13 @@ std::string Json(const HostAnswer& answer) {
     case HostAnswer::Kind::kNone:
       json["none"] = true;
       break;
+    case HostAnswer::Kind::kRuleOnly:
+      break;
     case HostAnswer::Kind::kError:
       json["error"] = SignatureTextAsUtf8(answer.text);
-      break;
+      return json.dump();
   }
+  json["rule"] = answer.rule > 0 ? nlohmann::json(answer.rule) : nlohmann::json(nullptr);
   return json.dump();
 }
 

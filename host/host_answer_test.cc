@@ -12,10 +12,12 @@ TEST(AnswerJsonTest, WritesEachKindOfAnswer) {
     HostAnswer answer;
     const char* json;
   } cases[] = {
-      {HostAnswer::Text("-- \r\nJane\r\n"), R"({"text":"-- \nJane\n"})"},
-      {HostAnswer::Text("\x93Hi\x94 \"there\"\n"), R"({"text":"“Hi” \"there\"\n"})"},
-      {HostAnswer::Text(""), R"({"text":""})"},
-      {HostAnswer::None(), R"({"none":true})"},
+      {HostAnswer::Text("-- \r\nJane\r\n", 2), R"({"rule":2,"text":"-- \nJane\n"})"},
+      {HostAnswer::Text("\x93Hi\x94 \"there\"\n", 0), R"({"rule":null,"text":"“Hi” \"there\"\n"})"},
+      {HostAnswer::Text("", 0), R"({"rule":null,"text":""})"},
+      {HostAnswer::None(3), R"({"none":true,"rule":3})"},
+      {HostAnswer::RuleOnly(0), R"({"rule":null})"},
+      {HostAnswer::RuleOnly(1), R"({"rule":1})"},
       {HostAnswer::Error("cannot read /home/j\xF6rg/Plumo.ini"),
        R"({"error":"cannot read /home/jörg/Plumo.ini"})"},
   };
@@ -24,8 +26,8 @@ TEST(AnswerJsonTest, WritesEachKindOfAnswer) {
 
 TEST(AnswerJsonTest, AnAnswerThunderbirdWouldRefuseBecomesAnError) {
   const std::string fits(kLongestAnswer - 20, 'x');
-  EXPECT_EQ(AnswerJson(HostAnswer::Text(fits)).size(), kLongestAnswer - 20 + 11);
-  const std::string json = AnswerJson(HostAnswer::Text(std::string(kLongestAnswer, 'x')));
+  EXPECT_EQ(AnswerJson(HostAnswer::Text(fits, 0)).size(), kLongestAnswer - 20 + 23);
+  const std::string json = AnswerJson(HostAnswer::Text(std::string(kLongestAnswer, 'x'), 0));
   EXPECT_EQ(
       json,
       R"({"error":"the signature is 1048576 bytes long, more than Thunderbird takes from a host"})");

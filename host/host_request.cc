@@ -88,6 +88,10 @@ std::variant<HostRequest, RequestError> ParseHostRequest(std::string_view text) 
   parsed.message.from = from.value_or("");
   parsed.message.kind = kKindValues[kind];
   parsed.html = format == 1;
+  if (request.contains("draw") && !request["draw"].is_null()) {
+    if (!request["draw"].is_boolean()) return RequestError{"\"draw\" must be true or false"};
+    parsed.draw = request["draw"].get<bool>();
+  }
   return parsed;
 }
 

@@ -12,12 +12,15 @@ namespace plumo {
 
 // What the add-on asks for a compose window:
 // {"store": PATH or null, "from": ADDR, "to": [ADDR…], "cc": [ADDR…],
-//  "kind": "new"|"reply"|"forward", "format": "plain"|"html"}
-// A field left out is null: the home store, no address, a new message, plain text.
+//  "kind": "new"|"reply"|"forward", "format": "plain"|"html", "draw": true|false}
+// A field left out is null: the home store, no address, a new message, plain text, a
+// draw. With "draw": false only the rule that applies is asked for, so that the add-on
+// can tell at send whether the final recipients change it without spending an entry.
 struct HostRequest {
   std::optional<std::string> store;  // nullopt: the home store
   MessageContext message;            // To and Cc together in `to`
   bool html = false;                 // the add-on escapes the text itself
+  bool draw = true;
 };
 
 // Why a request cannot be answered with a signature, said to the add-on.

@@ -38,11 +38,13 @@ HostAnswer AnswerRequest(Platform& platform, std::string_view json) {
 
   RoundOnlyPlatform round_only(platform, *store);
   PrintedSignature printed;
-  const PrintRequest print{*store, EntryFilter{}, request.message};
+  const PrintRequest print{*store, EntryFilter{}, request.message, request.draw};
   if (auto failure = BuildSignature(round_only, print, &printed)) {
     return HostAnswer::Error(FailureText(*failure));
   }
-  return printed.text ? HostAnswer::Text(*printed.text) : HostAnswer::None();
+  if (!request.draw) return HostAnswer::RuleOnly(printed.rule);
+  return printed.text ? HostAnswer::Text(*printed.text, printed.rule)
+                      : HostAnswer::None(printed.rule);
 }
 
 int RunHost(Platform& platform, File& input, File& output) {

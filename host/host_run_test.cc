@@ -115,16 +115,20 @@ TEST(RunHostTest, DrawsByTheStoresRulesAsPlumoPrintDoes) {
     const char* answer;
   } cases[] = {
       {R"({"store":"/m/Plumo.ini","to":["Bob <bob@work.example>"]})",
-       R"({"text":"-- \nAda\nwork entry\n"})"},
+       R"({"rule":1,"text":"-- \nAda\nwork entry\n"})"},
       {R"({"store":"/m/Plumo.ini","to":["x@y.example"],"cc":["c@WORK.example"]})",
-       R"({"text":"-- \nAda\nwork entry\n"})"},
+       R"({"rule":1,"text":"-- \nAda\nwork entry\n"})"},
       {R"({"store":"/m/Plumo.ini","to":["x@y.example"],"kind":"reply"})",
-       R"({"text":"-- \nAda\nshort entry\n"})"},
+       R"({"rule":2,"text":"-- \nAda\nshort entry\n"})"},
       {R"({"store":"/m/Plumo.ini","to":["a@work.example"],"kind":"reply"})",
-       R"({"text":"-- \nAda\nwork entry\n"})"},
+       R"({"rule":1,"text":"-- \nAda\nwork entry\n"})"},
       {R"({"store":"/m/Plumo.ini","from":"me@quiet.example","kind":"forward"})",
-       R"({"none":true})"},
-      {R"({"store":null,"to":["a@work.example"]})", R"({"text":"-- \nAda\nwork entry\n"})"},
+       R"({"none":true,"rule":3})"},
+      {R"({"store":null,"to":["a@work.example"]})",
+       R"({"rule":1,"text":"-- \nAda\nwork entry\n"})"},
+      // The rule alone, for the add-on's look at send: nothing drawn, no round kept.
+      {R"({"store":"/m/Plumo.ini","to":["a@work.example"],"draw":false})", R"({"rule":1})"},
+      {R"({"store":"/m/Plumo.ini","to":["x@y.example"],"draw":false})", R"({"rule":null})"},
   };
   for (const auto& c : cases) {
     FakePlatform platform;
@@ -132,6 +136,9 @@ TEST(RunHostTest, DrawsByTheStoresRulesAsPlumoPrintDoes) {
     platform.home_store = "/m/Plumo.ini";
     EXPECT_EQ(AnswerJson(AnswerRequest(platform, c.request)), c.answer) << c.request;
     EXPECT_EQ(platform.files["/m/Plumo.ini"], kRulesStore);
+    if (std::string_view(c.request).find("\"draw\":false") != std::string_view::npos) {
+      EXPECT_FALSE(platform.files.contains("/m/Plumo.ini.seen")) << c.request;
+    }
   }
 }
 

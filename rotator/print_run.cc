@@ -73,7 +73,8 @@ std::optional<RunFailure> ReadSignature(Platform& platform, const StoreLocation&
   const RuleChoice choice = ChooseRule(store, request.message);
   if (auto failure = CheckStoreOpen(result)) return failure;
   if (choice.error) return BrokenRule(*choice.error, location);
-  if (choice.rule && choice.rule->none) return std::nullopt;
+  printed->rule = choice.rule ? choice.rule->number : 0;
+  if (!request.draw || (choice.rule && choice.rule->none)) return std::nullopt;
   const EntryFilter filter =
       choice.rule ? Narrowed(choice.rule->filter, request.filter) : request.filter;
 

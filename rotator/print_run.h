@@ -16,6 +16,8 @@ struct PrintRequest {
   std::string store;       // --store; empty: Plumo.ini in the working directory
   EntryFilter filter;      // --tag, --no-tag, --max-lines: they narrow the rule's
   MessageContext message;  // --to, --from, --kind, which the rules are matched against
+  // false: only the rule is chosen; nothing is drawn and the round stays as it is.
+  bool draw = true;
 };
 
 // The signature --print writes: the header and one entry chosen by the store's first
@@ -25,6 +27,7 @@ struct PrintRequest {
 // is read through once, and the entry reached again by its offset.
 struct PrintedSignature {
   std::optional<std::string> text;
+  int rule = 0;  // the number of the rule that matched, from 1; 0 when none did
 };
 std::optional<RunFailure> BuildSignature(Platform& platform, const PrintRequest& request,
                                          PrintedSignature* printed);

@@ -58,7 +58,7 @@ TEST(ReadmeHostMessagesTest, EveryMessageHasItsRow) {
     }
     EXPECT_TRUE(HasRow(row));
   }
-  const std::string too_long = AnswerJson(HostAnswer::Text(std::string(2 << 20, 'x')));
+  const std::string too_long = AnswerJson(HostAnswer::Text(std::string(2 << 20, 'x'), 0));
   EXPECT_NE(too_long.find("more than Thunderbird takes from a host"), std::string::npos);
   EXPECT_TRUE(HasRow("the signature is N bytes long, more than Thunderbird takes from a host"));
 }

@@ -175,7 +175,7 @@ class Signatures(Scratch):
             with self.subTest(name):
                 answer = run_host(frame(dict(request, store=store)), self.home)[1][0]
                 if allowed is None:
-                    self.assertEqual(answer, {"none": True})
+                    self.assertEqual(answer, {"none": True, "rule": 3})
                     continue
                 self.assertIn("text", answer, answer)
                 lines = answer["text"].split("\n")
@@ -188,6 +188,14 @@ class Signatures(Scratch):
                 status, printed, _ = self.print_text(store, *arguments)
                 self.assertEqual(status, 0)
                 self.assertIn(printed.split("\n")[2], allowed)
+
+    def test_the_rule_alone_draws_nothing(self):
+        store = self.write_store(self.tagged_store("to:*@work.example = #work\n"))
+        answers = run_host(frame({"store": store, "to": ["a@work.example"], "draw": False}) +
+                           frame({"store": store, "to": ["x@y.example"], "draw": False}),
+                           self.home)[1]
+        self.assertEqual(answers, [{"rule": 1}, {"rule": None}])
+        self.assertFalse(os.path.exists(store + ".seen"))
 
     def test_a_broken_rule_is_an_error_that_names_its_line(self):
         store = self.write_store(self.tagged_store("to:*@work.example #work\n"))
@@ -212,13 +220,13 @@ class Signatures(Scratch):
     def test_the_home_store_for_a_null_store(self):
         self.write_store(store_text(["Only one\n"]), folder="home/.plumo")
         answer = run_host(frame({"store": None}), self.home)[1][0]
-        self.assertEqual(answer, {"text": "-- \nJane Doe\nOnly one\n"})
+        self.assertEqual(answer, {"text": "-- \nJane Doe\nOnly one\n", "rule": None})
 
     def test_line_ends_and_bytes_as_utf8(self):
         store = self.write_store(
             b"[Header]\r\n-- \r\nJ\xc3\xbcrgen\r\n;\r\n\r\n[Body]\r\n;\r\n\x93Caf\xe9\x94 \x81\r\n;\r\n")
         answer = run_host(frame({"store": store}), self.home)[1][0]
-        self.assertEqual(answer, {"text": "-- \nJürgen\n“Café” \u0081\n"})
+        self.assertEqual(answer, {"text": "-- \nJürgen\n“Café” \u0081\n", "rule": None})
 
     def test_writes_nothing_but_the_rounds_state_file(self):
         text = store_text(["One\n", "Two\n"]).replace("[Files]\n", "[Files]\nRev=1\nSig2File=news.txt\n")

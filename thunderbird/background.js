@@ -90,11 +90,21 @@ async function freshSignature(state, details, onlyWhenChanged) {
   if (onlyWhenChanged && state.request && plumoRequest.sameContext(state.request, current.request)) {
     return null;
   }
+  // At send the signature the user saw stays unless the rule that applies has changed:
+  // the host is asked for the rule alone first, which spends no entry.
+  if (onlyWhenChanged && state.request && state.rule !== undefined) {
+    const look = await ask({ ...current.request, draw: false });
+    if (!look || look.rule === state.rule) {
+      state.request = current.request;
+      return null;
+    }
+  }
   const answer = await ask(current.request);
   if (!answer) {
     return null;
   }
   state.request = current.request;
+  state.rule = answer.rule;
   return rewritten(details, state, answer, current.settings);
 }
 

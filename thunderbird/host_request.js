@@ -39,14 +39,23 @@
     return JSON.stringify(a) === JSON.stringify(b);
   }
 
-  // The answer as {text}, {text: null} for "none", or {error}; anything else is an
-  // error too, so that a broken host is reported rather than taken for no signature.
+  // The number of the rule that applied, or null when none did.
+  function ruleOf(answer) {
+    return Number.isInteger(answer.rule) ? answer.rule : null;
+  }
+
+  // The answer as {text, rule}, {text: null, rule} for "none", {rule} alone for a
+  // request that asked for no draw, or {error}; anything else is an error too, so that
+  // a broken host is reported rather than taken for no signature.
   function readAnswer(answer) {
     if (answer && typeof answer.text === "string") {
-      return { text: answer.text };
+      return { text: answer.text, rule: ruleOf(answer) };
     }
     if (answer && answer.none === true) {
-      return { text: null };
+      return { text: null, rule: ruleOf(answer) };
+    }
+    if (answer && answer.error === undefined && "rule" in answer) {
+      return { rule: ruleOf(answer) };
     }
     if (answer && typeof answer.error === "string") {
       return { error: answer.error };

@@ -60,9 +60,12 @@ test("a changed recipient is another context; the same request is not", () => {
 
 test("the host's answers", () => {
   const table = [
-    [{ text: "-- \nAda\n" }, { text: "-- \nAda\n" }],
-    [{ text: "" }, { text: "" }],
-    [{ none: true }, { text: null }],
+    [{ text: "-- \nAda\n", rule: 2 }, { text: "-- \nAda\n", rule: 2 }],
+    [{ text: "", rule: null }, { text: "", rule: null }],
+    [{ text: "x" }, { text: "x", rule: null }],
+    [{ none: true, rule: 3 }, { text: null, rule: 3 }],
+    [{ rule: 1 }, { rule: 1 }],
+    [{ rule: null }, { rule: null }],
     [{ error: "store not found" }, { error: "store not found" }],
     [{ none: false }, { error: 'the host gave no signature: {"none":false}' }],
     [{ text: 3 }, { error: 'the host gave no signature: {"text":3}' }],
