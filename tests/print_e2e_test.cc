@@ -63,9 +63,13 @@ TEST_F(PrintEndToEnd, PrintsTheSignatureTheRulesChooseAndWritesNoFile) {
     EXPECT_EQ(run.standard_error, "");
     EXPECT_TRUE(c.printed.count(run.standard_output)) << run.standard_output;
   }
-  std::set<std::string> after = before;
-  after.insert({"Plumo.ini.seen", "Plumo.ini.lock"});  // the round kept, and its lock
-  EXPECT_EQ(NamesIn(dir.path()), after) << "no signature file, no Plumo.tmp";
+  // The round kept, and on Linux the lock file of its lock (Windows locks by name).
+  std::set<std::string> added;
+  for (const std::string& name : NamesIn(dir.path())) {
+    if (!before.count(name)) added.insert(name);
+  }
+  added.erase("Plumo.ini.lock");
+  EXPECT_EQ(added, std::set<std::string>{"Plumo.ini.seen"}) << "no signature file, no Plumo.tmp";
   EXPECT_TRUE(ClientNeverStarted());
 }
 
