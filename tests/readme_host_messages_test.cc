@@ -50,8 +50,9 @@ TEST(ReadmeHostMessagesTest, EveryMessageHasItsRow) {
            RequestErrorOf(R"({"store":"\u0000"})"),
        }) {
     std::string row = message;
-    for (const auto& [sample, name] :
-         {std::pair<std::string, std::string>{"90001", "N"}, {"65536", "M"}}) {
+    for (const auto& [sample, name] : {std::pair<std::string, std::string>{"90001", "N"},
+                                       {"65536", "M"},
+                                       {std::string(kHomeStore), "HOME_STORE"}}) {
       if (const size_t at = row.find(sample); at != std::string::npos) {
         row.replace(at, sample.size(), name);
       }
