@@ -30,6 +30,7 @@ std::string AsReadme(std::string text) {
       {"90001", "N"},
       {"90002", "M"},
       {"90003", "K"},
+      {"0x1F", "0xHH"},
       // The README shows the default support address.
       {std::string(kSupportAddress), "help@plumo.example"},
   };
@@ -150,6 +151,9 @@ TEST(ReadmeMessagesTest, EditorMessages) {
       InputChanged(),
       InputRefused("FILE", "REFUSAL"),
       InputWarning("FILE", cut),
+      InputWarning("FILE", ImportedUtf8IntoCodePage()),
+      InputWarning("FILE", ImportedCodePageIntoUtf8()),
+      UnknownKey("KEY"),
       ValueRefused("KEY"),
       KeyRefused("KEY"),
       ValueChangedByReading("KEY"),
@@ -191,9 +195,14 @@ TEST(ReadmeMessagesTest, EditorReasonsAndRefusals) {
     EXPECT_TRUE(InOneRow({"| " + reason + " |"}));
   }
   ExpectRows({
-      message::NoLines(), message::LineIsSeparator(kN, false), message::LineHoldsEndOfText(kN),
+      message::NoLines(),
+      message::LineIsSeparator(kN, false),
+      message::LineHoldsEndOfText(kN),
       message::LineTooLong(kN, kLongestInputLine),
       message::EntryTooLarge(size_t{1} << 20),  // import's limit
+      message::NotTextControlByte(0, kN),
+      message::NotTextControlByte(0x1F, kN),
+      message::NotTextByteOrderMark(),
   });
 }
 
