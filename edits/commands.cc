@@ -563,7 +563,15 @@ std::optional<EditFailure> Set(CommandContext& context, const EditRequest& reque
           WriteProfileString(context.platform, context.store, kFilesSection, key, request.value)) {
     return message::WriteFailed(context.store, code);
   }
-  if (!IsFilesKey(key)) context.console.WriteError(message::UnknownKey(key));
+  if (!IsFilesKey(key)) {
+    context.console.WriteError(message::UnknownKey(key));
+    return std::nullopt;
+  }
+  // What plumo would meet with the new value, said now rather than first by check.
+  CheckSetting(context.platform, context.store, StoreDirectory(context), key,
+               [&](const Problem& problem) {
+                 context.console.WriteError(message::SettingWarning(problem.what));
+               });
   return std::nullopt;
 }
 

@@ -330,6 +330,10 @@ std::string UnknownKey(std::string_view key) {
          "the same.\n";
 }
 
+std::string SettingWarning(const std::string& finding) {
+  return Prefix() + "warning: " + finding + ".\n";
+}
+
 std::string PageCannotShowSetting(std::string_view key) {
   return std::string(key) +
          " holds bytes that are not UTF-8, which this page cannot show as they are; saving it "

@@ -115,6 +115,8 @@ std::string PageCannotShowEntry(int64_t number);
 std::string PageCannotShowHeader();
 std::string KeyNotSet(std::string_view key, const std::string& path);
 std::string UnknownKey(std::string_view key);
+// What check would find in the value just set (a check::Advice's what).
+std::string SettingWarning(const std::string& finding);
 // The page's own refusals of a setting.
 std::string PageCannotShowSetting(std::string_view key);
 std::string PageFlagRefused(std::string_view key);

@@ -154,6 +154,7 @@ TEST(ReadmeMessagesTest, EditorMessages) {
       InputWarning("FILE", ImportedUtf8IntoCodePage()),
       InputWarning("FILE", ImportedCodePageIntoUtf8()),
       UnknownKey("KEY"),
+      SettingWarning("FINDING"),
       ValueRefused("KEY"),
       KeyRefused("KEY"),
       ValueChangedByReading("KEY"),
