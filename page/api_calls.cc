@@ -8,6 +8,7 @@
 #include "edits/entry_page.h"
 #include "edits/entry_text.h"
 #include "edits/input_lines.h"
+#include "edits/text_bytes.h"
 #include "page/captured_command.h"
 #include "page/gui_api.h"
 #include "page/gui_page.h"
@@ -280,6 +281,8 @@ ApiReply Judge(CallScope& scope) {
                             ? TextKind::kHeader
                             : TextKind::kEntry;
   TextVerdict verdict = JudgeLines(lines, 1, kind);
+  // As the change itself would refuse it, before the user saves.
+  if (auto no_text = NoTextWithin(TextField(scope), 0)) verdict.refusal = *no_text;
   return JsonReply(200,
                    {{"refusal", verdict.refusal.value_or("")}, {"warnings", verdict.warnings}});
 }

@@ -406,7 +406,6 @@ TEST_F(GuiApiTest, NulBytesAndFilesThatAreNoTextAreRefused) {
 TEST_F(GuiApiTest, SettingsAreJudgedWhenSaved) {
   console.environment["HOME"] = "/home/user";
   platform.startable = {"mutt"};
-  platform.made_directories.clear();
   const struct {
     std::string key, value;
     int status;
@@ -479,6 +478,8 @@ TEST_F(GuiApiTest, TextAddRefusesIsRefusedWithItsReason) {
   EXPECT_EQ(reply.status, 422);
   EXPECT_NE(json::parse(reply.body)["error"].get<std::string>().find("line 2"), std::string::npos);
   EXPECT_EQ(PostJson("judge", {{"text", std::string(90, 'x')}})["warnings"].size(), 1u);
+  const std::string nul = PostJson("judge", {{"text", std::string("a\0b", 3)}})["refusal"];
+  EXPECT_NE(nul.find("NUL"), std::string::npos) << nul;
 }
 
 TEST_F(GuiApiTest, MalformedRequestsAre400) {
