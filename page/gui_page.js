@@ -26,7 +26,9 @@ async function call(name, body, raw) {
   const response = await fetch("/api/" + name, {
     method: "POST", headers, body: raw ? raw : JSON.stringify(body || {}), cache: "no-store"});
   const type = response.headers.get("Content-Type") || "";
-  const reply = type.startsWith("application/json") ? await response.json() : {text: await response.text()};
+  // Anything but JSON is a file to save, kept as its bytes: read as text, bytes that are
+  // not UTF-8 would become U+FFFD.
+  const reply = type.startsWith("application/json") ? await response.json() : {blob: await response.blob()};
   reply.status = response.status;
   return reply;
 }
@@ -68,24 +70,25 @@ async function listenForChanges() {
 
 // A change, made only to the store as shown; one made against a store changed since is
 // refused by the server, and the page shows the store anew.
-async function change(name, body, raw) {
+async function change(name, body, raw, saved) {
   changing = true;
   const reply = await call(name, raw ? null : Object.assign({identity}, body), raw)
       .finally(() => { changing = false; });
   if (reply.status === 200) {
     identity = reply.identity;
     say(reply.notes ? reply.notes : "Saved.", "note");
+    if (saved) saved(reply);
     await loadStore(true);
     return true;
   }
-  say(reply.error || reply.text, "error");
+  say(reply.error, "error");
   if (reply.stale) await loadStore(true);
   return false;
 }
 
 async function loadStore(quiet) {
   const reply = await call("store");
-  if (reply.status !== 200) { say(reply.error, "error"); return; }
+  if (reply.status !== 200) { say(reply.error, "error"); forgetStore(); return; }
   $("path").textContent = reply.path;
   $("watcher").textContent = reply.watcher_running
       ? "A watcher (plumo --watch) keeps this store's signature files fresh."
@@ -98,9 +101,29 @@ async function loadStore(quiet) {
   buildSettings(reply.setting_rows);
   if (!reply.exists) return;
   $("header").value = reply.header;
-  for (const row of settingRows) $("setting-" + row.key).value = reply.settings[row.key];
+  for (const row of settingRows) setSetting(row, reply.settings[row.key]);
   await loadEntries();
   if (!quiet) say("");
+}
+
+// A store that cannot be read any more leaves nothing of what it was on screen.
+function forgetStore() {
+  $("store").hidden = true;
+  $("entries").replaceChildren();
+  $("counts").textContent = "";
+  $("page-shown").textContent = "";
+  $("header").value = "";
+}
+
+// A flag is a checkbox, stored as 1 or 0.
+function setSetting(row, value) {
+  const input = $("setting-" + row.key);
+  if (row.kind === "flag") input.checked = value === "1"; else input.value = value;
+}
+
+function settingValue(prefix, row) {
+  const input = $(prefix + row.key);
+  return row.kind === "flag" ? (input.checked ? "1" : "0") : input.value;
 }
 
 // The rows of the settings, built once from the server's list: those init takes in
@@ -115,8 +138,17 @@ function buildSettings(rows) {
     save.type = "button";
     save.dataset.key = row.key;
     save.textContent = "Save";
-    save.addEventListener("click", () => change("set", {key: row.key, value: $("setting-" + row.key).value}));
-    item.append(" ", save);
+    const warning = document.createElement("div");
+    warning.id = "setting-" + row.key + "-warning";
+    warning.className = "warning";
+    warning.setAttribute("aria-live", "polite");
+    save.addEventListener("click", async () => {
+      warning.textContent = "";
+      // What plumo would meet with the value saved is said beside it.
+      await change("set", {key: row.key, value: settingValue("setting-", row)}, null,
+                   (reply) => { warning.textContent = reply.notes || ""; });
+    });
+    item.append(" ", save, warning);
     return item;
   }));
 }
@@ -127,7 +159,7 @@ function settingRow(prefix, row) {
   label.htmlFor = prefix + row.key;
   label.textContent = row.label;
   const input = document.createElement("input");
-  input.type = "text";
+  input.type = row.kind === "flag" ? "checkbox" : "text";
   input.id = prefix + row.key;
   item.append(label, input);
   return item;
@@ -215,7 +247,7 @@ function editInPlace(item, entry) {
 
 async function loadEntries() {
   const reply = await call("entries", {first, count: perPage, search: $("search").value});
-  if (reply.status !== 200) { say(reply.error, "error"); return; }
+  if (reply.status !== 200) { say(reply.error, "error"); forgetStore(); return; }
   matches = reply.matches;
   if (first >= matches && first > 0) { first = Math.max(0, matches - perPage); return loadEntries(); }
   $("counts").textContent = reply.entries + " entries; Sigs is " + reply.sigs + ".";
@@ -293,9 +325,8 @@ function wire() {
     if (reply.status !== 200) { say(reply.error, "error"); return; }
     const link = $("export-link");
     if (link.href) URL.revokeObjectURL(link.href);
-    link.href = URL.createObjectURL(new Blob([reply.text], {type: "text/plain"}));
-    link.hidden = false;
-    link.focus();
+    link.href = URL.createObjectURL(reply.blob);
+    link.click();
   });
   $("preview-button").addEventListener("click", showPreview);
   $("check-button").addEventListener("click", async () => {
@@ -305,7 +336,7 @@ function wire() {
   });
   $("create-button").addEventListener("click", async () => {
     const body = {};
-    for (const row of settingRows.filter((row) => row.init)) body[row.init] = $("init-" + row.key).value;
+    for (const row of settingRows.filter((row) => row.init)) body[row.init] = settingValue("init-", row);
     const reply = await call("init", body);
     if (reply.status !== 200) { say(reply.error, "error"); return; }
     say(reply.notes || "The store was created.", "note");

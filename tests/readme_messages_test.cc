@@ -32,6 +32,7 @@ std::string AsReadme(std::string text) {
       {"90001", "N"},
       {"90002", "M"},
       {"90003", "K"},
+      {"0x1F", "0xHH"},
       // The README shows the default support address.
       {std::string(kSupportAddress), "help@plumo.example"},
   };
@@ -189,6 +190,10 @@ TEST(ReadmeMessagesTest, EditorMessages) {
       InputChanged(),
       InputRefused("FILE", "REFUSAL"),
       InputWarning("FILE", cut),
+      InputWarning("FILE", ImportedUtf8IntoCodePage()),
+      InputWarning("FILE", ImportedCodePageIntoUtf8()),
+      UnknownKey("KEY"),
+      SettingWarning("FINDING"),
       ValueRefused("KEY"),
       KeyRefused("KEY"),
       ValueChangedByReading("KEY"),
@@ -246,6 +251,9 @@ TEST(ReadmeMessagesTest, EditorReasonsAndRefusals) {
       "line " + std::to_string(kN) + ": FAULT",  // a rule line, as RuleProblemText says it
       message::RuleLineOpensSection(kN),
       message::RuleLineTooLong(kN, kRuleLineLimit),
+      message::NotTextControlByte(0, kN),
+      message::NotTextControlByte(0x1F, kN),
+      message::NotTextByteOrderMark(),
   });
   // The FAULT of a rule line.
   const std::pair<RuleProblem, const char*> faults[] = {
