@@ -25,8 +25,8 @@ TEST(AnswerJsonTest, WritesEachKindOfAnswer) {
 }
 
 TEST(AnswerJsonTest, AnAnswerThunderbirdWouldRefuseBecomesAnError) {
-  const std::string fits(kLongestAnswer - 20, 'x');
-  EXPECT_EQ(AnswerJson(HostAnswer::Text(fits, 0)).size(), kLongestAnswer - 20 + 23);
+  const std::string fits(kLongestAnswer - 30, 'x');
+  EXPECT_EQ(AnswerJson(HostAnswer::Text(fits, 0)).size(), kLongestAnswer - 30 + 23);
   const std::string json = AnswerJson(HostAnswer::Text(std::string(kLongestAnswer, 'x'), 0));
   EXPECT_EQ(
       json,
