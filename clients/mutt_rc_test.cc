@@ -24,7 +24,9 @@ TEST(MuttRcTest, TheLastSignatureSettingCounts) {
   for (const auto& [rc, value] : kCases) {
     std::optional<MuttSignature> found = ReadMuttSignature(rc);
     ASSERT_EQ(found.has_value(), value.has_value()) << rc;
-    if (found) EXPECT_EQ(found->value, *value) << rc;
+    if (found) {
+      EXPECT_EQ(found->value, *value) << rc;
+    }
   }
 }
 

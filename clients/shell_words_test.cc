@@ -37,7 +37,9 @@ TEST(ShellWordsTest, OnlyPathsThatSurviveBothQuotesAreAccepted) {
   };
   for (const auto& [path, accepted] : kCases) {
     EXPECT_EQ(QuotableForClients(path), accepted) << path;
-    if (accepted) EXPECT_EQ(ShellWords(SingleQuoted(path)), std::vector<std::string>{path});
+    if (accepted) {
+      EXPECT_EQ(ShellWords(SingleQuoted(path)), std::vector<std::string>{path});
+    }
   }
 }
 

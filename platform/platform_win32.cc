@@ -183,14 +183,17 @@ class Win32Platform : public Platform {
   int ListDirectory(const std::string& path, size_t most,
                     std::vector<std::string>* names) override {
     names->clear();
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      return result_code::kAccessDenied;
+    }
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) {
       const DWORD error = GetLastError();
       if (error == ERROR_FILE_NOT_FOUND) return 0;  // an empty root
-      return error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY
-                 ? result_code::kPathNotFound
-                 : CodeForError(error, Operation::kOpen);
+      return error == ERROR_PATH_NOT_FOUND ? result_code::kPathNotFound
+                                           : CodeForError(error, Operation::kOpen);
     }
     do {
       const std::string_view name = found.cFileName;
