@@ -155,6 +155,23 @@ TEST_F(ClientWiringTest, AFailedWriteLeavesTheFileAndNoBackup) {
   EXPECT_EQ(platform.files[kRc], "set realname=Ada\nset signature=~/.old");
 }
 
+// The user's own edit that lands while the click reads the file is not lost.
+TEST_F(ClientWiringTest, AFileChangedWhileItIsReadIsLeftAsItIs) {
+  const FoundClient client = Client();
+  int opens = 0;
+  platform.before_open = [&](const std::string& path) {
+    if (path == kRc && ++opens == 2) platform.files[kRc] += "\nset editor=vi\n";
+  };
+  std::string backup;
+  std::optional<WiringFailure> failure =
+      ApplyWiring(platform, Folders(), StoreFilesOf(platform, kStore), client, kRc, kLine, &backup);
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->kind, WiringFailure::Kind::kStale);
+  EXPECT_EQ(platform.files[kRc], "set realname=Ada\nset signature=~/.old\nset editor=vi\n");
+  EXPECT_EQ(platform.files.count(kRc + ".before-plumo"), 0u);
+  EXPECT_TRUE(platform.replaced.empty());
+}
+
 TEST_F(ClientWiringTest, AercGetsOneCommandInPlaceOfTheAccountsSignatureLines) {
   const std::string conf = "/home/ada/.config/aerc/accounts.conf";
   platform.files[conf] =

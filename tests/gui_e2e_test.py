@@ -527,6 +527,58 @@ class HomeStore(unittest.TestCase):
             self.assertEqual(printed.returncode, 0, printed.stderr)
             self.assertIn("A fresh one", printed.stdout)
 
+    def wired_refusal(self, home):
+        """The mutt card in `home` and what a click on it with the recipe's line gets."""
+        environment = {name: value for name, value in os.environ.items()
+                       if not name.startswith("XDG_")}
+        environment["HOME"] = home
+        server = GuiServer(PROGRAM, home, env=environment)
+        self.addCleanup(server.stop)
+        server.open_session()
+        status, reply = server.call("init", {"mail_client": "true"})
+        self.assertEqual(status, 200, reply)
+        _, found = server.call("mail-clients")
+        cards = [card for card in found["clients"] if card["name"] == "mutt"]
+        self.assertEqual(len(cards), 1, found)
+        line = "set signature=\"plumo --print --store '%s'|\"" % server.store
+        status, reply = server.call("wire-client", {"id": cards[0]["id"],
+                                                    "file": os.path.join(home, ".muttrc"),
+                                                    "line": line})
+        return cards[0], status, reply
+
+    def test_no_click_writes_through_a_link_out_of_home_or_another_users_file(self):
+        home = tempfile.mkdtemp(prefix="plumo-home-")
+        outside = tempfile.mkdtemp(prefix="plumo-outside-")
+        self.addCleanup(shutil.rmtree, home, True)
+        self.addCleanup(shutil.rmtree, outside, True)
+        target = os.path.join(outside, "muttrc")
+        with open(target, "w") as rc:
+            rc.write("set signature=~/.old\n")
+        os.symlink(target, os.path.join(home, ".muttrc"))
+        card, status, reply = self.wired_refusal(home)
+        self.assertIsNone(card["wire"])
+        self.assertTrue(any("outside your home folder" in step for step in card["steps"]), card)
+        self.assertEqual(status, 422, reply)
+        with open(target) as rc:
+            self.assertEqual(rc.read(), "set signature=~/.old\n")
+        self.assertEqual(os.listdir(outside), ["muttrc"])
+
+    def test_no_click_writes_another_users_file(self):
+        other = make_other_user(self, "plumorc")
+        home = tempfile.mkdtemp(prefix="plumo-home-")
+        self.addCleanup(shutil.rmtree, home, True)
+        muttrc = os.path.join(home, ".muttrc")
+        with open(muttrc, "w") as rc:
+            rc.write("set signature=~/.old\n")
+        shutil.chown(muttrc, user=other)
+        card, status, reply = self.wired_refusal(home)
+        self.assertIsNone(card["wire"])
+        self.assertTrue(any("another user" in step for step in card["steps"]), card)
+        self.assertEqual(status, 422, reply)
+        with open(muttrc) as rc:
+            self.assertEqual(rc.read(), "set signature=~/.old\n")
+        self.assertFalse(os.path.exists(muttrc + ".before-plumo"))
+
 
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv.pop(1))
