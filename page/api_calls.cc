@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <optional>
 
+#include "clients/client_cards.h"
+#include "clients/client_detection.h"
+#include "clients/client_wiring.h"
 #include "edits/commands.h"
 #include "edits/entry_page.h"
 #include "edits/entry_text.h"
@@ -222,6 +225,18 @@ json SettingRows() {
   return rows;
 }
 
+// What a new store made by the page holds where the page names nothing: a signature file
+// beside the store, which every mail client can be pointed at, and the system's second
+// file (Linux's /dev/null), so that nothing is printed on a terminal.
+std::string NewSigFile(CallScope& scope) {
+  const char separator = scope.platform.PathSeparator();
+  std::string store = scope.store;
+  if (!scope.platform.IsAbsolute(store)) {
+    store = JoinPath(scope.platform.WorkingDirectory().value_or(""), store, separator);
+  }
+  return JoinPath(DirectoryOf(store, separator), "signature.txt", separator);
+}
+
 ApiReply Store(CallScope& scope) {
   json reply;
   reply["path"] = scope.store;
@@ -230,7 +245,11 @@ ApiReply Store(CallScope& scope) {
   reply["watcher_running"] = scope.platform.WatcherRuns(scope.store);
   reply["setting_rows"] = SettingRows();
   reply["line_limit"] = kSignatureLineLimit;
-  if (!reply["exists"]) return JsonReply(200, reply);
+  if (!reply["exists"]) {
+    reply["defaults"] = {{"sig_file", NewSigFile(scope)},
+                         {"sig2_file", scope.console.NewStoreDefaults().sig2_file}};
+    return JsonReply(200, reply);
+  }
   EditRequest edit;
   CommandOutcome header = Run(scope, command::Header, edit, {"", true, std::nullopt});
   if (header.failure) return ErrorReply(422, header.failure->text);
@@ -410,6 +429,7 @@ ApiReply Init(CallScope& scope) {
   EditRequest edit;
   edit.mail_client = ExpandHome(scope, scope.body.value("mail_client", std::string()));
   edit.sig_file = ExpandHome(scope, scope.body.value("sig_file", std::string()));
+  if (edit.sig_file.empty()) edit.sig_file = NewSigFile(scope);
   // An empty field, or none, is the system's default.
   if (std::string sig2_file = scope.body.value("sig2_file", std::string()); !sig2_file.empty()) {
     edit.sig2_file = ExpandHome(scope, sig2_file);
@@ -419,6 +439,56 @@ ApiReply Init(CallScope& scope) {
   if (outcome.failure) return ErrorReply(422, outcome.failure->text);
   return JsonReply(
       200, {{"identity", StoreIdentityOf(scope.platform, scope.store)}, {"notes", outcome.notes}});
+}
+
+json CardJson(const ClientCard& card) {
+  json wire = nullptr;
+  if (card.wire) {
+    wire = {{"file", card.wire->file},
+            {"line", card.wire->line},
+            {"replaces", card.wire->replaces},
+            {"backup", card.wire->backup}};
+  }
+  return {{"id", card.id},
+          {"name", card.name},
+          {"account", card.account},
+          {"reads", card.reads ? json(*card.reads) : json(nullptr)},
+          {"state", StateName(card.state)},
+          {"summary", card.summary},
+          {"steps", card.steps},
+          {"separator", card.separator},
+          {"wire", wire}};
+}
+
+// Reads the clients' files only; slow on a cold disk, so it is the readers' work.
+ApiReply MailClients(CallScope& scope) {
+  const UserFolders folders = UserFoldersOf(scope.console, scope.platform);
+  const StoreFiles store = StoreFilesOf(scope.platform, scope.store);
+  json clients = json::array();
+  for (const FoundClient& client : DetectMailClients(scope.platform, folders)) {
+    clients.push_back(CardJson(CardOf(scope.platform, folders, store, client)));
+  }
+  return JsonReply(200, {{"clients", clients}});
+}
+
+// The click on a card: made only as the user saw it, the file and the line confirmed.
+ApiReply WireClient(CallScope& scope) {
+  const std::string id = scope.body.at("id").get<std::string>();
+  const std::string file = scope.body.at("file").get<std::string>();
+  const std::string line = scope.body.at("line").get<std::string>();
+  const UserFolders folders = UserFoldersOf(scope.console, scope.platform);
+  const StoreFiles store = StoreFilesOf(scope.platform, scope.store);
+  for (const FoundClient& client : DetectMailClients(scope.platform, folders)) {
+    if (client.id != id) continue;
+    std::string backup;
+    std::optional<WiringFailure> failure =
+        ApplyWiring(scope.platform, folders, store, client, file, line, &backup);
+    if (!failure) return JsonReply(200, {{"done", true}, {"backup", backup}});
+    const bool stale = failure->kind == WiringFailure::Kind::kStale;
+    return JsonReply(stale ? 409 : 422, {{"error", failure->text}, {"stale", stale}});
+  }
+  return JsonReply(409, {{"error", "That mail client's settings are no longer found: look again."},
+                         {"stale", true}});
 }
 
 using enum ApiWork;
@@ -448,6 +518,8 @@ constexpr ApiCall kCalls[] = {
     {"POST", "/api/set-rules", kToken, kChange, kLargestJson, true, true, SetRules},
     {"POST", "/api/import", kToken, kChange, kLargestUpload, false, true, Import},
     {"POST", "/api/init", kToken, kChange, kLargestJson, true, true, Init},
+    {"POST", "/api/mail-clients", kToken, kRead, kLargestJson, true, false, MailClients},
+    {"POST", "/api/wire-client", kToken, kChange, kLargestJson, true, true, WireClient},
 };
 
 }  // namespace

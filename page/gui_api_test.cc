@@ -79,7 +79,7 @@ TEST_F(GuiApiTest, AForeignOriginIsRefused) {
 TEST_F(GuiApiTest, EveryCallNeedsTheToken) {
   for (const std::string name :
        {"store", "entries", "add", "replace", "remove", "header", "set", "import", "export",
-        "preview", "check", "init", "judge", "rules", "set-rules"}) {
+        "preview", "check", "init", "judge", "rules", "set-rules", "mail-clients", "wire-client"}) {
     EXPECT_EQ(Post(name, json::object(), "").status, 403) << name;
     EXPECT_EQ(Post(name, json::object(), "the-tokeN").status, 403) << name;
   }
@@ -136,7 +136,9 @@ TEST_F(GuiApiTest, StoreWorkIsToldFromWhatNeedsNoStore) {
                {"POST", "/api/entries", ApiWork::kRead},
                {"POST", "/api/add", ApiWork::kChange},
                {"POST", "/api/import", ApiWork::kChange},
-               {"POST", "/api/init", ApiWork::kChange}};
+               {"POST", "/api/init", ApiWork::kChange},
+               {"POST", "/api/mail-clients", ApiWork::kRead},
+               {"POST", "/api/wire-client", ApiWork::kChange}};
   for (const auto& [method, target, work] : kWork) {
     EXPECT_EQ(GuiApi::WorkOf({method, target, kHost, "", kToken, "", ""}), work) << target;
   }
@@ -547,24 +549,97 @@ TEST_F(GuiApiTest, AMissingStoreIsCreatedAsInitCreatesIt) {
   EXPECT_EQ(post("init", json::object()).status, 422);
 }
 
-// The page's first start makes the store that init makes on this system.
+// The page's first start makes the store that init makes on this system, with a
+// signature file beside it, which it names before the store is made.
 TEST_F(GuiApiTest, InitTakesTheSystemsDefaults) {
   const std::string store = "/home/user/.plumo/Plumo.ini";
   platform.home_store = store;
   console.store_defaults = {true, "/dev/null"};
   GuiApi home(platform, console, store, 8080, "c", kToken);
+  platform.files.clear();
+  const json shown = json::parse(
+      home.Handle({"POST", "/api/store", kHost, "", kToken, "", "{}"}).body)["defaults"];
+  EXPECT_EQ(shown["sig_file"], "/home/user/.plumo/signature.txt");
+  EXPECT_EQ(shown["sig2_file"], "/dev/null");
   auto init = [&](const json& body) {
     platform.files.clear();
     return home.Handle({"POST", "/api/init", kHost, "", kToken, "", body.dump()}).status;
   };
   ASSERT_EQ(init({{"mail_client", "mutt"}, {"sig2_file", ""}}), 200);
   EXPECT_TRUE(
-      platform.files[store].starts_with("[Files]\nMailClient=mutt\nSigFile=\nSig2File=/dev/null\n"))
+      platform.files[store].starts_with("[Files]\nMailClient=mutt\nSigFile=/home/user/.plumo/"
+                                        "signature.txt\nSig2File=/dev/null\n"))
       << platform.files[store];
+  ASSERT_EQ(init({{"mail_client", "mutt"}, {"sig_file", "/home/user/.signature"}}), 200);
+  EXPECT_NE(platform.files[store].find("\nSigFile=/home/user/.signature\n"), std::string::npos);
   ASSERT_EQ(init({{"mail_client", "mutt"}, {"lf", false}}), 200);
   EXPECT_TRUE(
-      platform.files[store].starts_with("[Files]\r\nMailClient=mutt\r\nSigFile=\r\nSig2File=\r\n"))
+      platform.files[store].starts_with("[Files]\r\nMailClient=mutt\r\nSigFile=/home/user/.plumo/"
+                                        "signature.txt\r\nSig2File=\r\n"))
       << platform.files[store];
+}
+
+// The cards of the clients found in the user's files, against this store, and the click
+// on one: made only as it was shown, and kept in a backup.
+TEST_F(GuiApiTest, MailClientsAreFoundAndMuttIsWiredAsShown) {
+  console.environment["HOME"] = "/home/user";
+  platform.files["/home/user/.thunderbird/profiles.ini"] = "[Profile0]\nPath=p.default\n";
+  platform.files["/home/user/.thunderbird/p.default/prefs.js"] =
+      "user_pref(\"mail.identity.id1.useremail\", \"user@example.org\");\n"
+      "user_pref(\"mail.identity.id1.attach_signature\", true);\n"
+      "user_pref(\"mail.identity.id1.sig_file\", \"/home/user/sig.txt\");\n";
+  const std::string rc = "set realname=User\n";
+  platform.files["/home/user/.muttrc"] = rc;
+  const json clients = PostJson("mail-clients")["clients"];
+  ASSERT_EQ(clients.size(), 2u) << clients.dump();
+  EXPECT_EQ(clients[0]["name"], "Thunderbird");
+  EXPECT_EQ(clients[0]["account"], "user@example.org");
+  EXPECT_EQ(clients[0]["reads"], "/home/user/sig.txt");
+  EXPECT_EQ(clients[0]["state"], "fresh");
+  EXPECT_EQ(clients[0]["summary"], "reads /home/user/sig.txt: Plumo keeps it fresh");
+  EXPECT_TRUE(clients[0]["wire"].is_null());
+  const json& mutt = clients[1];
+  EXPECT_EQ(mutt["name"], "mutt");
+  EXPECT_EQ(mutt["state"], "none");
+  EXPECT_TRUE(mutt["reads"].is_null());
+  EXPECT_FALSE(mutt["separator"].get<std::string>().empty());
+  const std::string line = "set signature=\"plumo --print --store '" + kPath + "'|\"";
+  EXPECT_EQ(mutt["wire"]["file"], "/home/user/.muttrc");
+  EXPECT_EQ(mutt["wire"]["line"], line);
+  EXPECT_EQ(mutt["wire"]["backup"], "/home/user/.muttrc.before-plumo");
+
+  json click = {{"id", mutt["id"]}, {"file", mutt["wire"]["file"]}, {"line", line + " "}};
+  EXPECT_EQ(Post("wire-client", click).status, 409);
+  click["id"] = "mutt:/home/user/.bashrc";
+  EXPECT_EQ(Post("wire-client", click).status, 409);
+  EXPECT_EQ(platform.files["/home/user/.muttrc"], rc);
+  click = {{"id", mutt["id"]}, {"file", mutt["wire"]["file"]}, {"line", line}};
+  const json done = PostJson("wire-client", click);
+  EXPECT_EQ(done["done"], true);
+  EXPECT_EQ(done["backup"], "/home/user/.muttrc.before-plumo");
+  EXPECT_EQ(platform.files["/home/user/.muttrc"], rc + line + "\n");
+  EXPECT_EQ(platform.files["/home/user/.muttrc.before-plumo"], rc);
+  EXPECT_EQ(PostJson("mail-clients")["clients"][1]["state"], "fresh");
+  EXPECT_EQ(Post("wire-client", click).status, 422);  // nothing left to do
+  EXPECT_EQ(Post("wire-client", {{"id", mutt["id"]}}).status, 400);
+}
+
+// Thunderbird's prefs.js is Thunderbird's: it is never written, whatever the page asks.
+TEST_F(GuiApiTest, NoClickWritesThunderbirdsSettings) {
+  console.environment["HOME"] = "/home/user";
+  platform.files["/home/user/.thunderbird/profiles.ini"] = "[Profile0]\nPath=p\n";
+  const std::string prefs = "user_pref(\"mail.identity.id1.useremail\", \"u@example.org\");\n";
+  platform.files["/home/user/.thunderbird/p/prefs.js"] = prefs;
+  const json card = PostJson("mail-clients")["clients"][0];
+  EXPECT_EQ(card["state"], "none");
+  EXPECT_TRUE(card["wire"].is_null());
+  EXPECT_FALSE(card["steps"].empty());
+  ApiReply reply = Post("wire-client", {{"id", card["id"]},
+                                        {"file", "/home/user/.thunderbird/p/prefs.js"},
+                                        {"line", "user_pref(\"x\", 1);"}});
+  EXPECT_EQ(reply.status, 422);
+  EXPECT_EQ(platform.files["/home/user/.thunderbird/p/prefs.js"], prefs);
+  EXPECT_TRUE(platform.created_beside.empty());
 }
 
 }  // namespace

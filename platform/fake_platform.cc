@@ -356,6 +356,44 @@ int FakePlatform::AddName(const std::string& path, const std::string& new_name) 
   return 0;
 }
 
+int FakePlatform::ListDirectory(const std::string& path, size_t most,
+                                std::vector<std::string>* names) {
+  std::string directory = FinalTarget(path);
+  while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
+  if (files.count(directory) || devices.count(directory)) return result_code::kAccessDenied;
+  if (!DirectoryExists(directory)) return result_code::kPathNotFound;
+  std::set<std::string> found;
+  const std::string inside = directory == "/" ? directory : directory + "/";
+  auto collect = [&](const auto& held) {
+    for (auto it = held.lower_bound(inside); it != held.end(); ++it) {
+      const std::string& name = NameOf(*it);
+      if (!name.starts_with(inside)) break;
+      const std::string rest = name.substr(inside.size());
+      if (!rest.empty()) found.insert(rest.substr(0, rest.find('/')));
+    }
+  };
+  collect(files);
+  collect(directories);
+  collect(links);
+  collect(devices);
+  names->clear();
+  for (const std::string& name : found) {
+    if (names->size() == most) break;
+    names->push_back(name);
+  }
+  return 0;
+}
+
+std::optional<std::string> FakePlatform::ResolvedPath(const std::string& path) {
+  const std::string target = FinalTarget(path);
+  if (files.count(target) || devices.count(target) || DirectoryExists(target)) return target;
+  return std::nullopt;
+}
+
+bool FakePlatform::OwnedByThisUser(const std::string& path) {
+  return ResolvedPath(path) && foreign_owned.count(FinalTarget(path)) == 0;
+}
+
 namespace {
 
 class FakeLock final : public WriterLock {

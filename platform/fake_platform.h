@@ -37,6 +37,8 @@ class FakePlatform : public Platform {
   std::set<std::string> devices;
   // Files without any write permission, which CreateBeside refuses with 5.
   std::set<std::string> write_protected;
+  // Final targets that belong to another user, for OwnedByThisUser.
+  std::set<std::string> foreign_owned;
   // Identities by final target; any other file has one of its own, from its name.
   std::map<std::string, FileIdentity> identities;
 
@@ -179,6 +181,11 @@ class FakePlatform : public Platform {
     directories.insert(path);
     return 0;
   }
+  // The names under `path` of `files`, `directories`, `links` and `devices`.
+  int ListDirectory(const std::string& path, size_t most, std::vector<std::string>* names) override;
+  // The final target, when it is a file or a directory that exists.
+  std::optional<std::string> ResolvedPath(const std::string& path) override;
+  bool OwnedByThisUser(const std::string& path) override;
   std::unique_ptr<WriterLock> TryLockWriters(const std::string& path, int* code) override;
   void Pause(int milliseconds) override { pauses += milliseconds; }
   std::unique_ptr<RoundLock> TryLockRound(const std::string& path, int milliseconds,

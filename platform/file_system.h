@@ -182,6 +182,18 @@ class FileSystem {
   // Creates the directory `path`, for its owner alone where the system has owners.
   // Returns 0, also when it exists already, or the code of the failure.
   virtual int MakeDirectory(const std::string& path) = 0;
+  // Up to `most` names of what the directory `path` (its links followed) holds, without
+  // "." and "..", in no particular order. Returns 0, or a result code: 2 or 3 when it does
+  // not exist, 5 for no permission or what is no directory.
+  virtual int ListDirectory(const std::string& path, size_t most,
+                            std::vector<std::string>* names) = 0;
+  // The absolute name of the file or directory `path` leads to, every symbolic link on
+  // the way resolved; nullopt when it leads to none or cannot be examined.
+  virtual std::optional<std::string> ResolvedPath(const std::string& path) = 0;
+  // Whether the file `path` leads to (its links followed) belongs to the user this
+  // program runs as: the effective user (POSIX), the process token's user (Windows).
+  // False when there is none or its owner cannot be told.
+  virtual bool OwnedByThisUser(const std::string& path) = 0;
 };
 
 // Whether `a` and `b` lead to one existing file, by any name or link.

@@ -51,6 +51,14 @@ class FileSystemForwarding : public Interface {
   }
   void Remove(const std::string& path) override { files_.Remove(path); }
   int MakeDirectory(const std::string& path) override { return files_.MakeDirectory(path); }
+  int ListDirectory(const std::string& path, size_t most,
+                    std::vector<std::string>* names) override {
+    return files_.ListDirectory(path, most, names);
+  }
+  std::optional<std::string> ResolvedPath(const std::string& path) override {
+    return files_.ResolvedPath(path);
+  }
+  bool OwnedByThisUser(const std::string& path) override { return files_.OwnedByThisUser(path); }
 
  private:
   FileSystem& files_;

@@ -7,6 +7,7 @@
 // (private_file_posix.cc) and the owner of a loopback peer (loopback_peer_posix.cc). Starting
 // programs and dialogs are in launch_posix.cc.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -102,6 +103,38 @@ class PosixPlatform : public Platform {
     struct stat info;
     if (stat(path.c_str(), &info) != 0) return std::nullopt;
     return IdentityFrom(info);
+  }
+
+  int ListDirectory(const std::string& path, size_t most,
+                    std::vector<std::string>* names) override {
+    names->clear();
+    DIR* directory = opendir(path.c_str());
+    if (!directory) {
+      if (errno == ENOENT) return result_code::kFileNotFound;
+      return errno == ENOTDIR || errno == EACCES ? result_code::kAccessDenied
+                                                 : result_code::kGeneralFailure;
+    }
+    while (names->size() < most) {
+      const dirent* entry = readdir(directory);
+      if (!entry) break;
+      const std::string_view name = entry->d_name;
+      if (name != "." && name != "..") names->emplace_back(name);
+    }
+    closedir(directory);
+    return 0;
+  }
+
+  std::optional<std::string> ResolvedPath(const std::string& path) override {
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (!resolved) return std::nullopt;
+    std::string name(resolved);
+    free(resolved);
+    return name;
+  }
+
+  bool OwnedByThisUser(const std::string& path) override {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && info.st_uid == geteuid();
   }
 
   std::unique_ptr<WriterLock> TryLockWriters(const std::string& path, int* code) override {

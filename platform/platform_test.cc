@@ -155,6 +155,32 @@ TYPED_TEST(PlatformTest, OrdinaryFileIsAFileThere) {
   EXPECT_EQ(this->platform().KindOf(this->Path("missing")), FileSystem::Kind::kNothing);
 }
 
+TYPED_TEST(PlatformTest, ADirectoryListsWhatItHoldsUpToTheMostAsked) {
+  this->files.Write("file", "");
+  this->files.MakeDirectory("sub");
+  this->files.Write("sub/inner", "");
+  std::vector<std::string> names;
+  ASSERT_EQ(this->platform().ListDirectory(this->Path(""), 10, &names), 0);
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
+            (std::set<std::string>{"file", "sub"}));
+  ASSERT_EQ(this->platform().ListDirectory(this->Path(""), 1, &names), 0);
+  EXPECT_EQ(names.size(), 1u);
+  EXPECT_NE(this->platform().ListDirectory(this->Path("missing"), 10, &names), 0);
+  EXPECT_EQ(this->platform().ListDirectory(this->Path("file"), 10, &names), 5);
+}
+
+TYPED_TEST(PlatformTest, AResolvedPathIsTheFileItselfAndOwnedByThisUser) {
+  this->files.Write("file", "");
+  this->files.MakeDirectory("sub");
+  std::optional<std::string> file = this->platform().ResolvedPath(this->Path("file"));
+  ASSERT_TRUE(file);
+  EXPECT_TRUE(this->platform().IsAbsolute(*file));
+  EXPECT_TRUE(NameOneFile(this->platform(), *file, this->Path("file")));
+  EXPECT_FALSE(this->platform().ResolvedPath(this->Path("missing")));
+  EXPECT_TRUE(this->platform().OwnedByThisUser(this->Path("file")));
+  EXPECT_FALSE(this->platform().OwnedByThisUser(this->Path("missing")));
+}
+
 TYPED_TEST(PlatformTest, ReplaceTakesThePlaceInOneStepAndLeavesNothingBeside) {
   for (Placement placement :
        {Placement::kBesideTarget, Placement::kBesideTargetOrInPlace, Placement::kBesideName}) {

@@ -3,7 +3,8 @@
 // each in a file of its own: files and their result codes (file_win32.cc), replacement
 // (replacement_win32.cc), the writers' lock (writers_lock_win32.cc) on a named mutex
 // (named_mutex_win32.cc), the watcher (watcher_win32.cc), Ctrl+C and Ctrl+Break
-// (shutdown_handling_win32.cc), the private file (private_file_win32.cc), the
+// (shutdown_handling_win32.cc), the private file (private_file_win32.cc), owners and final
+// names of files (file_owner_win32.cc), the
 // message box (message_box_win32.cc) and the owner of a loopback peer
 // (loopback_peer_win32.cc).
 
@@ -21,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_owner_win32.h"
 #include "platform/file_win32.h"
 #include "platform/launch_plan.h"
 #include "platform/loopback_peer_win32.h"
@@ -177,6 +179,35 @@ class Win32Platform : public Platform {
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) || IsDeviceName(path)) return Kind::kOther;
     return Kind::kOrdinaryFile;
   }
+
+  int ListDirectory(const std::string& path, size_t most,
+                    std::vector<std::string>* names) override {
+    names->clear();
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      return result_code::kAccessDenied;
+    }
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_FILE_NOT_FOUND) return 0;  // an empty root
+      return error == ERROR_PATH_NOT_FOUND ? result_code::kPathNotFound
+                                           : CodeForError(error, Operation::kOpen);
+    }
+    do {
+      const std::string_view name = found.cFileName;
+      if (name != "." && name != "..") names->emplace_back(name);
+    } while (names->size() < most && FindNextFileA(search, &found));
+    FindClose(search);
+    return 0;
+  }
+
+  std::optional<std::string> ResolvedPath(const std::string& path) override {
+    return Win32ResolvedPath(path);
+  }
+
+  bool OwnedByThisUser(const std::string& path) override { return Win32OwnedByThisUser(path); }
 
   std::unique_ptr<WriterLock> TryLockWriters(const std::string& path, int* code) override {
     return TryLockWritersOf(path, code);

@@ -473,6 +473,132 @@ class HomeStore(unittest.TestCase):
         self.assertIn(b"\nSig2File=/dev/null\n", text)
         self.assertEqual(os.stat(os.path.dirname(server.store)).st_mode & 0o777, 0o700)
 
+    def test_a_first_start_finds_thunderbird_and_mutt_and_the_click_wires_mutt(self):
+        # A blank in the home folder's name, which the line must quote for sh.
+        home = tempfile.mkdtemp(prefix="plumo home-")
+        self.addCleanup(shutil.rmtree, home, True)
+        profile = os.path.join(home, ".thunderbird", "x1.default")
+        os.makedirs(profile)
+        with open(os.path.join(home, ".thunderbird", "profiles.ini"), "w") as ini:
+            ini.write("[Profile0]\nName=default\nIsRelative=1\nPath=x1.default\nDefault=1\n")
+        with open(os.path.join(profile, "prefs.js"), "w") as prefs:
+            prefs.write('user_pref("mail.identity.id1.useremail", "ada@example.org");\n'
+                        'user_pref("mail.identity.id1.attach_signature", false);\n')
+        muttrc = os.path.join(home, ".muttrc")
+        original = "set realname='Ada'\nset signature=~/.old-signature\n"
+        with open(muttrc, "w") as rc:
+            rc.write(original)
+        os.chmod(muttrc, 0o640)
+        environment = {name: value for name, value in os.environ.items()
+                       if not name.startswith("XDG_")}
+        environment["HOME"] = home
+        server = GuiServer(PROGRAM, home, env=environment)
+        self.addCleanup(server.stop)
+        server.open_session()
+        _, store = server.call("store")
+        signature_file = os.path.join(home, ".plumo", "signature.txt")
+        self.assertEqual(store["defaults"]["sig_file"], signature_file)
+        status, reply = server.call("init", {"mail_client": "true"})
+        self.assertEqual(status, 200, reply)
+        _, reply = server.call("store")
+        status, _ = server.call("add", {"text": "A fresh one", "identity": reply["identity"]})
+        self.assertEqual(status, 200)
+
+        status, found = server.call("mail-clients")
+        self.assertEqual(status, 200, found)
+        cards = {card["name"]: card for card in found["clients"]}
+        self.assertEqual(sorted(cards), ["Thunderbird", "mutt"])
+        thunderbird = cards["Thunderbird"]
+        self.assertEqual(thunderbird["account"], "ada@example.org")
+        self.assertEqual(thunderbird["state"], "none")
+        self.assertIsNone(thunderbird["wire"])
+        self.assertTrue(any(signature_file in step for step in thunderbird["steps"]))
+        mutt = cards["mutt"]
+        self.assertEqual(mutt["state"], "other")
+        self.assertEqual(mutt["reads"], os.path.join(home, ".old-signature"))
+        wire = mutt["wire"]
+        self.assertEqual(wire["file"], muttrc)
+        self.assertEqual(wire["line"], "set signature=\"plumo --print --store '%s'|\"" % server.store)
+
+        status, reply = server.call("wire-client", {"id": mutt["id"], "file": wire["file"],
+                                                    "line": wire["line"].replace("print", "prin")})
+        self.assertEqual(status, 409, reply)
+        status, done = server.call("wire-client",
+                                   {"id": mutt["id"], "file": wire["file"], "line": wire["line"]})
+        self.assertEqual(status, 200, done)
+        self.assertEqual(done["backup"], muttrc + ".before-plumo")
+        with open(done["backup"]) as backup:
+            self.assertEqual(backup.read(), original)
+        with open(muttrc) as rc:
+            self.assertEqual(rc.read(), original + wire["line"] + "\n")
+        self.assertEqual(os.stat(muttrc).st_mode & 0o777, 0o640)
+        _, found = server.call("mail-clients")
+        self.assertEqual([c["state"] for c in found["clients"] if c["name"] == "mutt"], ["fresh"])
+        checked = server.edit("--store", server.store, "check")
+        self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
+
+        # The command mutt hands to sh prints the store's signature, its path whole.
+        plumo = os.path.join(os.path.dirname(PROGRAM), "plumo")
+        if os.access(plumo, os.X_OK):
+            command = wire["line"][len('set signature="'):-len('|"')]
+            printed = subprocess.run(
+                ["sh", "-c", command], capture_output=True, text=True,
+                env=dict(environment, PATH=os.path.dirname(PROGRAM) + ":" + os.environ["PATH"]))
+            self.assertEqual(printed.returncode, 0, printed.stderr)
+            self.assertIn("A fresh one", printed.stdout)
+
+    def wired_refusal(self, home):
+        """The mutt card in `home` and what a click on it with the recipe's line gets."""
+        environment = {name: value for name, value in os.environ.items()
+                       if not name.startswith("XDG_")}
+        environment["HOME"] = home
+        server = GuiServer(PROGRAM, home, env=environment)
+        self.addCleanup(server.stop)
+        server.open_session()
+        status, reply = server.call("init", {"mail_client": "true"})
+        self.assertEqual(status, 200, reply)
+        _, found = server.call("mail-clients")
+        cards = [card for card in found["clients"] if card["name"] == "mutt"]
+        self.assertEqual(len(cards), 1, found)
+        line = "set signature=\"plumo --print --store '%s'|\"" % server.store
+        status, reply = server.call("wire-client", {"id": cards[0]["id"],
+                                                    "file": os.path.join(home, ".muttrc"),
+                                                    "line": line})
+        return cards[0], status, reply
+
+    def test_no_click_writes_through_a_link_out_of_home_or_another_users_file(self):
+        home = tempfile.mkdtemp(prefix="plumo-home-")
+        outside = tempfile.mkdtemp(prefix="plumo-outside-")
+        self.addCleanup(shutil.rmtree, home, True)
+        self.addCleanup(shutil.rmtree, outside, True)
+        target = os.path.join(outside, "muttrc")
+        with open(target, "w") as rc:
+            rc.write("set signature=~/.old\n")
+        os.symlink(target, os.path.join(home, ".muttrc"))
+        card, status, reply = self.wired_refusal(home)
+        self.assertIsNone(card["wire"])
+        self.assertTrue(any("outside your home folder" in step for step in card["steps"]), card)
+        self.assertEqual(status, 422, reply)
+        with open(target) as rc:
+            self.assertEqual(rc.read(), "set signature=~/.old\n")
+        self.assertEqual(os.listdir(outside), ["muttrc"])
+
+    def test_no_click_writes_another_users_file(self):
+        other = make_other_user(self, "plumorc")
+        home = tempfile.mkdtemp(prefix="plumo-home-")
+        self.addCleanup(shutil.rmtree, home, True)
+        muttrc = os.path.join(home, ".muttrc")
+        with open(muttrc, "w") as rc:
+            rc.write("set signature=~/.old\n")
+        shutil.chown(muttrc, user=other)
+        card, status, reply = self.wired_refusal(home)
+        self.assertIsNone(card["wire"])
+        self.assertTrue(any("another user" in step for step in card["steps"]), card)
+        self.assertEqual(status, 422, reply)
+        with open(muttrc) as rc:
+            self.assertEqual(rc.read(), "set signature=~/.old\n")
+        self.assertFalse(os.path.exists(muttrc + ".before-plumo"))
+
 
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv.pop(1))
