@@ -82,7 +82,7 @@ class FakePlatform : public Platform {
       std::function<std::optional<int>(FakePlatform&, const std::vector<std::string>& arguments)>;
   std::map<std::string, ProgramRun> programs;
   std::vector<std::vector<std::string>> started_on_own;  // each one's arguments, in order
-  std::string program_folder = "/usr/bin";  // where SiblingProgram looks, among `programs`
+  std::string program_folder = "/usr/bin";    // where SiblingProgram looks, among `programs`
   std::optional<std::string> startup_folder;  // StartupFolder's answer
 
   std::vector<Message> messages;

@@ -79,7 +79,7 @@ struct ChildPlan {
   bool output_to_null;
   bool only_standard_descriptors;
   int descriptor_limit;  // one above the highest descriptor this process can have
-  int error = 0;  // set by the child when nothing could be run
+  int error = 0;         // set by the child when nothing could be run
 };
 
 constexpr size_t kChildStackBytes = 64 * 1024;
@@ -199,7 +199,8 @@ class PosixStartedProgram final : public StartedProgram {
     } while (ended < 0 && errno == EINTR);
     if (ended == pid_) {
       status_ = WIFSIGNALED(status) ? 128 + WTERMSIG(status)
-                                    : WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                : WIFEXITED(status) ? WEXITSTATUS(status)
+                                    : -1;
     } else if (ended < 0) {
       status_ = -1;  // reaped elsewhere
     }

@@ -43,8 +43,7 @@ int WaitForExit(pid_t pid);
 // Platform::StartOnItsOwn: in a session of its own, standard streams on /dev/null, no
 // other descriptor.
 std::unique_ptr<StartedProgram> StartOnItsOwn(const std::string& program,
-                                              const std::vector<std::string>& arguments,
-                                              int* code);
+                                              const std::vector<std::string>& arguments, int* code);
 
 // Starts `name` as the desktop would (see PlanLaunch), in a session of its own with
 // standard input from /dev/null, and does not wait for it. False when nothing started.
