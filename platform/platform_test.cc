@@ -123,7 +123,9 @@ TYPED_TEST(PlatformTest, AFilesWriteIsToldInLocalTime) {
   ASSERT_TRUE(identity);
   const std::string time = this->platform().LocalTimeOf(identity->modified);
   EXPECT_TRUE(std::regex_match(time, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d)"))) << time;
-  if (std::is_same_v<TypeParam, SystemFiles>) EXPECT_GE(time, "2024-") << "a file written now";
+  if (std::is_same_v<TypeParam, SystemFiles>) {
+    EXPECT_GE(time, "2024-") << "a file written now";
+  }
 }
 
 TYPED_TEST(PlatformTest, OpenAndCreateFailuresHaveTheirDosCodes) {
