@@ -14,7 +14,8 @@ std::vector<size_t> Passing(const EntryCatalog& catalog, const EntryFilter& filt
   std::vector<size_t> passing;
   for (size_t i = 0; i < catalog.entries.size(); ++i) {
     const CatalogEntry& entry = catalog.entries[i];
-    if (PassesFilter(filter, entry.tags, CountedLines(catalog.header, entry.lines, rev))) {
+    if (PassesFilter(filter, catalog.TagsOf(entry),
+                     CountedLines(catalog.header, entry.lines, rev))) {
       passing.push_back(i);
     }
   }
@@ -22,6 +23,11 @@ std::vector<size_t> Passing(const EntryCatalog& catalog, const EntryFilter& filt
 }
 
 }  // namespace
+
+const std::vector<std::string>& EntryCatalog::TagsOf(const CatalogEntry& entry) const {
+  static const std::vector<std::string> kNone;
+  return entry.tags == 0 ? kNone : tag_lists[entry.tags - 1];
+}
 
 std::optional<EntryCatalog> ReadEntryCatalog(TextReader& store, int32_t sigs) {
   EntryCatalog catalog;
@@ -32,39 +38,46 @@ std::optional<EntryCatalog> ReadEntryCatalog(TextReader& store, int32_t sigs) {
     return std::nullopt;
   }
   catalog.body = store.Tell();
-  std::optional<CatalogEntry> open;  // none before the first separator
+  bool open = false;  // none before the first separator
+  CatalogEntry entry;
   EntryKey key;
-  std::string line;
+  std::string spill;
   while (!store.AtEnd()) {
-    store.ReadLine(kSignatureLineLimit, &line);
+    const std::string_view line = store.NextLine(kSignatureLineLimit, &spill);
     if (IsSeparator(line)) {
       if (open) {
-        open->key = key.value();
-        open->tags = TagsOfLine(line).value_or(std::vector<std::string>{});
-        catalog.entries.push_back(std::move(*open));
+        entry.key = key.value();
+        // A tag starts with '#': most separators have none, and are not parsed.
+        if (line.find('#') != std::string_view::npos) {
+          std::optional<std::vector<std::string>> tags = TagsOfLine(line);
+          if (tags && !tags->empty()) {
+            catalog.tag_lists.push_back(std::move(*tags));
+            entry.tags = static_cast<uint32_t>(catalog.tag_lists.size());
+          }
+        }
+        catalog.entries.push_back(entry);
       }
-      open.emplace();
-      open->start = store.Tell();
+      open = true;
+      entry = CatalogEntry();
+      entry.start = store.Tell();
       key = EntryKey();
       continue;
     }
     if (open) {
       key.AddLine(line);
-      ++open->lines;
+      if (entry.lines < kManyLines) ++entry.lines;
     }
   }
   store.Close();
   if (catalog.entries.empty()) {
     // Entry 1, up to the end; an empty body gives an empty entry.
     catalog.closed = false;
-    CatalogEntry only;
     if (open) {
-      only = std::move(*open);
-      only.key = key.value();
+      entry.key = key.value();
     } else {
-      only.start = catalog.body;  // no separator at all: nothing to copy
+      entry.start = catalog.body;  // no separator at all: nothing to copy
     }
-    catalog.entries.push_back(std::move(only));
+    catalog.entries.push_back(entry);
     return catalog;
   }
   catalog.entries.resize(

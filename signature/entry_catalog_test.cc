@@ -60,8 +60,8 @@ TEST_F(EntryCatalogTest, HoldsTheEntriesARunDrawsWithTheirKeysTagsAndLines) {
   auto catalog = Catalog(cases[0].store);
   ASSERT_EQ(catalog->entries.size(), 3u);
   EXPECT_EQ(catalog->entries[1].lines, 2);
-  EXPECT_TRUE(catalog->entries[0].tags.empty()) << ";---- carries no tags";
-  EXPECT_EQ(catalog->entries[1].tags, std::vector<std::string>{"work"});
+  EXPECT_TRUE(catalog->TagsOf(catalog->entries[0]).empty()) << ";---- carries no tags";
+  EXPECT_EQ(catalog->TagsOf(catalog->entries[1]), std::vector<std::string>{"work"});
   EXPECT_EQ(catalog->header.total(), 1);
   EXPECT_FALSE(Catalog(cases[2].store)->closed);
   EXPECT_FALSE(Catalog(Lines({"[Header]", "head", ";"})));

@@ -1,67 +1,69 @@
 #include "signature/round_draw.h"
 
 #include <algorithm>
-#include <unordered_set>
+
+#include "signature/key_index.h"
 
 namespace plumo {
 
 namespace {
 
+// What is known of each distinct key, at the place of its first entry.
+enum Mark : uint8_t { kUsed = 1, kMet = 2, kLeaving = 4 };
+
 // The round as far as the store still has its entries, each key once.
 struct Round {
+  explicit Round(const std::vector<uint64_t>& keys) : index(keys), marks(keys.size(), 0) {}
+
+  bool Used(size_t entry) const { return marks[index.FirstOf(entry)] & kUsed; }
+
+  KeyIndex index;
+  std::vector<uint8_t> marks;
   std::vector<uint64_t> order;  // draw order
-  std::unordered_set<uint64_t> used;
 };
 
-std::unordered_set<uint64_t> KeySet(const std::vector<uint64_t>& keys) {
-  std::unordered_set<uint64_t> set;
-  set.reserve(keys.size());
-  set.insert(keys.begin(), keys.end());
-  return set;
-}
-
 Round KnownRound(const std::vector<uint64_t>& seen, const std::vector<uint64_t>& keys) {
-  const std::unordered_set<uint64_t> drawable = KeySet(keys);
-  Round round;
-  round.used.reserve(seen.size());
+  Round round(keys);
+  round.order.reserve(seen.size() + 1);
   for (uint64_t key : seen) {
-    if (drawable.count(key) && round.used.insert(key).second) round.order.push_back(key);
+    const size_t first = round.index.Find(key);
+    if (first == KeyIndex::kNone || round.marks[first] & kUsed) continue;
+    round.marks[first] |= kUsed;
+    round.order.push_back(key);
   }
   return round;
 }
 
 // Each key of `passing` once, the first entry that has it.
-std::vector<size_t> DistinctPassing(const std::vector<uint64_t>& keys,
-                                    const std::vector<size_t>& passing) {
-  std::unordered_set<uint64_t> met;
-  met.reserve(passing.size());
+std::vector<size_t> DistinctPassing(const std::vector<size_t>& passing, Round& round) {
   std::vector<size_t> distinct;
   distinct.reserve(passing.size());
   for (size_t index : passing) {
-    if (met.insert(keys[index]).second) distinct.push_back(index);
+    uint8_t& mark = round.marks[round.index.FirstOf(index)];
+    if (mark & kMet) continue;
+    mark |= kMet;
+    distinct.push_back(index);
   }
   return distinct;
 }
 
 // Ends the round of `passing` in `round`: their keys leave it, the others' stay.
-void EndRoundOf(const std::vector<uint64_t>& keys, const std::vector<size_t>& passing,
-                Round* round) {
-  std::unordered_set<uint64_t> leaving;
-  for (size_t index : passing) leaving.insert(keys[index]);
-  std::erase_if(round->order, [&](uint64_t key) { return leaving.count(key) > 0; });
-  for (uint64_t key : leaving) round->used.erase(key);
+void EndRoundOf(const std::vector<size_t>& passing, Round& round) {
+  for (size_t index : passing) round.marks[round.index.FirstOf(index)] |= kLeaving;
+  std::erase_if(round.order,
+                [&](uint64_t key) { return round.marks[round.index.Find(key)] & kLeaving; });
 }
 
-std::vector<uint64_t> Record(Round round, const std::vector<uint64_t>& keys,
+std::vector<uint64_t> Record(Round& round, const std::vector<uint64_t>& keys,
                              const std::vector<size_t>& passing, size_t drawn) {
   const uint64_t key = keys[drawn];
-  if (round.used.count(key)) {
+  if (round.Used(drawn)) {
     // Drawn for a new round of those that pass; or, where another program gave the same
     // entry meanwhile, given again: it goes last, the others keep their place.
     const bool all_used = std::all_of(passing.begin(), passing.end(),
-                                      [&](size_t index) { return round.used.count(keys[index]); });
+                                      [&](size_t index) { return round.Used(index); });
     if (all_used) {
-      EndRoundOf(keys, passing, &round);
+      EndRoundOf(passing, round);
     } else {
       std::erase(round.order, key);
     }
@@ -75,10 +77,10 @@ std::vector<uint64_t> Record(Round round, const std::vector<uint64_t>& keys,
 RoundDraw DrawInRound(const std::vector<uint64_t>& seen, const std::vector<uint64_t>& keys,
                       const std::vector<size_t>& passing, const DrawBelowBound& draw) {
   Round round = KnownRound(seen, keys);
-  const std::vector<size_t> distinct = DistinctPassing(keys, passing);
+  const std::vector<size_t> distinct = DistinctPassing(passing, round);
   std::vector<size_t> candidates;
   for (size_t index : distinct) {
-    if (!round.used.count(keys[index])) candidates.push_back(index);
+    if (!round.Used(index)) candidates.push_back(index);
   }
   if (candidates.empty()) {
     const bool last_known = !round.order.empty();
@@ -90,14 +92,15 @@ RoundDraw DrawInRound(const std::vector<uint64_t>& seen, const std::vector<uint6
   }
   RoundDraw result;
   result.index = candidates[draw(static_cast<uint32_t>(candidates.size()))];
-  result.seen = Record(std::move(round), keys, passing, result.index);
+  result.seen = Record(round, keys, passing, result.index);
   return result;
 }
 
 std::vector<uint64_t> RecordInRound(const std::vector<uint64_t>& seen,
                                     const std::vector<uint64_t>& keys,
                                     const std::vector<size_t>& passing, size_t drawn) {
-  return Record(KnownRound(seen, keys), keys, passing, drawn);
+  Round round = KnownRound(seen, keys);
+  return Record(round, keys, passing, drawn);
 }
 
 }  // namespace plumo

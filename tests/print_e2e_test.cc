@@ -43,9 +43,10 @@ class PrintEndToEnd : public RotatorEndToEnd {
   }
 };
 
-TEST_F(PrintEndToEnd, PrintsTheSignatureTheRulesChooseAndWritesNoFile) {
+TEST_F(PrintEndToEnd, PrintsTheSignatureTheRulesChooseAndWritesOnlyTheRound) {
   WriteTaggedStore();
-  const std::set<std::string> before = NamesIn(dir.path());
+  std::set<std::string> after = NamesIn(dir.path());
+  after.insert({"Plumo.ini.seen", "Plumo.ini.lock"});
   struct Case {
     std::vector<std::string> arguments;
     std::set<std::string> printed;
@@ -63,7 +64,8 @@ TEST_F(PrintEndToEnd, PrintsTheSignatureTheRulesChooseAndWritesNoFile) {
     EXPECT_EQ(run.standard_error, "");
     EXPECT_TRUE(c.printed.count(run.standard_output)) << run.standard_output;
   }
-  EXPECT_EQ(NamesIn(dir.path()), before) << "no signature file, no Plumo.tmp";
+  EXPECT_EQ(NamesIn(dir.path()), after)
+      << "the round and its lock; no signature file, no Plumo.tmp";
   EXPECT_TRUE(ClientNeverStarted());
 }
 
