@@ -53,9 +53,9 @@ TEST_F(EntryCatalogTest, HoldsTheEntriesARunDrawsWithTheirKeysTagsAndLines) {
     auto catalog = Catalog(c.store, c.sigs);
     auto keys = Keys(c.store, c.sigs);
     ASSERT_TRUE(catalog && keys) << c.name;
+    ASSERT_EQ(catalog->keys.size(), keys->size()) << c.name;
     ASSERT_EQ(catalog->entries.size(), keys->size()) << c.name;
-    for (size_t i = 0; i < keys->size(); ++i)
-      EXPECT_EQ(catalog->entries[i].key, (*keys)[i]) << c.name;
+    for (size_t i = 0; i < keys->size(); ++i) EXPECT_EQ(catalog->keys[i], (*keys)[i]) << c.name;
   }
   auto catalog = Catalog(cases[0].store);
   ASSERT_EQ(catalog->entries.size(), 3u);

@@ -9,13 +9,18 @@ KeyIndex::KeyIndex(const std::vector<uint64_t>& keys) : keys_(&keys) {
   const size_t size = std::bit_ceil(keys.size() * 2 + 2);
   shift_ = 64 - std::countr_zero(size);
   slots_.assign(size, 0);
+  first_.resize(keys.size());
   for (size_t i = 0; i < keys.size(); ++i) {
     for (size_t slot = SlotOf(keys[i]);; slot = (slot + 1) & (size - 1)) {
       if (slots_[slot] == 0) {
         slots_[slot] = static_cast<uint32_t>(i + 1);
+        first_[i] = static_cast<uint32_t>(i);
         break;
       }
-      if (keys[slots_[slot] - 1] == keys[i]) break;
+      if (keys[slots_[slot] - 1] == keys[i]) {
+        first_[i] = slots_[slot] - 1;
+        break;
+      }
     }
   }
 }

@@ -9,6 +9,7 @@ namespace plumo {
 
 // Where each distinct key of a list first occurs: one flat table of 4-byte places,
 // built in one pass, so that a round over a large store costs no allocation per entry.
+// Lists of up to 2^32 - 1 keys.
 // `keys` must outlive it and stay unchanged.
 class KeyIndex {
  public:
@@ -19,13 +20,14 @@ class KeyIndex {
   // The place in `keys` of the first element equal to `key`, or kNone.
   size_t Find(uint64_t key) const;
   // Find(keys[i]), for an element of the list.
-  size_t FirstOf(size_t i) const { return Find((*keys_)[i]); }
+  size_t FirstOf(size_t i) const { return first_[i]; }
 
  private:
   size_t SlotOf(uint64_t key) const;
 
   const std::vector<uint64_t>* keys_;
   std::vector<uint32_t> slots_;  // 0 when empty, else 1 + a place in keys
+  std::vector<uint32_t> first_;  // FirstOf each element
   int shift_ = 64;               // the slot is the top bits of the mixed key
 };
 

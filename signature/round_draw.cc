@@ -9,7 +9,8 @@ namespace plumo {
 namespace {
 
 // What is known of each distinct key, at the place of its first entry.
-enum Mark : uint8_t { kUsed = 1, kMet = 2, kLeaving = 4 };
+// kMet and kPicking mark a key of `passing` met in each of the draw's two passes over it.
+enum Mark : uint8_t { kUsed = 1, kMet = 2, kPicking = 4, kLeaving = 8 };
 
 // The round as far as the store still has its entries, each key once.
 struct Round {
@@ -32,19 +33,6 @@ Round KnownRound(const std::vector<uint64_t>& seen, const std::vector<uint64_t>&
     round.order.push_back(key);
   }
   return round;
-}
-
-// Each key of `passing` once, the first entry that has it.
-std::vector<size_t> DistinctPassing(const std::vector<size_t>& passing, Round& round) {
-  std::vector<size_t> distinct;
-  distinct.reserve(passing.size());
-  for (size_t index : passing) {
-    uint8_t& mark = round.marks[round.index.FirstOf(index)];
-    if (mark & kMet) continue;
-    mark |= kMet;
-    distinct.push_back(index);
-  }
-  return distinct;
 }
 
 // Ends the round of `passing` in `round`: their keys leave it, the others' stay.
@@ -72,26 +60,50 @@ std::vector<uint64_t> Record(Round& round, const std::vector<uint64_t>& keys,
   return std::move(round.order);
 }
 
+// The `wanted`-th of `passing` that is the first of its key there and that `takes`.
+template <typename Takes>
+size_t NthDistinct(const std::vector<size_t>& passing, Round& round, size_t wanted, Takes takes) {
+  for (size_t index : passing) {
+    uint8_t& mark = round.marks[round.index.FirstOf(index)];
+    if (mark & kPicking) continue;
+    mark |= kPicking;
+    if (takes(mark, index) && wanted-- == 0) return index;
+  }
+  return passing.front();  // not reached: `wanted` is below their count
+}
+
 }  // namespace
 
+// The candidates, each key of `passing` once at its first entry there, are counted and
+// then the one drawn is found, so that no list of them is made.
 RoundDraw DrawInRound(const std::vector<uint64_t>& seen, const std::vector<uint64_t>& keys,
                       const std::vector<size_t>& passing, const DrawBelowBound& draw) {
   Round round = KnownRound(seen, keys);
-  const std::vector<size_t> distinct = DistinctPassing(passing, round);
-  std::vector<size_t> candidates;
-  for (size_t index : distinct) {
-    if (!round.Used(index)) candidates.push_back(index);
-  }
-  if (candidates.empty()) {
-    const bool last_known = !round.order.empty();
-    for (size_t index : distinct) {
-      if (distinct.size() == 1 || !last_known || keys[index] != round.order.back()) {
-        candidates.push_back(index);
-      }
-    }
+  size_t distinct = 0;
+  size_t unused = 0;
+  for (size_t index : passing) {
+    uint8_t& mark = round.marks[round.index.FirstOf(index)];
+    if (mark & kMet) continue;
+    mark |= kMet;
+    ++distinct;
+    if (!(mark & kUsed)) ++unused;
   }
   RoundDraw result;
-  result.index = candidates[draw(static_cast<uint32_t>(candidates.size()))];
+  if (unused > 0) {
+    const size_t wanted = draw(static_cast<uint32_t>(unused));
+    result.index =
+        NthDistinct(passing, round, wanted, [](uint8_t mark, size_t) { return !(mark & kUsed); });
+  } else {
+    // All were given: a new round of them, which the entry given last does not open
+    // unless it is the only one.
+    const bool spare_last = distinct > 1 && !round.order.empty() &&
+                            round.marks[round.index.Find(round.order.back())] & kMet;
+    const uint64_t last = spare_last ? round.order.back() : 0;
+    const size_t wanted = draw(static_cast<uint32_t>(distinct - (spare_last ? 1 : 0)));
+    result.index = NthDistinct(passing, round, wanted, [&](uint8_t, size_t index) {
+      return !spare_last || keys[index] != last;
+    });
+  }
   result.seen = Record(round, keys, passing, result.index);
   return result;
 }

@@ -1,5 +1,6 @@
 #include "signature/saved_round.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/leftovers.h"
@@ -19,35 +20,39 @@ std::vector<uint64_t> ReadSeenKeys(FileSystem& files, const std::string& path, s
   std::unique_ptr<File> file = files.OpenForReading(path, &code);
   if (!file) return {};
   const size_t longest = LongestSeenText(entries);
-  std::string text(longest + 1, '\0');
+  // Room for the file as it is now, and one byte to see it end; more only as it grows.
+  // Not cleared: for a short round, a buffer as large as the longest would be pages
+  // filled for nothing.
+  const std::optional<FileIdentity> identity = file->Identity();
+  const size_t now = identity ? static_cast<size_t>(identity->size) : 0;
+  size_t room = std::min(longest, std::max<size_t>(now, 4095)) + 1;
+  auto text = std::make_unique_for_overwrite<char[]>(room);
   size_t size = 0;
-  while (size < text.size()) {
-    const std::ptrdiff_t got = file->Read(text.data() + size, text.size() - size, &code);
+  for (;;) {
+    const std::ptrdiff_t got = file->Read(text.get() + size, room - size, &code);
     if (got < 0) return {};
     if (got == 0) break;
     size += static_cast<size_t>(got);
+    if (size > longest) return {};
+    if (size == room) {
+      const size_t larger = std::min(longest + 1, room * 2);
+      auto grown = std::make_unique_for_overwrite<char[]>(larger);
+      std::copy(text.get(), text.get() + size, grown.get());
+      text = std::move(grown);
+      room = larger;
+    }
   }
   file->Close();
-  if (size > longest) return {};
-  text.resize(size);
-  return ParseSeenKeys(text).value_or(std::vector<uint64_t>{});
+  return ParseSeenKeys(std::string_view(text.get(), size)).value_or(std::vector<uint64_t>{});
 }
 
 }  // namespace
-
-std::vector<uint64_t> KeysOf(const EntryCatalog& catalog) {
-  std::vector<uint64_t> keys;
-  keys.reserve(catalog.entries.size());
-  for (const CatalogEntry& entry : catalog.entries) keys.push_back(entry.key);
-  return keys;
-}
 
 size_t DrawInSavedRound(Platform& platform, const std::string& store_path,
                         const EntryCatalog& catalog, const std::vector<size_t>& passing,
                         const ClockReading& clock) {
   SavedRound round(platform, store_path);
-  return round.Next(KeysOf(catalog), passing,
-                    [&](uint32_t bound) { return DrawBelow(clock, bound); });
+  return round.Next(catalog.keys, passing, [&](uint32_t bound) { return DrawBelow(clock, bound); });
 }
 
 SavedRound::SavedRound(Platform& platform, std::string store_path)

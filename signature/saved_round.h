@@ -32,9 +32,6 @@ size_t DrawInSavedRound(Platform& platform, const std::string& store_path,
                         const EntryCatalog& catalog, const std::vector<size_t>& passing,
                         const ClockReading& clock);
 
-// The keys of the catalog's entries, element i entry i + 1's.
-std::vector<uint64_t> KeysOf(const EntryCatalog& catalog);
-
 // The saved round of one store as a program that draws again and again keeps it (the
 // watcher): in memory too, so that the file is read again only once another program
 // replaced it, and a round that cannot be saved still goes on while the program runs.
