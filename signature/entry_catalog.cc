@@ -15,6 +15,10 @@ namespace {
 std::vector<size_t> Passing(const EntryCatalog& catalog, const EntryFilter& filter, bool rev) {
   std::vector<size_t> passing;
   passing.reserve(catalog.entries.size());
+  if (filter.empty()) {
+    for (size_t i = 0; i < catalog.entries.size(); ++i) passing.push_back(i);
+    return passing;
+  }
   for (size_t i = 0; i < catalog.entries.size(); ++i) {
     const CatalogEntry& entry = catalog.entries[i];
     if (PassesFilter(filter, catalog.TagsOf(entry),
