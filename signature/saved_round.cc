@@ -83,7 +83,12 @@ void SavedRound::Save(std::vector<uint64_t> seen) {
   // one's to lose, so it is not written through to the disk.
   ReplacingFile file(platform_, seen_path_, Placement::kBesideName);
   file.TakeAccessOf(store_path_);
-  file.Write(FormatSeenKeys(seen_));
+  // In pieces, so that a long round is never held as text too.
+  constexpr size_t kPiece = 2048;
+  for (size_t from = 0; from < seen_.size(); from += kPiece) {
+    const size_t to = std::min(seen_.size(), from + kPiece);
+    file.Write(FormatSeenKeys(std::span(seen_).subspan(from, to - from)));
+  }
   if (file.Commit() == 0) file_ = platform_.IdentityOf(seen_path_);
 }
 

@@ -42,7 +42,8 @@ TEST(SavedRound, AFileOfAnySizeCarriesTheRoundFromProgramToProgram) {
 
 TEST(SavedRound, AFileThatHoldsNoRoundOfTheStoreStartsANewOne) {
   const std::vector<uint64_t> keys = Keys(4);
-  const std::string round_of_three = FormatSeenKeys({keys[0], keys[1], keys[2]});
+  const std::string round_of_three =
+      FormatSeenKeys(std::vector<uint64_t>{keys[0], keys[1], keys[2]});
   struct Case {
     const char* name;
     std::string file;

@@ -34,7 +34,7 @@ std::optional<uint64_t> ParseKey(std::string_view line) {
 
 }  // namespace
 
-std::string FormatSeenKeys(const std::vector<uint64_t>& keys) {
+std::string FormatSeenKeys(std::span<const uint64_t> keys) {
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string text(keys.size() * (kKeyDigits + 1), '\n');
   char* out = text.data();
