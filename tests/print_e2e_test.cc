@@ -46,7 +46,7 @@ class PrintEndToEnd : public RotatorEndToEnd {
 TEST_F(PrintEndToEnd, PrintsTheSignatureTheRulesChooseAndWritesOnlyTheRound) {
   WriteTaggedStore();
   std::set<std::string> after = NamesIn(dir.path());
-  after.insert({"Plumo.ini.seen", "Plumo.ini.lock"});
+  after.insert("Plumo.ini.seen");
   struct Case {
     std::vector<std::string> arguments;
     std::set<std::string> printed;
@@ -64,8 +64,9 @@ TEST_F(PrintEndToEnd, PrintsTheSignatureTheRulesChooseAndWritesOnlyTheRound) {
     EXPECT_EQ(run.standard_error, "");
     EXPECT_TRUE(c.printed.count(run.standard_output)) << run.standard_output;
   }
-  EXPECT_EQ(NamesIn(dir.path()), after)
-      << "the round and its lock; no signature file, no Plumo.tmp";
+  std::set<std::string> names = NamesIn(dir.path());
+  names.erase("Plumo.ini.lock");  // the round's lock, where the system keeps it in a file
+  EXPECT_EQ(names, after) << "the round; no signature file, no Plumo.tmp";
   EXPECT_TRUE(ClientNeverStarted());
 }
 
