@@ -10,7 +10,9 @@ KeyIndex::KeyIndex(const std::vector<uint64_t>& keys) : keys_(&keys) {
   shift_ = 64 - std::countr_zero(size);
   slots_.assign(size, 0);
   first_.resize(keys.size());
+  constexpr size_t kAhead = 16;  // inserts whose slot is fetched meanwhile: they fall anywhere
   for (size_t i = 0; i < keys.size(); ++i) {
+    if (i + kAhead < keys.size()) __builtin_prefetch(&slots_[SlotOf(keys[i + kAhead])], 1);
     for (size_t slot = SlotOf(keys[i]);; slot = (slot + 1) & (size - 1)) {
       if (slots_[slot] == 0) {
         slots_[slot] = static_cast<uint32_t>(i + 1);
