@@ -165,6 +165,17 @@ one_ms=${medians[0]} start_floor_ms=${medians[1]} floor_ms=${medians[2]}
 mapfile -t medians < <(rounds_median_ms print "$work/100000" -- "$plumo --print" \
     "$read_through Plumo.ini")
 print_ms=${medians[0]} read_floor_ms=${medians[1]}
+# The same with a round half given out, as a run meets it on average: the state file then
+# holds 50 000 keys to read and write again. A round plumo could not take as its own
+# would have started anew, and left a short file.
+bench/half_round.py 100000 "$work/100000/Plumo.ini.seen"
+mapfile -t medians < <(rounds_median_ms print-half "$work/100000" -- "$plumo --print" \
+    "$read_through Plumo.ini")
+half_print_ms=${medians[0]} half_floor_ms=${medians[1]}
+if [ "$(wc -l < "$work/100000/Plumo.ini.seen")" -le 50000 ]; then
+  echo "bench/half_round.py made no round that plumo takes: its keys are not plumo's" >&2
+  exit 1
+fi
 long_dir=$work/1000/$(python3 -c "print('/'.join(['d' * 99] * 11))")
 mkdir -p "$long_dir" && cp "$work/1000/Plumo.ini" "$long_dir/"
 mapfile -t medians < <(rounds_median_ms long-dir "$work/1000" "$long_dir" -- "$plumo")
@@ -224,6 +235,7 @@ report=$root/build/bench/compare.md
   echo "|---|---|---|---|---|"
   echo "| plumo, 1 entry / spawn_only (posix_spawn and wait) | $one_ms | $floor_ms | $(ratio "$one_ms" "$floor_ms") | <= 1.15: $(verdict "$one_ms <= 1.15 * $floor_ms") |"
   echo "| plumo --print / read_through (a start and a read of the store), 100 000 entries | $print_ms | $read_floor_ms | $(ratio "$print_ms" "$read_floor_ms") | <= 1.25: $(verdict "$print_ms <= 1.25 * $read_floor_ms") |"
+  echo "| the same, the round half given out (50 000 keys in Plumo.ini.seen) | $half_print_ms | $half_floor_ms | $(ratio "$half_print_ms" "$half_floor_ms") | <= 1.25: $(verdict "$half_print_ms <= 1.25 * $half_floor_ms") |"
   echo "| start_only (plumo's launcher) / spawn_only | $start_floor_ms | $floor_ms | $(ratio "$start_floor_ms" "$floor_ms") | - |"
   echo "| plumo / fortune, 1 000 entries | ${plumo_ms[1000]} | ${fortune_ms[1000]} | $(ratio "${plumo_ms[1000]}" "${fortune_ms[1000]}") | <= 0.30: $(verdict "${plumo_ms[1000]} <= 0.30 * ${fortune_ms[1000]}") |"
   echo "| plumo / fortune, 100 000 entries | ${plumo_ms[100000]} | ${fortune_ms[100000]} | $(ratio "${plumo_ms[100000]}" "${fortune_ms[100000]}") | <= 0.50: $(verdict "${plumo_ms[100000]} <= 0.50 * ${fortune_ms[100000]}") |"

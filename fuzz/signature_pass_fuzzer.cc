@@ -1,12 +1,16 @@
 // Over any store bytes, with any Rev and Sigs, the pass ends, every line it writes is a
 // line of the store cut to 81 characters, and a pass that fails writes nothing. A second
-// pass that starts from what the first learned writes what a fresh pass writes.
+// pass that starts from what the first learned writes what a fresh pass writes. The entry
+// catalog has the keys DrawableEntryKeys gives, and an entry's key is that of the lines a
+// pass copies of it.
 
 #include <cstdint>
 #include <set>
 
 #include "fuzz/fuzz_support.h"
 #include "platform/fake_platform.h"
+#include "signature/entry_catalog.h"
+#include "signature/entry_keys.h"
 #include "signature/signature_pass.h"
 #include "store/line_rules.h"
 #include "store/utf8.h"
@@ -58,5 +62,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const std::string& line : written) FUZZ_CHECK(allowed.count(line) == 1);
   }
   if (failure) FUZZ_CHECK(failure->kind == PassFailure::Kind::kNoBody);
+
+  auto reader_of = [&](FakePlatform& files, PendingResult& read_result) {
+    files.files["Plumo.ini"] = store;
+    return TextReader(files.OpenForReading("Plumo.ini", &code), &read_result);
+  };
+  FakePlatform catalog_files;
+  PendingResult catalog_result;
+  TextReader catalog_reader = reader_of(catalog_files, catalog_result);
+  const std::optional<EntryCatalog> catalog = ReadEntryCatalog(catalog_reader, settings.sigs);
+  PendingResult keys_result;
+  TextReader keys_reader = reader_of(catalog_files, keys_result);
+  const std::optional<std::vector<uint64_t>> keys = DrawableEntryKeys(keys_reader, settings.sigs);
+  FUZZ_CHECK(catalog.has_value() == keys.has_value());
+  if (!catalog || !catalog->closed) return 0;
+  FUZZ_CHECK(catalog->keys == *keys && catalog->entries.size() == keys->size());
+  const size_t entry = data[3] % catalog->entries.size();
+  FakePlatform copied;
+  copied.files["Plumo.ini"] = store;
+  PendingResult copied_result;
+  TextReader copied_reader(copied.OpenForReading("Plumo.ini", &code), &copied_result);
+  PassSettings one = settings;
+  one.rev = false;
+  one.entry = static_cast<int64_t>(entry) + 1;
+  RunSignaturePass(copied, copied_reader, "sig.txt", one, clock, copied_result, nullptr);
+  std::vector<std::string> written;
+  FUZZ_CHECK(SplitWrittenLines(copied.files["sig.txt"], ReferenceIsLfFile(store) ? "\n" : "\r\n",
+                               &written));
+  const uint32_t lines = catalog->entries[entry].lines;
+  FUZZ_CHECK(written.size() >= lines);
+  EntryKey copied_key;
+  for (size_t i = written.size() - lines; i < written.size(); ++i) copied_key.AddLine(written[i]);
+  FUZZ_CHECK(copied_key.value() == catalog->keys[entry]);
   return 0;
 }

@@ -77,7 +77,8 @@ TEST(RoundOnlyPlatformTest, KeepsARoundOfTheStoreAcrossDraws) {
   fake.file_ages[std::string(kStore) + ".plumo-abcdef"] = 3600;
   RoundOnlyPlatform platform(fake, kStore);
   EntryCatalog catalog;
-  for (uint64_t key : {11, 22, 33}) catalog.entries.push_back({key, 0, 1, {}});
+  catalog.keys = {11, 22, 33};
+  catalog.entries.resize(3, {0, 1, 0});
   std::set<size_t> drawn;
   for (int i = 0; i < 3; ++i) {
     fake.clock_readings = {{12, 0, i, 0}};

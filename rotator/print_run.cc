@@ -38,16 +38,16 @@ std::optional<Lines> ReadHeader(TextReader& store) {
   return header;
 }
 
-// The `lines` lines of an entry that starts at `start`, as a pass copies them. The store's
-// line ends were decided at its first line: a bare LF that comes first in the entry is
-// no line end in a CR LF store.
-Lines ReadEntry(TextReader& store, LineEnds ends, uint64_t start, int64_t lines) {
+// The lines of `chosen`, as a pass copies them. The store's line ends were decided at its
+// first line: a bare LF that comes first in the entry is no line end in a CR LF store.
+Lines ReadEntry(TextReader& store, LineEnds ends, const CatalogEntry& chosen) {
   Lines entry;
   store.ReadAsWritten(ends);
-  store.Seek(start);
+  store.Seek(chosen.start);
   std::string line;
-  for (int64_t i = 0; i < lines && !store.AtEnd(); ++i) {
+  for (uint32_t i = 0; (i < chosen.lines || chosen.lines == kManyLines) && !store.AtEnd(); ++i) {
     store.ReadLine(kSignatureLineLimit, &line);
+    if (chosen.lines == kManyLines && IsSeparator(line)) break;
     entry.push_back(line);
   }
   return entry;
@@ -100,7 +100,7 @@ std::optional<RunFailure> ReadSignature(Platform& platform, const StoreLocation&
       return std::nullopt;
     }
     const CatalogEntry& chosen = catalog->entries[drawn];
-    entry = ReadEntry(store, ends, chosen.start, chosen.lines);
+    entry = ReadEntry(store, ends, chosen);
     store.Close();
     if (auto failure = CheckStoreOpen(result)) return failure;
   }

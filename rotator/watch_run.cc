@@ -286,8 +286,8 @@ class WatchSession {
     std::optional<EntryCatalog> catalog = ReadEntryCatalog(store, setup.settings.sigs);
     if (auto failure = CheckStoreOpen(result)) return failure;
     if (!catalog) return RunFailure{RunFailure::Kind::kNoBody};
-    keys_ = KeysOf(*catalog);
     FilteredEntries filtered = FilterEntries(*catalog, options_.filter, setup.settings.rev);
+    keys_ = std::move(catalog->keys);
     NoteWhatTheFilterGaveUp(FilterNotes(options_.filter, filtered));
     passing_ = std::move(filtered.passing);
     entries_of_ = identity;

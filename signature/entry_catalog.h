@@ -12,23 +12,33 @@
 
 namespace plumo {
 
-// What a filtered draw needs to know of each entry a run could draw.
+// What a filtered draw needs to know of each entry a run could draw besides its key:
+// 16 bytes, so that a catalog of a large store stays small.
 struct CatalogEntry {
-  uint64_t key = 0;               // as DrawableEntryKeys gives it
-  uint64_t start = 0;             // the first byte of its first line, for Seek
-  int64_t lines = 0;              // the lines a pass copies of it
-  std::vector<std::string> tags;  // from its closing separator, without their '#'
+  uint64_t start = 0;  // the first byte of its first line, for Seek
+  // The lines a pass copies of it, up to kManyLines: an entry of more ends at the
+  // separator that closes it, or with the text.
+  uint32_t lines = 0;
+  uint32_t tags = 0;  // 0 for none, else 1 + its place in EntryCatalog::tag_lists
 };
+inline constexpr uint32_t kManyLines = UINT32_MAX;
 
 // The drawable entries of a store, read in one pass, with what lines<=N needs of its
-// header. Element i of `entries` is entry i + 1; they are the entries DrawableEntryKeys
-// gives keys for. When the body closes no entry, the one entry is entry 1, up to the end
+// header. Element i of `keys` and `entries` is entry i + 1; they are the entries
+// DrawableEntryKeys gives keys for. When the body closes no entry, the one entry is entry 1, up to
+// the end
 // (`closed` false), and carries no tags.
 struct EntryCatalog {
   HeaderLines header;
   uint64_t body = 0;  // the first byte after the "[Body]" line
   bool closed = true;
-  std::vector<CatalogEntry> entries;
+  std::vector<uint64_t> keys;         // as DrawableEntryKeys gives them, element i entry i + 1's
+  std::vector<CatalogEntry> entries;  // as many
+  // The tags of the entries that have any, from their closing separators, without
+  // their '#'.
+  std::vector<std::vector<std::string>> tag_lists;
+
+  const std::vector<std::string>& TagsOf(const CatalogEntry& entry) const;
 };
 
 // Reads the catalog of the store that `store` stands at the first line of, as a pass

@@ -53,15 +53,15 @@ TEST_F(EntryCatalogTest, HoldsTheEntriesARunDrawsWithTheirKeysTagsAndLines) {
     auto catalog = Catalog(c.store, c.sigs);
     auto keys = Keys(c.store, c.sigs);
     ASSERT_TRUE(catalog && keys) << c.name;
+    ASSERT_EQ(catalog->keys.size(), keys->size()) << c.name;
     ASSERT_EQ(catalog->entries.size(), keys->size()) << c.name;
-    for (size_t i = 0; i < keys->size(); ++i)
-      EXPECT_EQ(catalog->entries[i].key, (*keys)[i]) << c.name;
+    for (size_t i = 0; i < keys->size(); ++i) EXPECT_EQ(catalog->keys[i], (*keys)[i]) << c.name;
   }
   auto catalog = Catalog(cases[0].store);
   ASSERT_EQ(catalog->entries.size(), 3u);
   EXPECT_EQ(catalog->entries[1].lines, 2);
-  EXPECT_TRUE(catalog->entries[0].tags.empty()) << ";---- carries no tags";
-  EXPECT_EQ(catalog->entries[1].tags, std::vector<std::string>{"work"});
+  EXPECT_TRUE(catalog->TagsOf(catalog->entries[0]).empty()) << ";---- carries no tags";
+  EXPECT_EQ(catalog->TagsOf(catalog->entries[1]), std::vector<std::string>{"work"});
   EXPECT_EQ(catalog->header.total(), 1);
   EXPECT_FALSE(Catalog(cases[2].store)->closed);
   EXPECT_FALSE(Catalog(Lines({"[Header]", "head", ";"})));

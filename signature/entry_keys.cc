@@ -15,9 +15,9 @@ std::optional<std::vector<uint64_t>> DrawableEntryKeys(TextReader& store, int32_
   }
   std::vector<uint64_t> closed;  // the keys of entries a separator line ends
   std::optional<EntryKey> open;  // the entry being read; none before the first separator
-  std::string line;
+  std::string spill;
   while (!store.AtEnd()) {
-    store.ReadLine(kSignatureLineLimit, &line);
+    const std::string_view line = store.NextLine(kSignatureLineLimit, &spill);
     if (IsSeparator(line)) {
       if (open) closed.push_back(open->value());
       open.emplace();

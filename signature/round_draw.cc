@@ -1,91 +1,118 @@
 #include "signature/round_draw.h"
 
 #include <algorithm>
-#include <utility>
+
+#include "signature/key_index.h"
 
 namespace plumo {
 
-Round::Round(const std::vector<uint64_t>& seen, std::vector<uint64_t> keys,
-             const std::vector<size_t>& passing)
-    : keys_(std::move(keys)) {
-  // Keys of entries no longer drawable leave the round, and a key seen twice counts once.
-  std::unordered_set<uint64_t> drawable(keys_.begin(), keys_.end());
-  used_.reserve(seen.size());
+namespace {
+
+// What is known of each distinct key, at the place of its first entry.
+// kMet and kPicking mark a key of `passing` met in each of the draw's two passes over it.
+enum Mark : uint8_t { kUsed = 1, kMet = 2, kPicking = 4, kLeaving = 8 };
+
+// The round as far as the store still has its entries, each key once.
+struct Round {
+  explicit Round(const std::vector<uint64_t>& keys) : index(keys), marks(keys.size(), 0) {}
+
+  bool Used(size_t entry) const { return marks[index.FirstOf(entry)] & kUsed; }
+
+  KeyIndex index;
+  std::vector<uint8_t> marks;
+  std::vector<uint64_t> order;  // draw order
+};
+
+Round KnownRound(const std::vector<uint64_t>& seen, const std::vector<uint64_t>& keys) {
+  Round round(keys);
+  round.order.reserve(seen.size() + 1);
   for (uint64_t key : seen) {
-    if (drawable.count(key) && used_.insert(key).second) order_.push_back(key);
+    const size_t first = round.index.Find(key);
+    if (first == KeyIndex::kNone || round.marks[first] & kUsed) continue;
+    round.marks[first] |= kUsed;
+    round.order.push_back(key);
   }
-  std::unordered_set<uint64_t> met;
-  met.reserve(passing.size());
-  for (size_t index : passing) {
-    if (!met.insert(keys_[index]).second) continue;
-    distinct_.push_back(index);
-    if (!used_.count(keys_[index])) unused_.push_back(index);
-  }
+  return round;
 }
 
-size_t Round::Draw(const DrawBelowBound& draw) const {
-  if (!unused_.empty()) return unused_[draw(static_cast<uint32_t>(unused_.size()))];
-  // Every one that passes was given: a new round of them, which the entry drawn last
-  // does not open unless it is the only one.
-  const uint64_t* last = order_.empty() ? nullptr : &order_.back();
-  auto is_last = [&](size_t index) { return last && keys_[index] == *last; };
-  const bool skip_last =
-      distinct_.size() > 1 && std::any_of(distinct_.begin(), distinct_.end(), is_last);
-  size_t wanted = draw(static_cast<uint32_t>(distinct_.size() - (skip_last ? 1 : 0)));
-  for (size_t index : distinct_) {
-    if (skip_last && is_last(index)) continue;
-    if (wanted-- == 0) return index;
-  }
-  return distinct_.front();
+// Ends the round of `passing` in `round`: their keys leave it, the others' stay.
+void EndRoundOf(const std::vector<size_t>& passing, Round& round) {
+  for (size_t index : passing) round.marks[round.index.FirstOf(index)] |= kLeaving;
+  std::erase_if(round.order,
+                [&](uint64_t key) { return round.marks[round.index.Find(key)] & kLeaving; });
 }
 
-void Round::StartAnew(uint64_t drawn) {
-  std::unordered_set<uint64_t> leaving;
-  for (size_t index : distinct_) leaving.insert(keys_[index]);
-  std::erase_if(order_, [&](uint64_t key) { return leaving.count(key) > 0; });
-  for (uint64_t key : leaving) used_.erase(key);
-  unused_.clear();
-  for (size_t index : distinct_) {
-    if (keys_[index] != drawn) unused_.push_back(index);
-  }
-}
-
-void Round::Record(size_t drawn) {
-  const uint64_t key = keys_[drawn];
-  if (!used_.count(key)) {
-    auto slot = std::find_if(unused_.begin(), unused_.end(),
-                             [&](size_t index) { return keys_[index] == key; });
-    if (slot != unused_.end()) {
-      *slot = unused_.back();
-      unused_.pop_back();
+std::vector<uint64_t> Record(Round& round, const std::vector<uint64_t>& keys,
+                             const std::vector<size_t>& passing, size_t drawn) {
+  const uint64_t key = keys[drawn];
+  if (round.Used(drawn)) {
+    // Drawn for a new round of those that pass; or, where another program gave the same
+    // entry meanwhile, given again: it goes last, the others keep their place.
+    const bool all_used = std::all_of(passing.begin(), passing.end(),
+                                      [&](size_t index) { return round.Used(index); });
+    if (all_used) {
+      EndRoundOf(passing, round);
+    } else {
+      std::erase(round.order, key);
     }
-  } else if (unused_.empty()) {
-    StartAnew(key);  // drawn for a new round of those that pass
-  } else {
-    // Another program gave the same entry meanwhile: it goes last, the others keep
-    // their place.
-    std::erase(order_, key);
   }
-  order_.push_back(key);
-  used_.insert(key);
+  round.order.push_back(key);
+  return std::move(round.order);
 }
 
+// The `wanted`-th of `passing` that is the first of its key there and that `takes`.
+template <typename Takes>
+size_t NthDistinct(const std::vector<size_t>& passing, Round& round, size_t wanted, Takes takes) {
+  for (size_t index : passing) {
+    uint8_t& mark = round.marks[round.index.FirstOf(index)];
+    if (mark & kPicking) continue;
+    mark |= kPicking;
+    if (takes(mark, index) && wanted-- == 0) return index;
+  }
+  return passing.front();  // not reached: `wanted` is below their count
+}
+
+}  // namespace
+
+// The candidates, each key of `passing` once at its first entry there, are counted and
+// then the one drawn is found, so that no list of them is made.
 RoundDraw DrawInRound(const std::vector<uint64_t>& seen, const std::vector<uint64_t>& keys,
                       const std::vector<size_t>& passing, const DrawBelowBound& draw) {
-  Round round(seen, keys, passing);
+  Round round = KnownRound(seen, keys);
+  size_t distinct = 0;
+  size_t unused = 0;
+  for (size_t index : passing) {
+    uint8_t& mark = round.marks[round.index.FirstOf(index)];
+    if (mark & kMet) continue;
+    mark |= kMet;
+    ++distinct;
+    if (!(mark & kUsed)) ++unused;
+  }
   RoundDraw result;
-  result.index = round.Draw(draw);
-  round.Record(result.index);
-  result.seen = round.seen();
+  if (unused > 0) {
+    const size_t wanted = draw(static_cast<uint32_t>(unused));
+    result.index =
+        NthDistinct(passing, round, wanted, [](uint8_t mark, size_t) { return !(mark & kUsed); });
+  } else {
+    // All were given: a new round of them, which the entry given last does not open
+    // unless it is the only one.
+    const bool spare_last = distinct > 1 && !round.order.empty() &&
+                            round.marks[round.index.Find(round.order.back())] & kMet;
+    const uint64_t last = spare_last ? round.order.back() : 0;
+    const size_t wanted = draw(static_cast<uint32_t>(distinct - (spare_last ? 1 : 0)));
+    result.index = NthDistinct(passing, round, wanted, [&](uint8_t, size_t index) {
+      return !spare_last || keys[index] != last;
+    });
+  }
+  result.seen = Record(round, keys, passing, result.index);
   return result;
 }
 
 std::vector<uint64_t> RecordInRound(const std::vector<uint64_t>& seen,
                                     const std::vector<uint64_t>& keys,
                                     const std::vector<size_t>& passing, size_t drawn) {
-  Round round(seen, keys, passing);
-  round.Record(drawn);
-  return round.seen();
+  Round round = KnownRound(seen, keys);
+  return Record(round, keys, passing, drawn);
 }
 
 }  // namespace plumo

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <unordered_set>
 #include <vector>
 
 namespace plumo {
@@ -17,30 +16,6 @@ namespace plumo {
 
 // `draw(bound)` gives a whole number below `bound` (bound >= 1).
 using DrawBelowBound = std::function<uint32_t(uint32_t bound)>;
-
-// A round with the entries that pass now, to draw from again and again: it takes a time
-// that grows with the store when it is made and once a round, and no more otherwise.
-class Round {
- public:
-  Round(const std::vector<uint64_t>& seen, std::vector<uint64_t> keys,
-        const std::vector<size_t>& passing);
-
-  // One of the passing entries, as DrawInRound gives it; the round is left as it is.
-  size_t Draw(const DrawBelowBound& draw) const;
-  // Gives out `drawn` (an index into keys, among the passing ones), as RecordInRound does.
-  void Record(size_t drawn);
-  // The keys drawn in it, in draw order.
-  const std::vector<uint64_t>& seen() const { return order_; }
-
- private:
-  void StartAnew(uint64_t drawn);
-
-  std::vector<uint64_t> keys_;
-  std::vector<uint64_t> order_;
-  std::unordered_set<uint64_t> used_;
-  std::vector<size_t> distinct_;  // the passing entries, the first of equal keys
-  std::vector<size_t> unused_;    // of those, the ones the round has not given, in no order
-};
 
 struct RoundDraw {
   size_t index = 0;            // into keys

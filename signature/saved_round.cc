@@ -1,5 +1,6 @@
 #include "signature/saved_round.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/leftovers.h"
@@ -19,35 +20,39 @@ std::vector<uint64_t> ReadSeenKeys(FileSystem& files, const std::string& path, s
   std::unique_ptr<File> file = files.OpenForReading(path, &code);
   if (!file) return {};
   const size_t longest = LongestSeenText(entries);
-  std::string text(longest + 1, '\0');
+  // Room for the file as it is now, and one byte to see it end; more only as it grows.
+  // Not cleared: for a short round, a buffer as large as the longest would be pages
+  // filled for nothing.
+  const std::optional<FileIdentity> identity = file->Identity();
+  const size_t now = identity ? static_cast<size_t>(identity->size) : 0;
+  size_t room = std::min(longest, std::max<size_t>(now, 4095)) + 1;
+  auto text = std::make_unique_for_overwrite<char[]>(room);
   size_t size = 0;
-  while (size < text.size()) {
-    const std::ptrdiff_t got = file->Read(text.data() + size, text.size() - size, &code);
+  for (;;) {
+    const std::ptrdiff_t got = file->Read(text.get() + size, room - size, &code);
     if (got < 0) return {};
     if (got == 0) break;
     size += static_cast<size_t>(got);
+    if (size > longest) return {};
+    if (size == room) {
+      const size_t larger = std::min(longest + 1, room * 2);
+      auto grown = std::make_unique_for_overwrite<char[]>(larger);
+      std::copy(text.get(), text.get() + size, grown.get());
+      text = std::move(grown);
+      room = larger;
+    }
   }
   file->Close();
-  if (size > longest) return {};
-  text.resize(size);
-  return ParseSeenKeys(text).value_or(std::vector<uint64_t>{});
+  return ParseSeenKeys(std::string_view(text.get(), size)).value_or(std::vector<uint64_t>{});
 }
 
 }  // namespace
-
-std::vector<uint64_t> KeysOf(const EntryCatalog& catalog) {
-  std::vector<uint64_t> keys;
-  keys.reserve(catalog.entries.size());
-  for (const CatalogEntry& entry : catalog.entries) keys.push_back(entry.key);
-  return keys;
-}
 
 size_t DrawInSavedRound(Platform& platform, const std::string& store_path,
                         const EntryCatalog& catalog, const std::vector<size_t>& passing,
                         const ClockReading& clock) {
   SavedRound round(platform, store_path);
-  return round.Next(KeysOf(catalog), passing,
-                    [&](uint32_t bound) { return DrawBelow(clock, bound); });
+  return round.Next(catalog.keys, passing, [&](uint32_t bound) { return DrawBelow(clock, bound); });
 }
 
 SavedRound::SavedRound(Platform& platform, std::string store_path)
@@ -65,29 +70,25 @@ void SavedRound::Refresh(size_t entries) {
   if (known_ && file == file_) return;
   // A file replaced between the look and the read is read again next time.
   seen_ = ReadSeenKeys(platform_, seen_path_, entries);
-  round_.reset();
   file_ = file;
   known_ = true;
 }
 
-Round& SavedRound::RoundFor(const std::vector<uint64_t>& keys, const std::vector<size_t>& passing) {
-  if (round_ && keys == round_keys_ && passing == round_passing_) return *round_;
-  std::vector<uint64_t> seen = round_ ? round_->seen() : std::move(seen_);
-  round_.emplace(seen, keys, passing);
-  round_keys_ = keys;
-  round_passing_ = passing;
-  return *round_;
-}
-
 // Under the lock: no other program writes the file meanwhile, so every new file of its
 // replacements that is still there was left by a killed one.
-void SavedRound::Save() {
+void SavedRound::Save(std::vector<uint64_t> seen) {
+  seen_ = std::move(seen);
   RemoveLeftovers(platform_, seen_path_, 0);
   // The name itself is replaced, never a link there followed; the round's file is no
   // one's to lose, so it is not written through to the disk.
   ReplacingFile file(platform_, seen_path_, Placement::kBesideName);
   file.TakeAccessOf(store_path_);
-  file.Write(FormatSeenKeys(round_->seen()));
+  // In pieces, so that a long round is never held as text too.
+  constexpr size_t kPiece = 2048;
+  for (size_t from = 0; from < seen_.size(); from += kPiece) {
+    const size_t to = std::min(seen_.size(), from + kPiece);
+    file.Write(FormatSeenKeys(std::span(seen_).subspan(from, to - from)));
+  }
   if (file.Commit() == 0) file_ = platform_.IdentityOf(seen_path_);
 }
 
@@ -95,26 +96,32 @@ size_t SavedRound::Draw(const std::vector<uint64_t>& keys, const std::vector<siz
                         const DrawBelowBound& draw) {
   // A file is replaced whole, so it can be read without the lock.
   Refresh(keys.size());
-  return RoundFor(keys, passing).Draw(draw);
+  return DrawInRound(seen_, keys, passing, draw).index;
 }
 
 void SavedRound::Commit(const std::vector<uint64_t>& keys, const std::vector<size_t>& passing,
                         size_t drawn) {
   std::unique_ptr<RoundLock> lock = Lock();
   if (lock) Refresh(keys.size());
-  RoundFor(keys, passing).Record(drawn);
-  if (lock) Save();
+  std::vector<uint64_t> seen = RecordInRound(seen_, keys, passing, drawn);
+  if (lock) {
+    Save(std::move(seen));
+  } else {
+    seen_ = std::move(seen);
+  }
 }
 
 size_t SavedRound::Next(const std::vector<uint64_t>& keys, const std::vector<size_t>& passing,
                         const DrawBelowBound& draw) {
   std::unique_ptr<RoundLock> lock = Lock();
   Refresh(keys.size());
-  Round& round = RoundFor(keys, passing);
-  const size_t drawn = round.Draw(draw);
-  round.Record(drawn);
-  if (lock) Save();
-  return drawn;
+  RoundDraw drawn = DrawInRound(seen_, keys, passing, draw);
+  if (lock) {
+    Save(std::move(drawn.seen));
+  } else {
+    seen_ = std::move(drawn.seen);
+  }
+  return drawn.index;
 }
 
 }  // namespace plumo

@@ -32,9 +32,6 @@ size_t DrawInSavedRound(Platform& platform, const std::string& store_path,
                         const EntryCatalog& catalog, const std::vector<size_t>& passing,
                         const ClockReading& clock);
 
-// The keys of the catalog's entries, element i entry i + 1's.
-std::vector<uint64_t> KeysOf(const EntryCatalog& catalog);
-
 // The saved round of one store as a program that draws again and again keeps it (the
 // watcher): in memory too, so that the file is read again only once another program
 // replaced it, and a round that cannot be saved still goes on while the program runs.
@@ -57,17 +54,12 @@ class SavedRound {
   std::unique_ptr<RoundLock> Lock();
   // Reads the file again where it is not the one last read or written.
   void Refresh(size_t entries);
-  // The round for these entries, made again only when they or the file changed.
-  Round& RoundFor(const std::vector<uint64_t>& keys, const std::vector<size_t>& passing);
-  void Save();
+  void Save(std::vector<uint64_t> seen);
 
   Platform& platform_;
   const std::string store_path_;
   const std::string seen_path_;
-  std::vector<uint64_t> seen_;  // as last read, while round_ is not made from it
-  std::optional<Round> round_;
-  std::vector<uint64_t> round_keys_;  // what round_ was made for
-  std::vector<size_t> round_passing_;
+  std::vector<uint64_t> seen_;
   bool known_ = false;                // once the file was looked at
   std::optional<FileIdentity> file_;  // as last read or written; none when missing
 };

@@ -18,7 +18,10 @@ const std::string kSeen = "/w/Plumo.ini.seen";
 
 EntryCatalog CatalogOf(const std::vector<uint64_t>& keys) {
   EntryCatalog catalog;
-  for (uint64_t key : keys) catalog.entries.push_back({key, 0, 1, {}});
+  for (uint64_t key : keys) {
+    catalog.keys.push_back(key);
+    catalog.entries.push_back({0, 1, 0});
+  }
   return catalog;
 }
 
@@ -41,7 +44,7 @@ struct Fixture {
   uint64_t Draw(const std::vector<size_t>& passing) {
     ++draws;
     const ClockReading clock{9, draws / 60, draws % 60, draws * 37 % 100};
-    return catalog.entries[DrawInSavedRound(platform, kStore, catalog, passing, clock)].key;
+    return catalog.keys[DrawInSavedRound(platform, kStore, catalog, passing, clock)];
   }
   std::vector<uint64_t> Saved() {
     return ParseSeenKeys(platform.files.at(kSeen)).value_or(std::vector<uint64_t>{99});
@@ -91,7 +94,7 @@ TEST(SavedRound, AFileThatIsNoRoundStartsANewOne) {
       {"unreadable", [](FakePlatform& p) { p.open_failures[kSeen] = result_code::kAccessDenied; }},
       {"a read that fails",
        [](FakePlatform& p) {
-         p.files[kSeen] = FormatSeenKeys({11, 22});
+         p.files[kSeen] = FormatSeenKeys(std::vector<uint64_t>{11, 22});
          p.read_failures_after[kSeen] = 5;
        }},
       {"a directory", [](FakePlatform& p) { p.directories.insert(kSeen); }},
@@ -128,12 +131,13 @@ TEST(SavedRound, WithoutTheLockOrAWritableFileTheDrawIsMadeAndNoRoundKept) {
   };
   for (const Case& c : cases) {
     Fixture f;
-    f.platform.files[kSeen] = FormatSeenKeys({11, 22, 33});
+    f.platform.files[kSeen] = FormatSeenKeys(std::vector<uint64_t>{11, 22, 33});
     c.spoil(f.platform);
     // The round that is there is still read: only the two unused entries can come.
     const uint64_t drawn = f.Draw(All(5));
     EXPECT_TRUE(drawn == 44 || drawn == 55) << c.name << ": " << drawn;
-    EXPECT_EQ(f.platform.files.at(kSeen), FormatSeenKeys({11, 22, 33})) << c.name;
+    EXPECT_EQ(f.platform.files.at(kSeen), FormatSeenKeys(std::vector<uint64_t>{11, 22, 33}))
+        << c.name;
     EXPECT_EQ(f.platform.pauses, c.paused) << c.name;
     EXPECT_TRUE(f.platform.messages.empty()) << c.name;
     EXPECT_EQ(f.platform.standard_error, "") << c.name;
@@ -154,7 +158,7 @@ TEST(SavedRound, LeftoversOfKilledWritersGoUnderTheLock) {
 TEST(SavedRound, AKeptRoundTakesInWhatAnotherProgramDrewMeanwhile) {
   Fixture f;
   SavedRound round(f.platform, kStore);
-  const std::vector<uint64_t> keys = KeysOf(f.catalog);
+  const std::vector<uint64_t>& keys = f.catalog.keys;
   uint32_t next = 0;
   auto draw = [&](uint32_t bound) { return next++ % bound; };
   std::set<uint64_t> drawn;
@@ -182,13 +186,64 @@ TEST(SavedRound, AKeptRoundThatCannotBeSavedGoesOnInMemory) {
   Fixture f;
   f.platform.create_failures[kSeen] = result_code::kAccessDenied;
   SavedRound round(f.platform, kStore);
-  const std::vector<uint64_t> keys = KeysOf(f.catalog);
+  const std::vector<uint64_t>& keys = f.catalog.keys;
   uint32_t next = 0;
   auto draw = [&](uint32_t bound) { return next++ * 7 % bound; };
   std::set<uint64_t> drawn;
   for (int i = 0; i < 5; ++i) drawn.insert(keys[round.Next(keys, All(5), draw)]);
   EXPECT_EQ(drawn.size(), 5u);
   EXPECT_EQ(f.platform.files.count(kSeen), 0u);
+}
+
+std::vector<uint64_t> Keys(size_t count) {
+  std::vector<uint64_t> keys(count);
+  for (size_t i = 0; i < count; ++i) keys[i] = 0x1000 + i * 7919;
+  return keys;
+}
+
+// Each draw a program of its own: the round lives in the file alone.
+size_t DrawOnce(FakePlatform& platform, const std::vector<uint64_t>& keys, uint32_t pick) {
+  platform.files.try_emplace(kStore, "[Body]\r\n");  // whose owner and mode the round takes
+  std::vector<size_t> passing(keys.size());
+  for (size_t i = 0; i < passing.size(); ++i) passing[i] = i;
+  SavedRound round(platform, kStore);
+  return round.Next(keys, passing, [&](uint32_t bound) { return pick % bound; });
+}
+
+TEST(SavedRound, AFileOfAnySizeCarriesTheRoundFromProgramToProgram) {
+  for (size_t count : {size_t{1}, size_t{3}, size_t{300}, size_t{3000}}) {
+    FakePlatform platform;
+    const std::vector<uint64_t> keys = Keys(count);
+    std::set<size_t> drawn;
+    for (size_t i = 0; i < count; ++i) {
+      drawn.insert(DrawOnce(platform, keys, static_cast<uint32_t>(i * 31)));
+    }
+    EXPECT_EQ(drawn.size(), count) << count << " entries: each once in a round";
+    EXPECT_EQ(platform.files[SeenFileOf(kStore)].size(), count * 17) << count;
+  }
+}
+
+TEST(SavedRound, AFileThatHoldsNoRoundOfTheStoreStartsANewOne) {
+  const std::vector<uint64_t> keys = Keys(4);
+  const std::string round_of_three =
+      FormatSeenKeys(std::vector<uint64_t>{keys[0], keys[1], keys[2]});
+  struct Case {
+    const char* name;
+    std::string file;
+    size_t drawn;  // with pick 0
+  };
+  const Case cases[] = {
+      {"the round goes on", round_of_three, 3},
+      {"with CR LF line ends", "0000000000001000\r\n0000000000002eef\r\n0000000000004dde\r\n", 3},
+      {"not a round", "not a round\n", 0},
+      {"longer than a round of this store can be",
+       round_of_three + std::string(LongestSeenText(keys.size()), '\n'), 0},
+  };
+  for (const Case& c : cases) {
+    FakePlatform platform;
+    platform.files[SeenFileOf(kStore)] = c.file;
+    EXPECT_EQ(DrawOnce(platform, keys, 0), c.drawn) << c.name;
+  }
 }
 
 }  // namespace

@@ -1,32 +1,40 @@
 #include "signature/seen_keys.h"
 
+#include <array>
+
 namespace plumo {
 
 namespace {
 
 constexpr size_t kKeyDigits = 16;
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+// The value of each hexadecimal digit, and 0x80 for every other byte.
+constexpr std::array<uint8_t, 256> kHexValues = [] {
+  std::array<uint8_t, 256> values{};
+  values.fill(0x80);
+  for (int c = 0; c < 10; ++c) values['0' + c] = static_cast<uint8_t>(c);
+  for (int c = 0; c < 6; ++c) values['a' + c] = values['A' + c] = static_cast<uint8_t>(10 + c);
+  return values;
+}();
 
+// Each digit looked up, without a branch on any: the marks of bytes that are none are
+// gathered and looked at once.
 std::optional<uint64_t> ParseKey(std::string_view line) {
   if (line.size() != kKeyDigits) return std::nullopt;
   uint64_t key = 0;
-  for (char c : line) {
-    const int digit = HexValue(c);
-    if (digit < 0) return std::nullopt;
-    key = key << 4 | static_cast<uint64_t>(digit);
+  uint8_t invalid = 0;
+  for (size_t i = 0; i < kKeyDigits; ++i) {
+    const uint8_t digit = kHexValues[static_cast<unsigned char>(line[i])];
+    invalid |= digit;
+    key = key << 4 | (digit & 0xF);
   }
+  if (invalid & 0x80) return std::nullopt;
   return key;
 }
 
 }  // namespace
 
-std::string FormatSeenKeys(const std::vector<uint64_t>& keys) {
+std::string FormatSeenKeys(std::span<const uint64_t> keys) {
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string text(keys.size() * (kKeyDigits + 1), '\n');
   char* out = text.data();
@@ -41,6 +49,14 @@ std::optional<std::vector<uint64_t>> ParseSeenKeys(std::string_view text) {
   std::vector<uint64_t> keys;
   keys.reserve(text.size() / (kKeyDigits + 1));
   while (!text.empty()) {
+    // Most lines are 16 digits and an LF: no search for the line's end.
+    if (text.size() > kKeyDigits && text[kKeyDigits] == '\n') {
+      const std::optional<uint64_t> key = ParseKey(text.substr(0, kKeyDigits));
+      if (!key) return std::nullopt;
+      keys.push_back(*key);
+      text.remove_prefix(kKeyDigits + 1);
+      continue;
+    }
     const size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);

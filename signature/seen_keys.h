@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,7 +12,7 @@ namespace plumo {
 
 // The text of a saved round: one entry key a line, 16 hexadecimal digits, in draw
 // order, each line ended by LF.
-std::string FormatSeenKeys(const std::vector<uint64_t>& keys);
+std::string FormatSeenKeys(std::span<const uint64_t> keys);
 
 // The keys of such a text; a line may end in CR LF, and the last line may lack its end.
 // nullopt for any other text (a line that is not 16 hexadecimal digits, an empty line),

@@ -43,9 +43,10 @@ class PrintEndToEnd : public RotatorEndToEnd {
   }
 };
 
-TEST_F(PrintEndToEnd, PrintsTheSignatureTheRulesChooseAndWritesNoFile) {
+TEST_F(PrintEndToEnd, PrintsTheSignatureTheRulesChooseAndWritesOnlyTheRound) {
   WriteTaggedStore();
-  const std::set<std::string> before = NamesIn(dir.path());
+  std::set<std::string> after = NamesIn(dir.path());
+  after.insert("Plumo.ini.seen");
   struct Case {
     std::vector<std::string> arguments;
     std::set<std::string> printed;
@@ -63,13 +64,9 @@ TEST_F(PrintEndToEnd, PrintsTheSignatureTheRulesChooseAndWritesNoFile) {
     EXPECT_EQ(run.standard_error, "");
     EXPECT_TRUE(c.printed.count(run.standard_output)) << run.standard_output;
   }
-  // The round kept, and on Linux the lock file of its lock (Windows locks by name).
-  std::set<std::string> added;
-  for (const std::string& name : NamesIn(dir.path())) {
-    if (!before.count(name)) added.insert(name);
-  }
-  added.erase("Plumo.ini.lock");
-  EXPECT_EQ(added, std::set<std::string>{"Plumo.ini.seen"}) << "no signature file, no Plumo.tmp";
+  std::set<std::string> names = NamesIn(dir.path());
+  names.erase("Plumo.ini.lock");  // the round's lock, where the system keeps it in a file
+  EXPECT_EQ(names, after) << "the round; no signature file, no Plumo.tmp";
   EXPECT_TRUE(ClientNeverStarted());
 }
 

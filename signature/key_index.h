@@ -1,0 +1,36 @@
+#ifndef PLUMO_SIGNATURE_KEY_INDEX_H_
+#define PLUMO_SIGNATURE_KEY_INDEX_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace plumo {
+
+// Where each distinct key of a list first occurs: one flat table of 4-byte places,
+// built in one pass, so that a round over a large store costs no allocation per entry.
+// Lists of up to 2^32 - 1 keys.
+// `keys` must outlive it and stay unchanged.
+class KeyIndex {
+ public:
+  static constexpr size_t kNone = SIZE_MAX;
+
+  explicit KeyIndex(const std::vector<uint64_t>& keys);
+
+  // The place in `keys` of the first element equal to `key`, or kNone.
+  size_t Find(uint64_t key) const;
+  // Find(keys[i]), for an element of the list.
+  size_t FirstOf(size_t i) const { return first_[i]; }
+
+ private:
+  size_t SlotOf(uint64_t key) const;
+
+  const std::vector<uint64_t>* keys_;
+  std::vector<uint32_t> slots_;  // 0 when empty, else 1 + a place in keys
+  std::vector<uint32_t> first_;  // FirstOf each element
+  int shift_ = 64;               // the slot is the top bits of the mixed key
+};
+
+}  // namespace plumo
+
+#endif  // PLUMO_SIGNATURE_KEY_INDEX_H_
