@@ -92,7 +92,7 @@ grep -q '"path": "plumo-thunderbird-host.exe"' "$programs/plumo_thunderbird.json
 printf '\017\000\000\000{"store": null}' |
   wine "$programs/plumo-thunderbird-host.exe" >"$work/host-answer" 2>>"$work/wine.log" ||
   fail "the host failed: $(cat "$work/host-answer")"
-tail -c +5 "$work/host-answer" | grep -qF '{"text":"-- \nAda Lovelace, Analytical Engines Ltd.\n' ||
+tail -c +5 "$work/host-answer" | grep -qF '{"rule":null,"text":"-- \nAda Lovelace, Analytical Engines Ltd.\n' ||
   fail "the host's answer: $(tail -c +5 "$work/host-answer")"
 
 # 2. The Start-menu entry starts plumo.exe in the store folder. The shipped store opens
