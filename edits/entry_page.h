@@ -15,8 +15,9 @@ namespace plumo {
 struct ListedEntry {
   int64_t number = 0;
   std::vector<std::string> lines;
-  bool never_drawn = false;  // beyond the entries plumo draws from, as Sigs stands
-  bool cut = false;          // a line longer than plumo keeps of it
+  bool never_drawn = false;       // beyond the entries plumo draws from, as Sigs stands
+  bool cut = false;               // a line longer than plumo keeps of it
+  std::vector<std::string> tags;  // as its closing separator carries them
 };
 
 // A window on a store's entries: those that match a search, `count` of them from the
@@ -29,10 +30,12 @@ struct EntryPage {
 };
 
 // Reads one window; an empty `search` matches every entry, any other an entry with a
-// line holding it, ASCII letters of either case alike. Only the entries in the window
-// are kept, so a store of any size is read in the memory of one window.
+// line holding it, ASCII letters of either case alike; a `tag` (without its '#') keeps
+// only the entries that carry it. Only the entries in the window are kept, so a store
+// of any size is read in the memory of one window.
 std::optional<EditFailure> ReadEntryPage(FileSystem& files, const std::string& path, int64_t first,
-                                         int64_t count, std::string_view search, EntryPage* page);
+                                         int64_t count, std::string_view search,
+                                         std::string_view tag, EntryPage* page);
 
 }  // namespace plumo
 
