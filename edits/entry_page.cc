@@ -77,4 +77,24 @@ std::optional<EditFailure> ReadEntryPage(FileSystem& files, const std::string& p
   return std::nullopt;
 }
 
+std::optional<EditFailure> EntriesOfLines(FileSystem& files, const std::string& path,
+                                          const std::vector<int64_t>& lines,
+                                          std::vector<int64_t>* entries) {
+  entries->assign(lines.size(), 0);
+  if (lines.empty()) return std::nullopt;
+  OpenedStore store;
+  if (auto failure = OpenStore(files, path, &store)) return failure;
+  const int64_t last = *std::max_element(lines.begin(), lines.end());
+  WalkStore(*store.reader, store.map, kLongestInputLine + 1, [&](const StoreLine& line) {
+    const bool in_entry =
+        line.role == LineRole::kEntry || (line.role == LineRole::kSeparator && line.entry > 0);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (in_entry && lines[i] == line.number) (*entries)[i] = line.entry;
+    }
+    return line.number < last;
+  });
+  if (int code = store.result.Examine()) return message::ReadFailed(path, code);
+  return std::nullopt;
+}
+
 }  // namespace plumo

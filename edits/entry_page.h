@@ -37,6 +37,12 @@ std::optional<EditFailure> ReadEntryPage(FileSystem& files, const std::string& p
                                          int64_t count, std::string_view search,
                                          std::string_view tag, EntryPage* page);
 
+// For each of the store's line numbers `lines`, the closed entry that holds it (its
+// lines or its closing separator), 0 for a line in none, in one reading of the store.
+std::optional<EditFailure> EntriesOfLines(FileSystem& files, const std::string& path,
+                                          const std::vector<int64_t>& lines,
+                                          std::vector<int64_t>* entries);
+
 }  // namespace plumo
 
 #endif  // PLUMO_EDITS_ENTRY_PAGE_H_

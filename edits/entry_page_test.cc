@@ -65,5 +65,15 @@ TEST(EntryPage, AStoreWithoutBodyOrFileIsAFailure) {
   EXPECT_TRUE(ReadEntryPage(platform, kPath, 0, 10, "", "", &page));
 }
 
+TEST(EntryPage, LinesAreFoundInTheirEntries) {
+  FakePlatform platform;
+  // Lines: 1 [Files], 2 Sigs, 3 [Body], 4 ;, 5 a, 6 ;, 7 b, 8 c, 9 ;, 10 tail.
+  platform.files[kPath] = "[Files]\nSigs=2\n[Body]\n;\na\n;\nb\nc\n;\ntail\n";
+  std::vector<int64_t> entries;
+  ASSERT_FALSE(EntriesOfLines(platform, kPath, {8, 2, 5, 6, 10, 4, 99}, &entries));
+  EXPECT_EQ(entries, (std::vector<int64_t>{2, 0, 1, 1, 0, 0, 0}));
+  EXPECT_TRUE(EntriesOfLines(platform, "/nowhere", {1}, &entries));
+}
+
 }  // namespace
 }  // namespace plumo

@@ -339,7 +339,39 @@ ApiReply Export(CallScope& scope) {
   return ApiReply{200, "text/plain; charset=utf-8", outcome.output, {}};
 }
 
-ApiReply Check(CallScope& scope) { return Printed(scope, command::Check, EditRequest()); }
+// Check's findings name store lines ("STORE:12: error: ..."); the page links each to the
+// entry that holds it, as "entry_of_line".
+ApiReply Check(CallScope& scope) {
+  ApiReply reply = Printed(scope, command::Check, EditRequest());
+  if (reply.status != 200) return reply;
+  json answer = json::parse(reply.body);
+  const std::string text = answer["text"].get<std::string>();
+  const std::string prefix = scope.store + ":";
+  std::vector<int64_t> lines;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string_view line(text.data() + start, end - start);
+    if (line.starts_with(prefix)) {
+      int64_t number = 0;
+      if (std::sscanf(std::string(line.substr(prefix.size())).c_str(), "%" SCNd64 ":", &number) ==
+              1 &&
+          number > 0) {
+        lines.push_back(number);
+      }
+    }
+    start = end + 1;
+  }
+  std::vector<int64_t> entries;
+  json of_line = json::object();
+  if (!EntriesOfLines(scope.platform, scope.store, lines, &entries)) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (entries[i] > 0) of_line[std::to_string(lines[i])] = entries[i];
+    }
+  }
+  answer["entry_of_line"] = of_line;
+  return JsonReply(200, answer);
+}
 
 // With a message ("to", "from", "kind"), chosen by the store's rules; "notes" says which.
 ApiReply Preview(CallScope& scope) {

@@ -491,6 +491,14 @@ TEST_F(GuiApiTest, ExportPreviewAndCheck) {
   EXPECT_EQ(Post("preview", {{"number", 9}}).status, 422);
   json check = PostJson("check");
   EXPECT_NE(check["text"].get<std::string>().find("MailClient"), std::string::npos);
+  EXPECT_EQ(check["entry_of_line"], json::object());  // a finding of the settings, in no entry
+
+  // Line 13 is entry 2's, cut by plumo.
+  platform.files[kPath] = Store("one\n;\n" + std::string(90, 'x') + "\n;\n", 2);
+  check = PostJson("check");
+  EXPECT_NE(check["text"].get<std::string>().find(kPath + ":13:"), std::string::npos)
+      << check["text"];
+  EXPECT_EQ(check["entry_of_line"], json({{"13", 2}}));
 }
 
 TEST_F(GuiApiTest, AMissingStoreIsCreatedAsInitCreatesIt) {
