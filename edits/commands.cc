@@ -12,6 +12,7 @@
 #include "edits/rules_edit.h"
 #include "edits/store_check.h"
 #include "edits/store_rewrite.h"
+#include "edits/text_bytes.h"
 #include "platform/copy_range.h"
 #include "platform/lock_writers.h"
 #include "platform/result_codes.h"
@@ -128,6 +129,19 @@ bool IsOneLine(const std::string& value) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+// Whether plumo reads `key` from [Files], whose names match without regard to case.
+bool IsFilesKey(std::string_view key) {
+  auto lower = [](std::string_view text) {
+    std::string lowered(text);
+    for (char& c : lowered) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return lowered;
+  };
+  for (std::string_view known : {kMailClientKey, kSigFileKey, kSig2FileKey, kSigsKey, kRevKey}) {
+    if (lower(key) == lower(known)) return true;
+  }
+  return false;
+}
+
 // A profile read drops blanks around a value and one pair of quotes around it.
 bool ReadsBackAsGiven(const std::string& value) {
   if (value.empty()) return true;
@@ -159,9 +173,10 @@ std::optional<EditFailure> ReadGivenLines(CommandContext& context, const std::st
   }
   InputLines input(file.get());
   std::string line;
-  while (input.Next(&line)) lines->push_back(line);
+  while (!input.no_text() && input.Next(&line)) lines->push_back(line);
   file->Close();
   if (input.failure()) return message::InputUnreadable(*source, input.failure());
+  if (input.no_text()) return message::InputRefused(*source, *input.no_text());
   return std::nullopt;
 }
 
@@ -209,6 +224,17 @@ std::optional<EditFailure> PrintRange(CommandContext& context, OpenedStore& stor
 // Appends what is left of `file` to *bytes. Returns 0, or the code of a read that failed.
 int ReadToEnd(File& file, std::string* bytes) {
   return CopyToEnd(file, [bytes](std::string_view piece) { bytes->append(piece); }).code;
+}
+
+// The encoding of the store's bytes, all of them: paths and header count as entries do.
+std::optional<EditFailure> ReadEncoding(OpenedStore& store, TextEncoding* encoding) {
+  EncodingScan scan;
+  int code = store.file->Seek(0);
+  if (code == 0)
+    code = CopyToEnd(*store.file, [&](std::string_view piece) { scan.Add(piece); }).code;
+  if (code != 0) return message::ReadFailed(store.path, code);
+  *encoding = scan.encoding();
+  return std::nullopt;
 }
 
 // Entry `number`'s bytes as stored.
@@ -560,6 +586,15 @@ std::optional<EditFailure> Set(CommandContext& context, const EditRequest& reque
           WriteProfileString(context.platform, context.store, kFilesSection, key, request.value)) {
     return message::WriteFailed(context.store, code);
   }
+  if (!IsFilesKey(key)) {
+    context.console.WriteError(message::UnknownKey(key));
+    return std::nullopt;
+  }
+  // What plumo would meet with the new value, said now rather than first by check.
+  CheckSetting(context.platform, context.store, StoreDirectory(context), key,
+               [&](const Problem& problem) {
+                 context.console.WriteError(message::SettingWarning(problem.what));
+               });
   return std::nullopt;
 }
 
@@ -601,14 +636,25 @@ std::optional<EditFailure> Import(CommandContext& context, const EditRequest& re
       int code = ReadFortuneEntries(file.get(), shown, sink, &report);
       file->Close();
       if (code != 0) return message::InputUnreadable(shown, code);
+      if (report.no_text) return message::InputRefused(shown, *report.no_text);
     }
     return std::nullopt;
   };
   LockedStore locked;
   if (auto failure = LockAndOpen(context, &locked)) return failure;
   OpenedStore& store = locked.store;
+  TextEncoding stored = TextEncoding::kAscii;
+  if (auto failure = ReadEncoding(store, &stored)) return failure;
   if (auto failure = AppendEntries(context.platform, store, source, closing)) return failure;
   for (const std::string& note : report.notes) context.console.WriteError(note + "\n");
+  for (size_t index = 0; index < report.encodings.size(); ++index) {
+    if (!EncodingsDiffer(stored, report.encodings[index])) continue;
+    const std::string& name = request.files[index];
+    context.console.WriteError(message::InputWarning(
+        name == kStandardInput ? "standard input" : name,
+        report.encodings[index] == TextEncoding::kUtf8 ? message::ImportedUtf8IntoCodePage()
+                                                       : message::ImportedCodePageIntoUtf8()));
+  }
   context.console.WriteError(
       message::ImportSummary(report.added, report.skipped, report.overstrike_runs));
   return std::nullopt;

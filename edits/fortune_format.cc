@@ -46,6 +46,7 @@ int ReadFortuneEntries(File* file, const std::string& name, const EntrySink& sin
   std::string line;
   bool open = false;  // lines came since the last separator, or none came at all
   while (input.Next(&line)) {
+    if (input.no_text()) break;
     if (line == kFortuneSeparator) {
       finish(input.number() + 1);
       open = false;
@@ -64,6 +65,11 @@ int ReadFortuneEntries(File* file, const std::string& name, const EntrySink& sin
       if (used == lines.size()) lines.emplace_back();
       lines[used++].swap(line);
     }
+  }
+  report->encodings.push_back(input.encoding());
+  if (input.no_text()) {
+    report->no_text = input.no_text();
+    return input.failure();
   }
   // A file that ends with its separator line has no entry after it.
   if (open) finish(input.number() + 1);

@@ -2,10 +2,12 @@
 #define PLUMO_EDITS_FORTUNE_FORMAT_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "edits/entry_edit.h"
+#include "edits/text_bytes.h"
 #include "platform/file_system.h"
 #include "store/store_map.h"
 #include "store/text_reader.h"
@@ -21,13 +23,16 @@ inline constexpr std::string_view kFortuneSeparator = "%";
 struct ImportReport {
   int64_t added = 0;
   int64_t skipped = 0;
-  int64_t overstrike_runs = 0;     // dropped from the lines, which keep their letters
-  std::vector<std::string> notes;  // one line each: "file:line: what"
+  int64_t overstrike_runs = 0;          // dropped from the lines, which keep their letters
+  std::vector<std::string> notes;       // one line each: "file:line: what"
+  std::vector<TextEncoding> encodings;  // of each file read, in turn
+  std::optional<std::string> no_text;   // why the file read last is no text, which ends it
 };
 
 // Reads the fortune file `name` from `file` and passes every acceptable entry to
 // `sink`, without the overstrike that fortune files underline and embolden with. Entries that
-// cannot become store entries are skipped and noted. Returns 0, or the code of a read that failed.
+// cannot become store entries are skipped and noted; a file that is no text ends at the
+// first sign of it, with report->no_text set. Returns 0, or the code of a read that failed.
 int ReadFortuneEntries(File* file, const std::string& name, const EntrySink& sink,
                        ImportReport* report);
 

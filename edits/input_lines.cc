@@ -27,6 +27,11 @@ bool InputLines::Fill() {
     return false;
   }
   end_ = static_cast<size_t>(got);
+  const std::string_view read(buffer_.data(), end_);
+  if (!no_text_ && offset_ == 0) no_text_ = NoTextByItsStart(read);
+  if (!no_text_) no_text_ = NoTextWithin(read, offset_);
+  encoding_.Add(read);
+  offset_ += end_;
   return true;
 }
 

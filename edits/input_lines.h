@@ -3,9 +3,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "edits/text_bytes.h"
 #include "platform/file_system.h"
 
 namespace plumo {
@@ -16,7 +18,8 @@ inline constexpr size_t kLongestInputLine = 64 * 1024;
 
 // Reads text that a user gives, in any line-end convention: a line ends at CR LF, CR or
 // LF, and a last line without a line end counts. A byte-order mark at the start is
-// skipped. Memory stays bounded whatever the input.
+// skipped. Memory stays bounded whatever the input. Every byte read is looked at, so
+// that an input that is no text (text_bytes.h) is told, and its encoding.
 class InputLines {
  public:
   explicit InputLines(File* file);
@@ -27,6 +30,10 @@ class InputLines {
   int64_t number() const { return number_; }
   // 0, or the code of the read that failed and ended the input.
   int failure() const { return failure_; }
+  // Why the bytes read so far are no text; nullopt while they are.
+  const std::optional<std::string>& no_text() const { return no_text_; }
+  // The encoding of the bytes read so far.
+  TextEncoding encoding() const { return encoding_.encoding(); }
 
  private:
   bool Fill();
@@ -44,6 +51,9 @@ class InputLines {
   bool at_start_ = true;
   int64_t number_ = 0;
   int failure_ = 0;
+  uint64_t offset_ = 0;  // of buffer_[0] in the input
+  std::optional<std::string> no_text_;
+  EncodingScan encoding_;
 };
 
 // All lines of `text`, split as InputLines splits them.

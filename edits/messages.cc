@@ -1,5 +1,7 @@
 #include "edits/messages.h"
 
+#include <cstdio>
+
 #include "platform/result_codes.h"
 
 namespace plumo {
@@ -241,6 +243,29 @@ std::string EntryTooLarge(size_t limit) {
   return "the entry is larger than " + std::to_string(limit) + " bytes";
 }
 
+std::string NotTextByteOrderMark() {
+  return "it is no text: it begins with a UTF-16 or UTF-32 byte-order mark; save it as UTF-8 "
+         "first";
+}
+
+std::string NotTextControlByte(unsigned char byte, uint64_t at) {
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "0x%02X", byte);
+  return std::string("it is no text: it holds ") +
+         (byte == 0 ? "a NUL byte" : std::string("the control byte ") + hex) + " at byte " +
+         std::to_string(at) + " (a program, or UTF-16 text?)";
+}
+
+std::string ImportedUtf8IntoCodePage() {
+  return "its text is UTF-8, but the store's is not (a code page such as Latin-1); its "
+         "letters beyond ASCII will look wrong in one of the two. The entries were imported";
+}
+
+std::string ImportedCodePageIntoUtf8() {
+  return "its text is not UTF-8 (a code page such as Latin-1), but the store's is; its "
+         "letters beyond ASCII will look wrong in one of the two. The entries were imported";
+}
+
 std::string InputUnreadable(const std::string& source, int code) {
   return Prefix() + "could not read " + source + ": " + CodeText(code) +
          ".\nNothing was changed.\n";
@@ -302,6 +327,27 @@ std::string PageCannotShowHeader() {
 std::string KeyNotSet(std::string_view key, const std::string& path) {
   return Prefix() + std::string(key) + " is not set in the [Files] section of " + path +
          ".\nSet it with 'plumo-edit set " + std::string(key) + " VALUE'.\n";
+}
+
+std::string UnknownKey(std::string_view key) {
+  return Prefix() + "warning: " + std::string(key) +
+         " is no key plumo reads (MailClient, SigFile, Sig2File, Sigs, Rev); it was set all "
+         "the same.\n";
+}
+
+std::string SettingWarning(const std::string& finding) {
+  return Prefix() + "warning: " + finding + ".\n";
+}
+
+std::string PageCannotShowSetting(std::string_view key) {
+  return std::string(key) +
+         " holds bytes that are not UTF-8, which this page cannot show as they are; saving it "
+         "here would change them. Change it with 'plumo-edit set " +
+         std::string(key) + " VALUE', which keeps them.";
+}
+
+std::string PageFlagRefused(std::string_view key) {
+  return std::string(key) + " is 1 (on) or 0 (off); plumo reads any other value as 0.";
 }
 
 std::string TypeText(std::string_view what, std::string_view keys) {

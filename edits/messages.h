@@ -99,6 +99,12 @@ std::string LineHoldsEndOfText(int64_t line);
 std::string LineTooLong(int64_t line, size_t limit);
 std::string LineCut(int64_t line, size_t characters, size_t limit);
 std::string EntryTooLarge(size_t limit);
+// Reasons an input is no text (edits/text_bytes.h); `at` counts bytes from 1.
+std::string NotTextByteOrderMark();
+std::string NotTextControlByte(unsigned char byte, uint64_t at);
+// Warnings of an import whose file is UTF-8 and the store in a code page, or the reverse.
+std::string ImportedUtf8IntoCodePage();
+std::string ImportedCodePageIntoUtf8();
 std::string InputUnreadable(const std::string& source, int code);
 std::string InputRefused(const std::string& source, const std::string& reason);
 std::string InputChanged();
@@ -111,6 +117,12 @@ std::string PageCannotShowEntry(int64_t number);
 std::string PageCannotShowHeader();
 std::string PageCannotShowRules();
 std::string KeyNotSet(std::string_view key, const std::string& path);
+std::string UnknownKey(std::string_view key);
+// What check would find in the value just set (a check::Advice's what).
+std::string SettingWarning(const std::string& finding);
+// The page's own refusals of a setting.
+std::string PageCannotShowSetting(std::string_view key);
+std::string PageFlagRefused(std::string_view key);
 
 // Import and export.
 std::string Skipped(const std::string& file, int64_t line, const std::string& reason);

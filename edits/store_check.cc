@@ -1,5 +1,6 @@
 #include "edits/store_check.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -52,6 +53,26 @@ class Checker {
     for (const Leftover& leftover : files_.LeftoversOf(store_.path)) {
       Report(Severity::kWarning, 0, message::check::StoreLeftover(leftover.path));
     }
+  }
+
+  void CheckOneSetting(std::string_view key) {
+    for (Key checked : {kMailClient, kSigFile, kSig2File}) {
+      if (!SameKey(key, kKeys[checked])) continue;
+      auto value = ReadProfileKeys(files_, store_.path, kFilesSection,
+                                   {{kKeys[checked], FilesKeyLimit(kKeys[checked])}})[0];
+      if (checked == kMailClient) {
+        CheckMailClient(value);
+      } else {
+        CheckSignatureFile(checked, value);
+      }
+    }
+  }
+
+  // [Files] keys match without regard to case.
+  static bool SameKey(std::string_view a, std::string_view b) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [&](char x, char y) { return lower(x) == lower(y); });
   }
 
  private:
@@ -329,6 +350,16 @@ class Checker {
 };
 
 }  // namespace
+
+std::optional<EditFailure> CheckSetting(Platform& platform, const std::string& path,
+                                        const std::string& directory, std::string_view key,
+                                        const std::function<void(const Problem&)>& report) {
+  OpenedStore store;
+  if (auto failure = OpenStore(platform, path, &store)) return failure;
+  Checker(platform, store, directory, report).CheckOneSetting(key);
+  if (int code = store.result.Examine()) return message::ReadFailed(path, code);
+  return std::nullopt;
+}
 
 std::optional<EditFailure> CheckStore(Platform& platform, const std::string& path,
                                       const std::string& directory,

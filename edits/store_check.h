@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "edits/messages.h"
 #include "platform/platform.h"
@@ -28,6 +29,12 @@ struct Problem {
 std::optional<EditFailure> CheckStore(Platform& platform, const std::string& path,
                                       const std::string& directory,
                                       const std::function<void(const Problem&)>& report);
+
+// Reports the problems of the [Files] key `key`'s value alone, as CheckStore finds them:
+// MailClient, SigFile and Sig2File (any case) are looked at, other keys have none here.
+std::optional<EditFailure> CheckSetting(Platform& platform, const std::string& path,
+                                        const std::string& directory, std::string_view key,
+                                        const std::function<void(const Problem&)>& report);
 
 }  // namespace plumo
 

@@ -8,6 +8,7 @@
 #include "edits/entry_page.h"
 #include "edits/entry_text.h"
 #include "edits/input_lines.h"
+#include "edits/text_bytes.h"
 #include "page/captured_command.h"
 #include "page/gui_api.h"
 #include "page/gui_page.h"
@@ -32,21 +33,48 @@ constexpr int64_t kMostEntriesPerPage = 500;
 constexpr std::chrono::seconds kTicketLife{30};
 constexpr size_t kMostTickets = 64;
 
+// What a setting's value is: the page shows a flag as a checkbox, and expands ~ in the
+// others, which the file format cannot.
+enum class SettingKind { kProgram, kPath, kFlag };
+
 // A [Files] key the page shows and sets, as the page shows it.
 struct PageSetting {
   std::string_view key;
   std::string_view label;
   std::string_view init_field;  // its field in /api/init's body; empty when init sets none
+  SettingKind kind;
 };
 
 // The settings the page may change: it builds its rows from this list, which /api/store
 // sends. Sigs follows the entries by itself, so the page does not set it.
 constexpr PageSetting kPageSettings[] = {
-    {kMailClientKey, "Mail client", "mail_client"},
-    {kSigFileKey, "Signature file", "sig_file"},
-    {kSig2FileKey, "Second signature file", "sig2_file"},
-    {kRevKey, "Rev (1: the entry above the header)", ""},
+    {kMailClientKey, "Mail client", "mail_client", SettingKind::kProgram},
+    {kSigFileKey, "Signature file", "sig_file", SettingKind::kPath},
+    {kSig2FileKey, "Second signature file", "sig2_file", SettingKind::kPath},
+    {kRevKey, "Rev (the entry above the header)", "", SettingKind::kFlag},
 };
+
+std::string_view KindName(SettingKind kind) {
+  switch (kind) {
+    case SettingKind::kProgram:
+      return "program";
+    case SettingKind::kPath:
+      return "path";
+    case SettingKind::kFlag:
+      return "flag";
+  }
+  return "";
+}
+
+// A value typed with ~ for the user's home folder, as a shell would expand it; plumo
+// reads the value as it stands. ~user is left as it is.
+std::string ExpandHome(CallScope& scope, const std::string& value) {
+  if (value != "~" && !value.starts_with("~/") && !value.starts_with("~\\")) return value;
+  std::optional<std::string> home = scope.console.Environment("HOME");
+  if (!home || home->empty()) home = scope.console.Environment("USERPROFILE");
+  if (!home || home->empty()) return value;
+  return *home + value.substr(1);
+}
 
 std::string IdentityText(const std::optional<FileIdentity>& identity) {
   if (!identity) return "none";
@@ -188,7 +216,10 @@ ApiReply Ticket(CallScope& scope) {
 json SettingRows() {
   json rows = json::array();
   for (const PageSetting& setting : kPageSettings) {
-    rows.push_back({{"key", setting.key}, {"label", setting.label}, {"init", setting.init_field}});
+    rows.push_back({{"key", setting.key},
+                    {"label", setting.label},
+                    {"init", setting.init_field},
+                    {"kind", KindName(setting.kind)}});
   }
   return rows;
 }
@@ -254,6 +285,8 @@ ApiReply Judge(CallScope& scope) {
                             ? TextKind::kHeader
                             : TextKind::kEntry;
   TextVerdict verdict = JudgeLines(lines, 1, kind);
+  // As the change itself would refuse it, before the user saves.
+  if (auto no_text = NoTextWithin(TextField(scope), 0)) verdict.refusal = *no_text;
   return JsonReply(200,
                    {{"refusal", verdict.refusal.value_or("")}, {"warnings", verdict.warnings}});
 }
@@ -317,13 +350,30 @@ std::string SettingKeysText() {
   return text;
 }
 
+const PageSetting* FindPageSetting(const std::string& key) {
+  for (const PageSetting& setting : kPageSettings) {
+    if (key == setting.key) return &setting;
+  }
+  return nullptr;
+}
+
 ApiReply Set(CallScope& scope) {
   EditRequest edit;
   edit.key = scope.body.at("key").get<std::string>();
   edit.value = scope.body.at("value").get<std::string>();
-  bool shown = false;
-  for (const PageSetting& setting : kPageSettings) shown = shown || edit.key == setting.key;
-  if (!shown) return ErrorReply(400, "The page sets only " + SettingKeysText() + ".");
+  const PageSetting* setting = FindPageSetting(edit.key);
+  if (!setting) return ErrorReply(400, "The page sets only " + SettingKeysText() + ".");
+  if (setting->kind == SettingKind::kFlag) {
+    // plumo reads any other value as 0, whatever was meant.
+    if (edit.value != "0" && edit.value != "1") {
+      return ErrorReply(422, message::PageFlagRefused(edit.key));
+    }
+  } else {
+    edit.value = ExpandHome(scope, edit.value);
+  }
+  if (!ShownAsStored(scope, command::Get, edit)) {
+    return ErrorReply(422, message::PageCannotShowSetting(edit.key));
+  }
   return Change(scope, command::Set, edit, "", IdentityField(scope));
 }
 
@@ -336,7 +386,8 @@ ApiReply Import(CallScope& scope) {
 ApiReply Export(CallScope& scope) {
   CommandOutcome outcome = Run(scope, command::Export, EditRequest(), {});
   if (outcome.failure) return ErrorReply(422, outcome.failure->text + outcome.notes);
-  return ApiReply{200, "text/plain; charset=utf-8", outcome.output, {}};
+  // The store's bytes as they are, in whatever encoding: no charset is claimed.
+  return ApiReply{200, "text/plain", outcome.output, {}};
 }
 
 // Check's findings name store lines ("STORE:12: error: ..."); the page links each to the
@@ -407,11 +458,11 @@ ApiReply Init(CallScope& scope) {
     }
   }
   EditRequest edit;
-  edit.mail_client = scope.body.value("mail_client", std::string());
-  edit.sig_file = scope.body.value("sig_file", std::string());
+  edit.mail_client = ExpandHome(scope, scope.body.value("mail_client", std::string()));
+  edit.sig_file = ExpandHome(scope, scope.body.value("sig_file", std::string()));
   // An empty field, or none, is the system's default.
   if (std::string sig2_file = scope.body.value("sig2_file", std::string()); !sig2_file.empty()) {
-    edit.sig2_file = sig2_file;
+    edit.sig2_file = ExpandHome(scope, sig2_file);
   }
   if (scope.body.contains("lf")) (scope.body.value("lf", false) ? edit.lf : edit.crlf) = true;
   CommandOutcome outcome = Run(scope, command::Init, edit, {});

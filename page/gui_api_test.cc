@@ -263,8 +263,9 @@ TEST_F(GuiApiTest, TheSettingsThePageListsAreThoseTheServerSets) {
     keys.push_back(key);
     EXPECT_FALSE(row["label"].get<std::string>().empty()) << key;
     EXPECT_EQ(store["settings"].count(key), 1u) << key;
-    PostJson("set", {{"key", key}, {"value", "v-" + key}, {"identity", Identity()}});
-    EXPECT_NE(platform.files[kPath].find(key + "=v-" + key + "\n"), std::string::npos) << key;
+    const std::string value = row["kind"] == "flag" ? "1" : "v-" + key;
+    PostJson("set", {{"key", key}, {"value", value}, {"identity", Identity()}});
+    EXPECT_NE(platform.files[kPath].find(key + "=" + value + "\n"), std::string::npos) << key;
   }
   ApiReply refused = Post("set", {{"key", "Sigs"}, {"value", "1"}, {"identity", Identity()}});
   EXPECT_EQ(refused.status, 400);
@@ -362,12 +363,13 @@ TEST_F(GuiApiTest, AStoreWithTwoNamesCanBeChanged) {
 // in place of its bytes, so the page does not save over it.
 TEST_F(GuiApiTest, TextThePageCannotShowAsStoredIsNotSavedOver) {
   const std::string store =
-      "[Files]\nMailClient=mutt\nSigFile=sig.txt\nSigs=2\n[Header]\nJos\xE9\n;\n[Body]\n;\n"
+      "[Files]\nMailClient=mutt\nSigFile=sig\xE9.txt\nSigs=2\n[Header]\nJos\xE9\n;\n[Body]\n;\n"
       "caf\xE9\n;\nplain\n;\n";
   platform.files[kPath] = store;
   const std::pair<std::string, json> refused[] = {
       {"replace", {{"number", 1}, {"text", "caf\xEF\xBF\xBD"}}},
-      {"header", {{"text", "Jos\xEF\xBF\xBD"}}}};
+      {"header", {{"text", "Jos\xEF\xBF\xBD"}}},
+      {"set", {{"key", "SigFile"}, {"value", "sig\xEF\xBF\xBD.txt"}}}};
   for (const auto& [name, body] : refused) {
     json request = body;
     request["identity"] = Identity();
@@ -378,6 +380,69 @@ TEST_F(GuiApiTest, TextThePageCannotShowAsStoredIsNotSavedOver) {
   }
   json request = {{"number", 2}, {"text", "still plain"}, {"identity", Identity()}};
   EXPECT_EQ(Post("replace", request).status, 200) << "an entry that is UTF-8 is saved";
+  request = {{"key", "MailClient"}, {"value", "mutt -y"}, {"identity", Identity()}};
+  EXPECT_EQ(Post("set", request).status, 200) << "a setting that is UTF-8 is saved";
+}
+
+// Bytes that are no text never reach the store from the page: the command line's
+// refusal, with its reason.
+TEST_F(GuiApiTest, NulBytesAndFilesThatAreNoTextAreRefused) {
+  const std::string store = platform.files[kPath];
+  for (const std::string& text : {std::string("a\0b", 3), std::string("ring\x07")}) {
+    ApiReply added = Post("add", {{"text", text}, {"identity", Identity()}});
+    EXPECT_EQ(added.status, 422) << added.body;
+    EXPECT_NE(added.body.find("no text"), std::string::npos) << added.body;
+  }
+  for (const std::string& file : {std::string("a\0b", 3), std::string("\xFF\xFE"
+                                                                      "a\0",
+                                                                      4)}) {
+    ApiReply imported = api.Handle({"POST", "/api/import", kHost, "", kToken, Identity(), file});
+    EXPECT_EQ(imported.status, 422) << imported.body;
+    EXPECT_NE(imported.body.find("no text"), std::string::npos) << imported.body;
+  }
+  EXPECT_EQ(platform.files[kPath], store);
+}
+
+// What plumo would read otherwise, or fail on, is refused or said beside the field when
+// saved, not first by Check.
+TEST_F(GuiApiTest, SettingsAreJudgedWhenSaved) {
+  console.environment["HOME"] = "/home/user";
+  platform.startable = {"mutt"};
+  const struct {
+    std::string key, value;
+    int status;
+    std::string stored;   // empty: the store is unchanged
+    std::string warning;  // in the reply's notes; empty: none
+  } cases[] = {
+      {"Rev", "yes", 422, "", ""},
+      {"Rev", "2", 422, "", ""},
+      {"Rev", "1", 200, "Rev=1\n", ""},
+      {"MailClient", "thunderbrd", 200, "MailClient=thunderbrd\n", "thunderbrd"},
+      {"MailClient", "mutt", 200, "MailClient=mutt\n", ""},
+      {"SigFile", "/no/such/folder/sig.txt", 200, "SigFile=/no/such/folder/sig.txt\n",
+       "/no/such/folder/sig.txt"},
+      {"SigFile", "~/.signature", 200, "SigFile=/home/user/.signature\n", ""},
+      {"SigFile", "a~/b", 200, "SigFile=a~/b\n", "a~/b"},
+  };
+  platform.files["/home/user/.signature"] = "";
+  for (const auto& c : cases) {
+    platform.files[kPath] = Store("one\n;\n", 1);
+    const std::string before = platform.files[kPath];
+    ApiReply reply = Post("set", {{"key", c.key}, {"value", c.value}, {"identity", Identity()}});
+    EXPECT_EQ(reply.status, c.status) << c.key << "=" << c.value << ": " << reply.body;
+    if (c.stored.empty()) {
+      EXPECT_EQ(platform.files[kPath], before) << c.key << "=" << c.value;
+      continue;
+    }
+    EXPECT_NE(platform.files[kPath].find(c.stored), std::string::npos) << platform.files[kPath];
+    const std::string notes = json::parse(reply.body)["notes"];
+    EXPECT_EQ(notes.empty(), c.warning.empty()) << c.key << "=" << c.value << ": " << notes;
+    EXPECT_NE(notes.find(c.warning), std::string::npos) << notes;
+  }
+  // The page's create form expands ~ too.
+  platform.files.erase(kPath);
+  ASSERT_EQ(Post("init", {{"mail_client", "mutt"}, {"sig_file", "~/.signature"}}).status, 200);
+  EXPECT_EQ(PostJson("store")["settings"]["SigFile"], "/home/user/.signature");
 }
 
 TEST_F(GuiApiTest, TheHeaderIsReplacedOrEmptied) {
@@ -468,6 +533,8 @@ TEST_F(GuiApiTest, TextAddRefusesIsRefusedWithItsReason) {
   EXPECT_EQ(reply.status, 422);
   EXPECT_NE(json::parse(reply.body)["error"].get<std::string>().find("line 2"), std::string::npos);
   EXPECT_EQ(PostJson("judge", {{"text", std::string(90, 'x')}})["warnings"].size(), 1u);
+  const std::string nul = PostJson("judge", {{"text", std::string("a\0b", 3)}})["refusal"];
+  EXPECT_NE(nul.find("NUL"), std::string::npos) << nul;
 }
 
 TEST_F(GuiApiTest, MalformedRequestsAre400) {

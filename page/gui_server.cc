@@ -125,7 +125,10 @@ class Server : public GuiServer {
   void StreamOpened(const std::shared_ptr<Connection>& stream) {
     streams_.insert(stream);
     idle_.cancel();
-    stream->Send("event: store\ndata: " + identity_ + "\n\n");
+    // The store as it is now: identity_ is at most a look old, and a page that opens its
+    // stream right after its own change would take that change for another program's.
+    // identity_ itself is left for the next look, which tells the other pages.
+    stream->Send("event: store\ndata: " + api_->StoreIdentity() + "\n\n");
   }
 
   void StreamClosed(const std::shared_ptr<Connection>& stream) {

@@ -108,6 +108,80 @@ TEST_F(EditorEndToEnd, EntryTextThatWouldBreakTheStoreIsRefused) {
   EXPECT_NE(dir.Read("Plumo.ini"), store);
 }
 
+// Bytes that are no text are refused whole, by import and add alike, with the file
+// named and why: a program, NUL bytes, UTF-16 (its ASCII has a NUL after each letter),
+// a control byte no text holds.
+TEST_F(EditorEndToEnd, FilesThatAreNoTextAreRefused) {
+  Init();
+  const std::string store = dir.Read("Plumo.ini");
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* why;
+  } cases[] = {
+      {"program",
+       std::string("\x7F"
+                   "ELF\x02\x01\x01\0\0\0\nmain\n",
+                   14),
+       "control byte 0x02"},
+      {"nul", std::string("one\n%\ntw\0o\n", 11), "a NUL byte"},
+      {"utf16", std::string("\xFF\xFEo\0n\0e\0\n\0", 10), "UTF-16"},
+      {"utf16be", std::string("\xFE\xFFo\0n\0e\0\n\0", 10), "UTF-16"},
+      {"bell", "ring\x07\n", "control byte 0x07"},
+  };
+  for (const auto& c : cases) {
+    dir.Write(c.name, c.bytes);
+    for (const char* command : {"import", "add"}) {
+      ProgramRun run = Edit({command, c.name});
+      EXPECT_EQ(run.exit_code, 1) << command << " " << c.name;
+      EXPECT_NE(run.standard_error.find(std::string(c.name) + ": it is no text"), std::string::npos)
+          << command << " " << c.name << ": " << run.standard_error;
+      EXPECT_NE(run.standard_error.find(c.why), std::string::npos) << run.standard_error;
+    }
+    EXPECT_NE(Edit({"add"}, c.bytes).exit_code, 0) << "standard input: " << c.name;
+  }
+  EXPECT_EQ(dir.Read("Plumo.ini"), store);
+  // Backspaces (fortune's overstrike), tabs and form feeds are text.
+  dir.Write("fortunes", "_\bbold\tand\fpage\n");
+  EXPECT_EQ(Edit({"import", "fortunes"}).exit_code, 0);
+}
+
+// A store in UTF-8 and a file in a single-byte code page (or the reverse) would mix two
+// encodings in one store: the import is done, and said.
+TEST_F(EditorEndToEnd, AnImportInTheOtherEncodingIsDoneWithAWarning) {
+  const struct {
+    std::string stored, imported;
+    bool warned;
+  } cases[] = {
+      {"caf\xC3\xA9\n", "na\xEFve\n", true},      {"caf\xE9\n", "na\xC3\xAFve\n", true},
+      {"caf\xC3\xA9\n", "na\xC3\xAFve\n", false}, {"caf\xE9\n", "na\xEFve\n", false},
+      {"plain\n", "na\xEFve\n", false},           {"caf\xE9\n", "plain\n", false},
+  };
+  for (const auto& c : cases) {
+    fs::remove(dir.path() / "Plumo.ini");
+    Init();
+    ASSERT_EQ(Edit({"add"}, c.stored).exit_code, 0);
+    dir.Write("other", c.imported);
+    ProgramRun run = Edit({"import", "other"});
+    EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+    EXPECT_EQ(run.standard_error.find("warning: other: ") != std::string::npos, c.warned)
+        << c.stored << " + " << c.imported << ": " << run.standard_error;
+    EXPECT_EQ(Edit({"get", "Sigs"}).standard_output, "2\n");
+  }
+}
+
+TEST_F(EditorEndToEnd, SetWarnsOfAKeyPlumoDoesNotRead) {
+  Init();
+  ProgramRun typo = Edit({"set", "SigFiel", "x.txt"});
+  EXPECT_EQ(typo.exit_code, 0);
+  EXPECT_NE(typo.standard_error.find("warning: SigFiel is no key plumo reads"), std::string::npos)
+      << typo.standard_error;
+  EXPECT_EQ(Edit({"get", "SigFiel"}).standard_output, "x.txt\n");
+  ProgramRun known = Edit({"set", "sigfile", "x.txt"});
+  EXPECT_EQ(known.exit_code, 0);
+  EXPECT_EQ(known.standard_error, "");
+}
+
 TEST_F(EditorEndToEnd, PreviewWritesNothing) {
   Init();
   ASSERT_EQ(Edit({"add"}, "only entry\n").exit_code, 0);

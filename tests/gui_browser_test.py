@@ -29,8 +29,11 @@ CHROMIUM = shutil.which("chromium")
 CHROMEDRIVER = shutil.which("chromedriver")
 
 
-def start_browser():
+def start_browser(downloads=None):
     options = webdriver.ChromeOptions()
+    if downloads:
+        options.add_experimental_option("prefs", {
+            "download.default_directory": downloads, "download.prompt_for_download": False})
     options.binary_location = CHROMIUM
     for argument in ["--headless=new", "--no-sandbox", "--disable-gpu", "--window-size=1100,1400",
                      "--disable-dev-shm-usage", "--no-first-run"]:
@@ -46,7 +49,9 @@ class GuiInBrowser(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.directory, True)
         self.server = GuiServer(PROGRAM, self.directory)
         self.addCleanup(self.server.stop)
-        self.browser = start_browser()
+        self.downloads = tempfile.mkdtemp(prefix="plumo-downloads-")
+        self.addCleanup(shutil.rmtree, self.downloads, True)
+        self.browser = start_browser(self.downloads)
         self.addCleanup(self.browser.quit)
         self.wait = WebDriverWait(self.browser, 10)
 
@@ -126,10 +131,19 @@ class GuiInBrowser(unittest.TestCase):
         self.element("header-button").click()
         self.wait_for_store(lambda s: "[Header]\n-- \nAda\n;\n" in s)
         rev = self.element("setting-Rev")
-        rev.clear()
-        rev.send_keys("1")
+        self.assertEqual(rev.get_attribute("type"), "checkbox")
+        self.assertFalse(rev.is_selected())
+        rev.click()
         self.browser.find_element(By.CSS_SELECTOR, '[data-key="Rev"]').click()
         self.wait_for_store(lambda s: "Rev=1\n" in s)
+        # A mail client that is not there is said beside its field when saved.
+        client = self.element("setting-MailClient")
+        client.clear()
+        client.send_keys("thunderbrd")
+        self.browser.find_element(By.CSS_SELECTOR, '[data-key="MailClient"]').click()
+        self.wait.until(expected_conditions.text_to_be_present_in_element(
+            (By.ID, "setting-MailClient-warning"), "thunderbrd"))
+        self.wait_for_store(lambda s: "MailClient=thunderbrd\n" in s)
 
         # Import a fortune file through the file input.
         fortunes = os.path.join(tempfile.mkdtemp(prefix="plumo-fortunes-"), "fortunes")
@@ -158,6 +172,37 @@ class GuiInBrowser(unittest.TestCase):
         self.wait.until(expected_conditions.presence_of_element_located(
             (By.CSS_SELECTOR, '#entries li[data-number="5"]')))
         self.assertEqual(self.policy_refusals(), [])
+
+    # The download is the store's bytes, not the page's reading of them as UTF-8.
+    def test_export_downloads_the_bytes_in_one_click(self):
+        self.assertEqual(self.server.edit("add", input="caf\xe9 cr\xe8me\n".encode("latin-1"),
+                                          text=False).returncode, 0)
+        expected = self.server.edit("export", text=False).stdout
+        self.assertIn(b"caf\xe9", expected)
+        self.browser.get(self.server.address)
+        self.wait.until(expected_conditions.presence_of_element_located(
+            (By.CSS_SELECTOR, '#entries li[data-number="3"]')))
+        self.element("export-button").click()
+        saved = os.path.join(self.downloads, "plumo-entries.txt")
+        deadline = time.monotonic() + 10
+        while not os.path.exists(saved):
+            self.assertLess(time.monotonic(), deadline, os.listdir(self.downloads))
+            time.sleep(0.05)
+        with open(saved, "rb") as download:
+            self.assertEqual(download.read(), expected)
+        self.assertEqual(self.policy_refusals(), [])
+
+    # A store that can no longer be read shows no entries of the store it was.
+    def test_a_store_that_became_a_directory_leaves_no_old_entries_on_screen(self):
+        self.browser.get(self.server.address)
+        self.wait.until(expected_conditions.presence_of_element_located(
+            (By.CSS_SELECTOR, '#entries li[data-number="2"]')))
+        store = os.path.join(self.directory, "Plumo.ini")
+        os.remove(store)
+        os.mkdir(store)
+        self.wait.until(lambda _: "error" in self.element("status").get_attribute("class"))
+        self.wait.until(lambda _: not self.browser.find_elements(By.CSS_SELECTOR, "#entries li"))
+        self.assertFalse(self.element("header").is_displayed())
 
     def test_the_policy_allows_the_page_and_refuses_inline_script_and_style(self):
         self.browser.get(self.server.address)
@@ -194,8 +239,11 @@ class GuiInBrowser(unittest.TestCase):
         self.assertEqual(self.page_script(shown.replace("arguments[0]", "'#init-settings'")),
                          [[row["label"], "init-" + row["key"], True] for row in rows if row["init"]])
         for row in rows:
-            self.assertEqual(self.element("setting-" + row["key"]).get_attribute("value"),
-                             store["settings"][row["key"]])
+            field = self.element("setting-" + row["key"])
+            if row["kind"] == "flag":
+                self.assertEqual(field.is_selected(), store["settings"][row["key"]] == "1")
+            else:
+                self.assertEqual(field.get_attribute("value"), store["settings"][row["key"]])
         cut = self.browser.find_element(By.CSS_SELECTOR, '#entries li[data-number="3"] .cut')
         self.assertEqual(cut.text, "x" * (85 - store["line_limit"]))
         self.assertEqual(self.policy_refusals(), [])

@@ -195,6 +195,26 @@ class GuiEndToEnd(unittest.TestCase):
         status, _ = self.server.request("GET", "/api/events?ticket=" + reply["ticket"])
         self.assertEqual(status, 403)
 
+    # A page that reconnects right after its own change must hear the store as it is,
+    # or it takes its own change for another program's.
+    def test_a_new_streams_first_event_is_the_stores_identity_now(self):
+        self.server.open_session()
+        _, store = self.server.call("store")
+        identity = store["identity"]
+        for value in range(10):
+            status, reply = self.server.call(
+                "set", {"key": "MailClient", "value": "true %d" % value, "identity": identity})
+            self.assertEqual(status, 200, reply)
+            identity = reply["identity"]
+            _, ticket = self.server.call("ticket")
+            stream = http.client.HTTPConnection("127.0.0.1", self.server.port, timeout=10)
+            stream.request("GET", "/api/events?ticket=" + ticket["ticket"],
+                           headers={"Host": self.server.host})
+            answer = stream.getresponse()
+            self.assertEqual(answer.readline(), b"event: store\n")
+            self.assertEqual(answer.readline(), b"data: " + identity.encode() + b"\n", value)
+            stream.close()
+
     # Bodies without a token are never read: many connections sending large bodies keep
     # the server's memory as it was.
     def test_unauthenticated_large_bodies_leave_memory_flat(self):

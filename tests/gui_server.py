@@ -77,9 +77,9 @@ class GuiServer:
             fields = stat.read().rsplit(")", 1)[1].split()
         return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
-    def edit(self, *arguments, input=None):
+    def edit(self, *arguments, input=None, text=True):
         return subprocess.run([self.program, *arguments], cwd=self.directory, input=input,
-                              capture_output=True, text=True)
+                              capture_output=True, text=text)
 
     def stop(self):
         if self.process.poll() is None:

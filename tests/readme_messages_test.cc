@@ -32,6 +32,7 @@ std::string AsReadme(std::string text) {
       {"90001", "N"},
       {"90002", "M"},
       {"90003", "K"},
+      {"0x1F", "0xHH"},
       // The README shows the default support address.
       {std::string(kSupportAddress), "help@plumo.example"},
   };
@@ -189,6 +190,10 @@ TEST(ReadmeMessagesTest, EditorMessages) {
       InputChanged(),
       InputRefused("FILE", "REFUSAL"),
       InputWarning("FILE", cut),
+      InputWarning("FILE", ImportedUtf8IntoCodePage()),
+      InputWarning("FILE", ImportedCodePageIntoUtf8()),
+      UnknownKey("KEY"),
+      SettingWarning("FINDING"),
       ValueRefused("KEY"),
       KeyRefused("KEY"),
       ValueChangedByReading("KEY"),
@@ -243,6 +248,9 @@ TEST(ReadmeMessagesTest, EditorReasonsAndRefusals) {
       message::LineHoldsEndOfText(kN),
       message::LineTooLong(kN, kLongestInputLine),
       message::EntryTooLarge(size_t{1} << 20),   // import's limit
+      message::NotTextControlByte(0, kN),
+      message::NotTextControlByte(0x1F, kN),
+      message::NotTextByteOrderMark(),
       "line " + std::to_string(kN) + ": FAULT",  // a rule line, as RuleProblemText says it
       message::RuleLineOpensSection(kN),
       message::RuleLineTooLong(kN, kRuleLineLimit),
