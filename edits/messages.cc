@@ -314,6 +314,74 @@ std::string PageCannotShowEntry(int64_t number) {
          std::to_string(number) + "', which keeps them.";
 }
 
+std::string WatcherProgramMissing() {
+  return "The watcher cannot be started: plumo is not installed beside this program.";
+}
+
+std::string WatcherNotStarted(const std::string& program, int code) {
+  return "The watcher could not be started (" + program + "): " + CodeText(code) + ".";
+}
+
+std::string WatcherEndedAtOnce(int status) {
+  return "The watcher stopped right after it started (exit status " + std::to_string(status) +
+         "). It says why in a message of its own; mend that, then start it again.";
+}
+
+std::string WatcherNotUp(int seconds) {
+  return "The watcher was started but has not begun watching after " + std::to_string(seconds) +
+         " seconds. Look again in a moment.";
+}
+
+std::string WatcherRunsAlready() { return "A watcher runs for this store already."; }
+
+std::string NoWatcherRuns() { return "No watcher runs for this store."; }
+
+std::string WatcherNotAnswering(int64_t pid) {
+  return "The watcher does not answer" +
+         (pid > 0 ? " (process " + std::to_string(pid) + ")" : std::string()) +
+         ". End it with the system's task manager.";
+}
+
+std::string ForeignWatcher() {
+  return "What answers in this store's watcher's place is not yours; it was sent nothing.";
+}
+
+std::string WatcherNotStopped(int code) {
+  return "The watcher could not be stopped: " + CodeText(code) + ".";
+}
+
+std::string LoginPathUnquotable(const std::string& path) {
+  return "This path cannot be written safely into an autostart entry, since it holds a line "
+         "break, a control character or bytes that are not UTF-8: " +
+         path + ". Move the store to a plainer path to start its watcher at login.";
+}
+
+std::string NoAutostartFolder() {
+  return "The watcher cannot be set to start at login: neither XDG_CONFIG_HOME nor HOME names "
+         "your folder.";
+}
+
+std::string LoginKindUnavailable(std::string_view kind) {
+  return "Starting the watcher at login by " + std::string(kind) +
+         " is not possible for this store here.";
+}
+
+std::string SystemctlFailed(const std::string& command, int status) {
+  return command +
+         (status < 0 ? std::string(" could not be run, or did not end")
+                     : " ended with exit status " + std::to_string(status)) +
+         "; nothing was changed.";
+}
+
+std::string StartupShortcutByInstaller() {
+  return "On Windows the installer sets the watcher to start at login: run it again and keep "
+         "\"Watcher at login\". It does so for your own store.";
+}
+
+std::string LoginNotRemoved(const std::string& path) {
+  return "The watcher still starts at login: " + path + " could not be removed.";
+}
+
 std::string PageCannotShowRules() {
   return "The rules hold bytes that are not UTF-8, which this page cannot show as they are; "
          "saving them here would change them. Change them with 'plumo-edit rules --set FILE'.";

@@ -124,6 +124,23 @@ std::string SettingWarning(const std::string& finding);
 std::string PageCannotShowSetting(std::string_view key);
 std::string PageFlagRefused(std::string_view key);
 
+// The page's watcher: started, stopped, and started at login.
+std::string WatcherProgramMissing();
+std::string WatcherNotStarted(const std::string& program, int code);
+std::string WatcherEndedAtOnce(int status);
+std::string WatcherNotUp(int seconds);
+std::string WatcherRunsAlready();
+std::string NoWatcherRuns();
+std::string WatcherNotAnswering(int64_t pid);
+std::string ForeignWatcher();
+std::string WatcherNotStopped(int code);
+std::string LoginPathUnquotable(const std::string& path);
+std::string NoAutostartFolder();
+std::string LoginKindUnavailable(std::string_view kind);
+std::string SystemctlFailed(const std::string& command, int status);
+std::string StartupShortcutByInstaller();
+std::string LoginNotRemoved(const std::string& path);
+
 // Import and export.
 std::string Skipped(const std::string& file, int64_t line, const std::string& reason);
 std::string AtFile(const std::string& file, const std::string& note);

@@ -8,7 +8,9 @@
 #include "edits/entry_page.h"
 #include "edits/entry_text.h"
 #include "edits/input_lines.h"
+#include "edits/login_start.h"
 #include "edits/text_bytes.h"
+#include "edits/watcher_control.h"
 #include "page/captured_command.h"
 #include "page/gui_api.h"
 #include "page/gui_page.h"
@@ -471,6 +473,52 @@ ApiReply Init(CallScope& scope) {
       200, {{"identity", StoreIdentityOf(scope.platform, scope.store)}, {"notes", outcome.notes}});
 }
 
+// The watcher of the store as the page shows it: whether it runs, what starts it at
+// login and what could, and the last signature written.
+json WatcherState(CallScope& scope) {
+  json state;
+  state["running"] = scope.platform.WatcherRuns(AbsoluteStorePath(scope.platform, scope.store));
+  LoginChoices login = ReadLoginStart(scope.platform, scope.console, scope.store);
+  state["login"] = login.in_place ? json{{"kind", LoginKindName(login.in_place->kind)},
+                                         {"path", login.in_place->path}}
+                                  : json(nullptr);
+  state["login_possible"] = json::array();
+  for (LoginKind kind : login.possible) state["login_possible"].push_back(LoginKindName(kind));
+  std::optional<LastSignature> last = ReadLastSignature(scope.platform, scope.store);
+  state["last"] =
+      last ? json{{"file", last->file}, {"time", last->time}, {"text", last->text}} : json(nullptr);
+  return state;
+}
+
+// The state after a watcher's action; with its failure's text in "error" when it failed.
+ApiReply WatcherReply(CallScope& scope, const std::optional<EditFailure>& failure) {
+  json state = WatcherState(scope);
+  if (!failure) return JsonReply(200, state);
+  state["error"] = failure->text;
+  return JsonReply(422, state);
+}
+
+ApiReply Watcher(CallScope& scope) { return WatcherReply(scope, std::nullopt); }
+
+ApiReply WatcherStart(CallScope& scope) {
+  return WatcherReply(scope, StartStoreWatcher(scope.platform, scope.store));
+}
+
+ApiReply WatcherStop(CallScope& scope) {
+  return WatcherReply(scope, StopStoreWatcher(scope.platform, scope.store));
+}
+
+// {"on": true|false, "kind": "systemd"|"autostart" (optional: the first possible)}
+ApiReply WatcherLogin(CallScope& scope) {
+  const bool on = scope.body.at("on").get<bool>();
+  std::optional<LoginKind> kind;
+  if (scope.body.contains("kind")) {
+    kind = LoginKindNamed(scope.body.at("kind").get<std::string>());
+    if (!kind) return ErrorReply(400, "Start at login by systemd, autostart or startup.");
+  }
+  return WatcherReply(scope, SetLoginStart(scope.platform, scope.console, scope.store, on, kind));
+}
+
 using enum ApiWork;
 using enum CallGuard;
 
@@ -501,6 +549,10 @@ constexpr ApiCall kCalls[] = {
     {"POST", "/api/set-rules", kToken, kChange, kLargestJson, true, true, SetRules},
     {"POST", "/api/import", kToken, kChange, kLargestUpload, false, true, Import},
     {"POST", "/api/init", kToken, kChange, kLargestJson, true, true, Init},
+    {"POST", "/api/watcher", kToken, kSystem, kLargestJson, true, true, Watcher},
+    {"POST", "/api/watcher-start", kToken, kSystem, kLargestJson, true, true, WatcherStart},
+    {"POST", "/api/watcher-stop", kToken, kSystem, kLargestJson, true, true, WatcherStop},
+    {"POST", "/api/watcher-login", kToken, kSystem, kLargestJson, true, true, WatcherLogin},
 };
 
 }  // namespace

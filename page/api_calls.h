@@ -36,9 +36,10 @@ struct ApiReply {
 };
 
 // Where a request is answered: at once on the thread that serves connections, since it
-// touches no store; or by the readers' or the changers' worker, since it may wait for
-// the store's files or for the writers' lock.
-enum class ApiWork { kAtOnce, kRead, kChange };
+// touches no store; by the readers' or the changers' worker, since it may wait for the
+// store's files or for the writers' lock; or by the system's worker, for what waits on
+// other programs (starting the watcher, systemctl), which holds neither.
+enum class ApiWork { kAtOnce, kRead, kChange, kSystem };
 
 // What a request must show, from its headers alone, before it is answered (besides
 // naming this server as its host, which every request must).

@@ -6,6 +6,7 @@
 #include <regex>
 #include <set>
 
+#include "edits/messages.h"
 #include "page/gui_page.h"
 #include "platform/fake_console.h"
 #include "platform/fake_platform.h"
@@ -78,8 +79,10 @@ TEST_F(GuiApiTest, AForeignOriginIsRefused) {
 
 TEST_F(GuiApiTest, EveryCallNeedsTheToken) {
   for (const std::string name :
-       {"store", "entries", "add", "replace", "remove", "header", "set", "import", "export",
-        "preview", "check", "init", "judge", "rules", "set-rules", "tag", "untag"}) {
+       {"store",         "entries",      "add",          "replace", "remove", "header",
+        "set",           "import",       "export",       "preview", "check",  "init",
+        "judge",         "rules",        "set-rules",    "tag",     "untag",  "watcher",
+        "watcher-start", "watcher-stop", "watcher-login"}) {
     EXPECT_EQ(Post(name, json::object(), "").status, 403) << name;
     EXPECT_EQ(Post(name, json::object(), "the-tokeN").status, 403) << name;
   }
@@ -136,7 +139,10 @@ TEST_F(GuiApiTest, StoreWorkIsToldFromWhatNeedsNoStore) {
                {"POST", "/api/entries", ApiWork::kRead},
                {"POST", "/api/add", ApiWork::kChange},
                {"POST", "/api/import", ApiWork::kChange},
-               {"POST", "/api/init", ApiWork::kChange}};
+               {"POST", "/api/init", ApiWork::kChange},
+               {"POST", "/api/watcher", ApiWork::kSystem},
+               {"POST", "/api/watcher-start", ApiWork::kSystem},
+               {"POST", "/api/watcher-login", ApiWork::kSystem}};
   for (const auto& [method, target, work] : kWork) {
     EXPECT_EQ(GuiApi::WorkOf({method, target, kHost, "", kToken, "", ""}), work) << target;
   }
@@ -600,6 +606,85 @@ TEST_F(GuiApiTest, InitTakesTheSystemsDefaults) {
   EXPECT_TRUE(
       platform.files[store].starts_with("[Files]\r\nMailClient=mutt\r\nSigFile=\r\nSig2File=\r\n"))
       << platform.files[store];
+}
+
+}  // namespace
+}  // namespace plumo
+
+namespace plumo {
+namespace {
+
+// The watcher's calls, on a plumo beside the editor that takes the store's mark as the
+// real one does, and a user systemd that knows no unit (an autostart entry is used).
+class GuiWatcherTest : public GuiApiTest {
+ protected:
+  GuiWatcherTest() {
+    platform.programs["/usr/bin/plumo"] = [](FakePlatform& p, const std::vector<std::string>& a) {
+      if (a.size() == 4 && a[1] == "--watch" && a[2] == "--store") {
+        p.watchers_running.insert(p.FinalTarget(a[3]));
+      }
+      return std::optional<int>();
+    };
+    console.environment["HOME"] = "/home/user";
+  }
+  json PostFailing(const std::string& name, const json& body = json::object()) {
+    ApiReply reply = Post(name, body);
+    EXPECT_EQ(reply.status, 422) << name << ": " << reply.body;
+    return json::parse(reply.body);
+  }
+};
+
+TEST_F(GuiWatcherTest, StartAndStopAgreeWithTheMarkWhoeverSetsIt) {
+  json state = PostJson("watcher");
+  EXPECT_EQ(state["running"], false);
+  EXPECT_EQ(state["login"], nullptr);
+  EXPECT_EQ(state["login_possible"], json::array({"autostart"}));
+  EXPECT_EQ(state["last"], nullptr);
+
+  EXPECT_EQ(PostJson("watcher-start")["running"], true);
+  ASSERT_EQ(platform.started_on_own.size(), 1u);
+  EXPECT_EQ(platform.started_on_own[0],
+            (std::vector<std::string>{"/usr/bin/plumo", "--watch", "--store", kPath}));
+  EXPECT_EQ(PostFailing("watcher-start")["error"], message::WatcherRunsAlready());
+  platform.watchers_running.clear();  // plumo --watch --stop, in a terminal
+  EXPECT_EQ(PostJson("watcher")["running"], false);
+  json failed = PostFailing("watcher-stop");
+  EXPECT_EQ(failed["error"], message::NoWatcherRuns());
+  EXPECT_EQ(failed["running"], false);
+  platform.watchers_running.insert(kPath);  // plumo --watch, in a terminal
+  EXPECT_EQ(PostJson("watcher")["running"], true);
+  EXPECT_EQ(PostJson("watcher-stop")["running"], false);
+}
+
+TEST_F(GuiWatcherTest, AWatcherThatCannotStartIsSaidSo) {
+  platform.programs.clear();
+  json failed = PostFailing("watcher-start");
+  EXPECT_EQ(failed["error"], message::WatcherProgramMissing());
+  EXPECT_EQ(failed["running"], false);
+}
+
+TEST_F(GuiWatcherTest, StartAtLoginIsShownAndRemoved) {
+  json state = PostJson("watcher-login", {{"on", true}});
+  ASSERT_TRUE(state["login"].is_object()) << state;
+  EXPECT_EQ(state["login"]["kind"], "autostart");
+  const std::string entry = state["login"]["path"];
+  EXPECT_TRUE(platform.files.count(entry));
+  state = PostJson("watcher-login", {{"on", false}});
+  EXPECT_EQ(state["login"], nullptr);
+  EXPECT_FALSE(platform.files.count(entry));
+  EXPECT_EQ(PostFailing("watcher-login", {{"on", true}, {"kind", "systemd"}})["error"],
+            message::LoginKindUnavailable("systemd"));
+  EXPECT_EQ(Post("watcher-login", {{"on", true}, {"kind", "cron"}}).status, 400);
+  EXPECT_EQ(Post("watcher-login", json::object()).status, 400);
+}
+
+TEST_F(GuiWatcherTest, TheLastSignatureWrittenWithItsTime) {
+  platform.files["/home/user/sig.txt"] = "-- \nthe latest\n";
+  platform.identities["/home/user/sig.txt"] = FileIdentity{1, 2, 3, 0, 1};
+  json last = PostJson("watcher")["last"];
+  EXPECT_EQ(last["file"], "/home/user/sig.txt");
+  EXPECT_EQ(last["time"], "1970-01-01T00:00:00");
+  EXPECT_EQ(last["text"], "-- \nthe latest\n");
 }
 
 }  // namespace

@@ -113,13 +113,17 @@ class Server : public GuiServer {
     shutdown_.reset();
     readers_.Stop();
     changers_.Stop();
+    system_.Stop();
     for (const auto& stream : streams_) stream->Close();
     streams_.clear();
   }
 
   GuiApi& api() { return *api_; }
   asio::io_context& io() { return io_; }
-  WorkQueue& QueueFor(ApiWork work) { return work == ApiWork::kChange ? changers_ : readers_; }
+  WorkQueue& QueueFor(ApiWork work) {
+    if (work == ApiWork::kSystem) return system_;
+    return work == ApiWork::kChange ? changers_ : readers_;
+  }
   std::atomic<int>& connections() { return connections_; }
 
   void StreamOpened(const std::shared_ptr<Connection>& stream) {
@@ -206,6 +210,8 @@ class Server : public GuiServer {
   // thread of its own, so that neither holds the other nor the connections.
   WorkQueue readers_;
   WorkQueue changers_;
+  // What waits on other programs: the watcher's start, systemctl.
+  WorkQueue system_;
 };
 
 Connection::Connection(tcp::socket socket, Server& server)

@@ -100,6 +100,57 @@ bool FakePlatform::StartMailClient(const std::string& mail_client) {
   return start_succeeds;
 }
 
+namespace {
+
+class FakeStartedProgram final : public StartedProgram {
+ public:
+  explicit FakeStartedProgram(std::optional<int> status) : status_(status) {}
+  std::optional<int> ExitStatus() override { return status_; }
+
+ private:
+  std::optional<int> status_;
+};
+
+}  // namespace
+
+std::unique_ptr<StartedProgram> FakePlatform::StartOnItsOwn(
+    const std::string& program, const std::vector<std::string>& arguments, int* code) {
+  auto found = programs.find(program);
+  if (found == programs.end()) {
+    *code = result_code::kFileNotFound;
+    return nullptr;
+  }
+  started_on_own.push_back(arguments);
+  return std::make_unique<FakeStartedProgram>(found->second(*this, arguments));
+}
+
+std::optional<std::string> FakePlatform::SiblingProgram(std::string_view name) {
+  std::string path = program_folder + "/" + std::string(name);
+  if (!programs.count(path)) return std::nullopt;
+  return path;
+}
+
+std::string FakePlatform::LocalTimeOf(int64_t modified) {
+  // Days to a civil date, after Howard Hinnant's days_from_civil inverse.
+  const int64_t days = modified >= 0 ? modified / 86400 : (modified - 86399) / 86400;
+  const int64_t seconds = modified - days * 86400;
+  const int64_t z = days + 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  const int64_t day = doy - (153 * mp + 2) / 5 + 1;
+  const int64_t month = mp < 10 ? mp + 3 : mp - 9;
+  const int64_t year = yoe + era * 400 + (month <= 2);
+  char text[128];
+  std::snprintf(text, sizeof text, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lld",
+                static_cast<long long>(year), static_cast<long long>(month),
+                static_cast<long long>(day), static_cast<long long>(seconds / 3600),
+                static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
+  return text;
+}
+
 bool FakePlatform::LoopbackPeerIsThisUser(uintptr_t socket, std::string* reason) {
   peers_checked.push_back(socket);
   *reason = foreign_peer_reason;

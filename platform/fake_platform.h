@@ -75,6 +75,16 @@ class FakePlatform : public Platform {
   std::string private_folder = "/run/user/1000";
   int private_file_failure = 0;  // code of every CreatePrivateFile
 
+  // Programs StartOnItsOwn can start, by the path or name it is given: what each does
+  // when started, with its arguments; its exit status, or nullopt for one that runs on.
+  // Any other program is not there (code 2).
+  using ProgramRun =
+      std::function<std::optional<int>(FakePlatform&, const std::vector<std::string>& arguments)>;
+  std::map<std::string, ProgramRun> programs;
+  std::vector<std::vector<std::string>> started_on_own;  // each one's arguments, in order
+  std::string program_folder = "/usr/bin";    // where SiblingProgram looks, among `programs`
+  std::optional<std::string> startup_folder;  // StartupFolder's answer
+
   std::vector<Message> messages;
   std::vector<std::string> started;
   std::string standard_output;
@@ -162,6 +172,13 @@ class FakePlatform : public Platform {
     return startable.count(mail_client) > 0 || IsUrl(mail_client);
   }
   bool OpenInBrowser(const std::string& path, std::string* reason) override;
+  std::unique_ptr<StartedProgram> StartOnItsOwn(const std::string& program,
+                                                const std::vector<std::string>& arguments,
+                                                int* code) override;
+  std::optional<std::string> SiblingProgram(std::string_view name) override;
+  std::optional<std::string> StartupFolder() override { return startup_folder; }
+  // Takes `modified` for seconds since 1970 in UTC, the fake's local time.
+  std::string LocalTimeOf(int64_t modified) override;
   std::unique_ptr<PrivateFile> CreatePrivateFile(std::string_view suffix, std::string_view content,
                                                  int* code) override;
   std::optional<std::string> HomeStore() override { return home_store; }

@@ -78,6 +78,16 @@ class ForwardingPlatform : public FileSystemForwarding<Platform> {
   bool CanStart(const std::string& mail_client, const std::string& directory) override {
     return target_.CanStart(mail_client, directory);
   }
+  std::unique_ptr<StartedProgram> StartOnItsOwn(const std::string& program,
+                                                const std::vector<std::string>& arguments,
+                                                int* code) override {
+    return target_.StartOnItsOwn(program, arguments, code);
+  }
+  std::optional<std::string> SiblingProgram(std::string_view name) override {
+    return target_.SiblingProgram(name);
+  }
+  std::optional<std::string> StartupFolder() override { return target_.StartupFolder(); }
+  std::string LocalTimeOf(int64_t modified) override { return target_.LocalTimeOf(modified); }
   bool OpenInBrowser(const std::string& path, std::string* reason) override {
     return target_.OpenInBrowser(path, reason);
   }

@@ -6,16 +6,20 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "platform/launch_plan.h"
+#include "platform/result_codes.h"
 
 extern char** environ;
 
@@ -72,10 +76,22 @@ struct ChildPlan {
   bool own_session;
   bool input_from_null;
   bool default_interrupts;
-  int error = 0;  // set by the child when nothing could be run
+  bool output_to_null;
+  bool only_standard_descriptors;
+  int descriptor_limit;  // one above the highest descriptor this process can have
+  int error = 0;         // set by the child when nothing could be run
 };
 
 constexpr size_t kChildStackBytes = 64 * 1024;
+
+int DescriptorLimit() {
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+      limit.rlim_cur > 1 << 20) {
+    return 1 << 20;
+  }
+  return static_cast<int>(limit.rlim_cur);
+}
 
 __attribute__((no_sanitize("address"))) int RunChild(void* argument) {
   ChildPlan& plan = *static_cast<ChildPlan*>(argument);
@@ -100,6 +116,18 @@ __attribute__((no_sanitize("address"))) int RunChild(void* argument) {
       _exit(127);
     }
   }
+  if (plan.output_to_null) {
+    int output = open("/dev/null", O_WRONLY);
+    if (output < 0 || dup2(output, 1) < 0 || dup2(output, 2) < 0 ||
+        (output > 2 && close(output) != 0)) {
+      plan.error = errno;
+      _exit(127);
+    }
+  }
+  if (plan.only_standard_descriptors && syscall(SYS_close_range, 3u, ~0u, 0u) != 0) {
+    // Kernels before 5.9 have no close_range.
+    for (int descriptor = 3; descriptor < plan.descriptor_limit; ++descriptor) close(descriptor);
+  }
   // Nothing this process blocks is passed on: a watcher blocks the terminating signals.
   sigset_t none;
   sigemptyset(&none);
@@ -122,7 +150,10 @@ pid_t StartProgram(const std::string& program, std::vector<std::string> argument
                  .environment = environ,
                  .own_session = options.own_session,
                  .input_from_null = options.input_from_null,
-                 .default_interrupts = options.default_interrupts};
+                 .default_interrupts = options.default_interrupts,
+                 .output_to_null = options.output_to_null,
+                 .only_standard_descriptors = options.only_standard_descriptors,
+                 .descriptor_limit = DescriptorLimit()};
   // No signal may reach the child before it has reset this process's handlers: it runs
   // in this process's memory until its exec.
   sigset_t all, old;
@@ -146,6 +177,60 @@ int WaitForExit(pid_t pid) {
   }
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+namespace {
+
+class PosixStartedProgram final : public StartedProgram {
+ public:
+  explicit PosixStartedProgram(pid_t pid) : pid_(pid) {}
+  // A program still running is reaped by a thread of its own once it ends, so that
+  // none is left a zombie while this process runs on.
+  ~PosixStartedProgram() override {
+    if (!status_) std::thread([pid = pid_] { WaitForExit(pid); }).detach();
+  }
+
+  std::optional<int> ExitStatus() override {
+    if (status_) return status_;
+    int status = 0;
+    pid_t ended;
+    do {
+      ended = waitpid(pid_, &status, WNOHANG);
+    } while (ended < 0 && errno == EINTR);
+    if (ended == pid_) {
+      status_ = WIFSIGNALED(status) ? 128 + WTERMSIG(status)
+                : WIFEXITED(status) ? WEXITSTATUS(status)
+                                    : -1;
+    } else if (ended < 0) {
+      status_ = -1;  // reaped elsewhere
+    }
+    return status_;
+  }
+
+ private:
+  pid_t pid_;
+  std::optional<int> status_;
+};
+
+}  // namespace
+
+std::unique_ptr<StartedProgram> StartOnItsOwn(const std::string& program,
+                                              const std::vector<std::string>& arguments,
+                                              int* code) {
+  if (program.find('/') == std::string::npos && !FindProgram(program)) {
+    *code = result_code::kFileNotFound;
+    return nullptr;
+  }
+  const pid_t pid = StartProgram(program, arguments,
+                                 {.search_path = true,
+                                  .own_session = true,
+                                  .output_to_null = true,
+                                  .only_standard_descriptors = true});
+  if (pid < 0) {
+    *code = result_code::kGeneralFailure;
+    return nullptr;
+  }
+  return std::make_unique<PosixStartedProgram>(pid);
 }
 
 namespace {

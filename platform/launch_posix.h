@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,10 @@ struct StartOptions {
   bool input_from_null = true;      // standard input from /dev/null, or this process's own
   bool own_session = false;         // out of this process's terminal session
   bool default_interrupts = false;  // SIGINT and SIGQUIT at their default actions too
+  bool output_to_null = false;      // standard output and error to /dev/null too
+  // None of this process's descriptors but the three standard ones, whether or not they
+  // are marked close-on-exec (Asio's sockets are not).
+  bool only_standard_descriptors = false;
 };
 
 // The signals this program may catch. StartProgram resets their handlers in the child
@@ -34,6 +39,11 @@ pid_t StartProgram(const std::string& program, std::vector<std::string> argument
 // Waits for a program StartProgram started: its exit status, 128 + the signal that ended
 // it, or -1 when `pid` is -1.
 int WaitForExit(pid_t pid);
+
+// Platform::StartOnItsOwn: in a session of its own, standard streams on /dev/null, no
+// other descriptor.
+std::unique_ptr<StartedProgram> StartOnItsOwn(const std::string& program,
+                                              const std::vector<std::string>& arguments, int* code);
 
 // Starts `name` as the desktop would (see PlanLaunch), in a session of its own with
 // standard input from /dev/null, and does not wait for it. False when nothing started.

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_system.h"
 #include "platform/watcher.h"
@@ -52,6 +53,16 @@ class ShutdownHandling {
   virtual ~ShutdownHandling() = default;
 };
 
+// A program StartOnItsOwn started. Dropping it leaves the program running (on Linux it
+// is reaped once it ends).
+class StartedProgram {
+ public:
+  virtual ~StartedProgram() = default;
+  // Its exit status once it has ended (128 + the signal that ended it, on Linux);
+  // nullopt while it runs. Never waits.
+  virtual std::optional<int> ExitStatus() = 0;
+};
+
 // The files, and what else the programs need from the operating system: the clock,
 // messages to the user, starting the mail client, the user's own store and private
 // files. Tests replace it.
@@ -78,6 +89,24 @@ class Platform : public FileSystem {
   // would, without a shell and without waiting for it. Returns false when nothing
   // could be started.
   virtual bool StartMailClient(const std::string& mail_client) = 0;
+  // Starts `program` (looked up on PATH when it names no folder) with `arguments`
+  // (argv[0] first), never through a shell, as a program of its own that outlives this
+  // one: in a session (Windows: a process group) of its own, without a console, its
+  // standard streams on the null device, and none of this process's other descriptors
+  // or handles. Returns null and sets *code (2 when there is no such program) when it
+  // could not be started.
+  virtual std::unique_ptr<StartedProgram> StartOnItsOwn(const std::string& program,
+                                                        const std::vector<std::string>& arguments,
+                                                        int* code) = 0;
+  // The program `name` (without .exe) installed beside this process's program, in
+  // ProgramFolder: its path, with ".exe" on Windows; nullopt when there is none.
+  virtual std::optional<std::string> SiblingProgram(std::string_view name) = 0;
+  // The folder whose shortcuts the desktop opens at each login: Windows' Startup folder
+  // of this user. nullopt where the system has none (Linux, whose desktops read
+  // autostart entries).
+  virtual std::optional<std::string> StartupFolder() = 0;
+  // A FileIdentity's `modified` as the local time it was, "2024-05-01T13:45:07".
+  virtual std::string LocalTimeOf(int64_t modified) = 0;
   // Whether plumo, started in `directory`, could start `mail_client`: a program on PATH,
   // an existing file, or a URL.
   virtual bool CanStart(const std::string& mail_client, const std::string& directory) = 0;

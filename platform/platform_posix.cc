@@ -30,6 +30,7 @@
 #include "platform/loopback_peer_posix.h"
 #include "platform/platform.h"
 #include "platform/private_file_posix.h"
+#include "platform/program_folder.h"
 #include "platform/replacement_posix.h"
 #include "platform/result_codes.h"
 #include "platform/round_lock_posix.h"
@@ -179,6 +180,33 @@ class PosixPlatform : public Platform {
     const char* home = std::getenv("HOME");
     if (!home || home[0] != '/') return std::nullopt;
     return std::string(home) + "/.plumo/Plumo.ini";
+  }
+
+  std::unique_ptr<StartedProgram> StartOnItsOwn(const std::string& program,
+                                                const std::vector<std::string>& arguments,
+                                                int* code) override {
+    return plumo::StartOnItsOwn(program, arguments, code);
+  }
+
+  std::optional<std::string> SiblingProgram(std::string_view name) override {
+    std::optional<std::string> folder = ProgramFolder();
+    if (!folder) return std::nullopt;
+    std::string path = *folder + "/" + std::string(name);
+    if (access(path.c_str(), X_OK) != 0) return std::nullopt;
+    return path;
+  }
+
+  std::optional<std::string> StartupFolder() override { return std::nullopt; }
+
+  std::string LocalTimeOf(int64_t modified) override {
+    const time_t seconds = static_cast<time_t>(modified / 1000000000);
+    struct tm local;
+    char text[40];
+    if (!localtime_r(&seconds, &local) ||
+        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local) == 0) {
+      return "";
+    }
+    return text;
   }
 
   bool OpenInBrowser(const std::string& path, std::string* reason) override {

@@ -11,9 +11,11 @@
 // clang-format off
 #include <windows.h>
 #include <shellapi.h>
+#include <shlobj.h>
 // clang-format on
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,10 +29,12 @@
 #include "platform/message_box_win32.h"
 #include "platform/platform.h"
 #include "platform/private_file_win32.h"
+#include "platform/program_folder.h"
 #include "platform/replacement_win32.h"
 #include "platform/result_codes.h"
 #include "platform/round_lock_win32.h"
 #include "platform/shutdown_handling_win32.h"
+#include "platform/started_program_win32.h"
 #include "platform/watcher_win32.h"
 #include "platform/writers_lock_win32.h"
 
@@ -105,6 +109,43 @@ class Win32Platform : public Platform {
   bool StartMailClient(const std::string& mail_client) override {
     HINSTANCE result = ShellExecuteA(nullptr, nullptr, mail_client.c_str(), "", "", SW_SHOWNORMAL);
     return reinterpret_cast<INT_PTR>(result) > 32;
+  }
+
+  std::unique_ptr<StartedProgram> StartOnItsOwn(const std::string& program,
+                                                const std::vector<std::string>& arguments,
+                                                int* code) override {
+    return StartWin32ProgramOnItsOwn(program, arguments, code);
+  }
+
+  std::optional<std::string> SiblingProgram(std::string_view name) override {
+    std::optional<std::string> folder = ProgramFolder();
+    if (!folder) return std::nullopt;
+    std::string path = *folder + "\\" + std::string(name) + ".exe";
+    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+    return path;
+  }
+
+  std::optional<std::string> StartupFolder() override {
+    char folder[MAX_PATH];
+    if (SHGetFolderPathA(nullptr, CSIDL_STARTUP, nullptr, SHGFP_TYPE_CURRENT, folder) != S_OK) {
+      return std::nullopt;
+    }
+    return std::string(folder);
+  }
+
+  std::string LocalTimeOf(int64_t modified) override {
+    FILETIME utc;
+    utc.dwLowDateTime = static_cast<DWORD>(modified);
+    utc.dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(modified) >> 32);
+    SYSTEMTIME universal, local;
+    if (!FileTimeToSystemTime(&utc, &universal) ||
+        !SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local)) {
+      return "";
+    }
+    char text[40];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u", local.wYear, local.wMonth,
+                  local.wDay, local.wHour, local.wMinute, local.wSecond);
+    return text;
   }
 
   bool CanStart(const std::string& mail_client, const std::string& directory) override {

@@ -474,6 +474,184 @@ class HomeStore(unittest.TestCase):
         self.assertEqual(os.stat(os.path.dirname(server.store)).st_mode & 0o777, 0o700)
 
 
+# Stands in for systemctl: records each call's arguments, one line each, answers
+# show-environment and cat, and keeps is-enabled true between enable and disable.
+FAKE_SYSTEMCTL = """#!/bin/sh
+echo "$*" >> "$RECORD/systemctl"
+case "$2" in
+  show-environment|cat) exit 0 ;;
+  enable) touch "$RECORD/enabled"; exit 0 ;;
+  disable) rm -f "$RECORD/enabled"; exit 0 ;;
+  is-enabled) test -e "$RECORD/enabled" ;;
+  *) exit 1 ;;
+esac
+"""
+
+
+def watcher_processes(store):
+    """The process ids of plumo --watch --store STORE."""
+    found = []
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open("/proc/%s/cmdline" % name, "rb") as cmdline:
+                words = cmdline.read().split(b"\0")[:-1]
+        except OSError:
+            continue
+        if len(words) == 4 and words[0].endswith(b"/plumo") and words[1:] == [
+                b"--watch", b"--store", store.encode()]:
+            found.append(int(name))
+    return found
+
+
+def descriptor_targets(pid):
+    targets = {}
+    for descriptor in os.listdir("/proc/%d/fd" % pid):
+        try:
+            targets[int(descriptor)] = os.readlink("/proc/%d/fd/%s" % (pid, descriptor))
+        except OSError:
+            pass
+    return targets
+
+
+class GuiWatcher(unittest.TestCase):
+    """The watcher from the page, and plumo --watch on the command line, agreeing."""
+
+    def setUp(self):
+        self.directory = scratch_store(PROGRAM, ["one\n", "two\n"])
+        self.addCleanup(shutil.rmtree, self.directory, True)
+        self.store = os.path.join(self.directory, "Plumo.ini")
+        self.plumo = os.path.join(os.path.dirname(PROGRAM), "plumo")
+        if not os.access(self.plumo, os.X_OK):
+            self.skipTest("plumo is not built beside plumo-edit")
+        self.home = tempfile.mkdtemp(prefix="plumo-home-")
+        self.addCleanup(shutil.rmtree, self.home, True)
+        self.record = os.path.join(self.home, "record")
+        os.mkdir(self.record)
+        tools = os.path.join(self.home, "bin")
+        os.mkdir(tools)
+        with open(os.path.join(tools, "systemctl"), "w") as systemctl:
+            systemctl.write(FAKE_SYSTEMCTL)
+        os.chmod(os.path.join(tools, "systemctl"), 0o755)
+        self.environment = dict(os.environ, HOME=self.home, RECORD=self.record,
+                                XDG_CONFIG_HOME=os.path.join(self.home, "conf"),
+                                PATH=tools + ":" + os.environ.get("PATH", "/usr/bin:/bin"))
+        self.environment.pop("DISPLAY", None)
+        self.environment.pop("WAYLAND_DISPLAY", None)
+        # Whatever a test leaves running is stopped, as the command line stops it.
+        self.addCleanup(self.stop_with_cli, self.directory)
+
+    def serve(self, directory):
+        server = GuiServer(PROGRAM, directory, env=self.environment)
+        self.addCleanup(server.stop)
+        server.open_session()
+        return server
+
+    def stop_with_cli(self, directory):
+        return subprocess.run([self.plumo, "--watch", "--stop"], cwd=directory, capture_output=True,
+                              text=True, env=self.environment, timeout=20)
+
+    def running(self, server):
+        status, state = server.call("watcher")
+        self.assertEqual(status, 200, state)
+        return state["running"]
+
+    def test_started_from_the_page_stopped_by_the_command_line(self):
+        server = self.serve(self.directory)
+        self.assertFalse(self.running(server))
+        status, state = server.call("watcher-start", timeout=20)
+        self.assertEqual(status, 200, state)
+        self.assertTrue(state["running"])
+        [pid] = watcher_processes(self.store)
+        # A program of its own: another session, the null device for its streams, and
+        # nothing of the server's, its listening socket least of all.
+        self.assertNotEqual(os.getsid(pid), os.getsid(server.process.pid))
+        watcher_fds = descriptor_targets(pid)
+        for standard in (0, 1, 2):
+            self.assertEqual(watcher_fds[standard], "/dev/null")
+        server_sockets = {target for target in descriptor_targets(server.process.pid).values()
+                          if target.startswith("socket:")}
+        self.assertTrue(server_sockets)
+        self.assertFalse(server_sockets & set(watcher_fds.values()))
+        # It writes the signature at once; the page shows it.
+        self.assertTrue(wait_until(lambda: server.call("watcher")[1]["last"] is not None))
+        last = server.call("watcher")[1]["last"]
+        self.assertEqual(last["file"], os.path.join(self.directory, "sig.txt"))
+        self.assertRegex(last["time"], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d$")
+        self.assertIn(last["text"], ["one\n", "two\n"])
+        status, again = server.call("watcher-start", timeout=20)
+        self.assertEqual(status, 422, again)
+        self.assertTrue(again["running"])
+        # It outlives the page.
+        server.stop()
+        self.assertEqual(watcher_processes(self.store), [pid])
+        server = self.serve(self.directory)
+        self.assertTrue(self.running(server))
+        self.assertEqual(self.stop_with_cli(self.directory).returncode, 0)
+        self.assertFalse(self.running(server))
+        self.assertTrue(wait_until(lambda: not os.path.exists("/proc/%d" % pid)
+                                   or open("/proc/%d/stat" % pid).read().split(") ")[1][0] == "Z"))
+
+    def test_started_by_the_command_line_stopped_from_the_page(self):
+        server = self.serve(self.directory)
+        watcher = subprocess.Popen([self.plumo, "--watch"], cwd=self.directory, env=self.environment,
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        self.addCleanup(watcher.wait, 20)
+        self.assertTrue(wait_until(lambda: self.running(server)))
+        status, state = server.call("watcher-stop", timeout=20)
+        self.assertEqual(status, 200, state)
+        self.assertFalse(state["running"])
+        self.assertEqual(watcher.wait(timeout=10), 0)
+        status, state = server.call("watcher-stop", timeout=20)
+        self.assertEqual(status, 422)
+        self.assertIn("No watcher runs", state["error"])
+
+    def test_an_autostart_entry_for_another_store_is_written_and_removed(self):
+        server = self.serve(self.directory)
+        status, state = server.call("watcher", timeout=20)
+        self.assertEqual(state["login_possible"], ["autostart"])
+        status, state = server.call("watcher-login", {"on": True}, timeout=20)
+        self.assertEqual(status, 200, state)
+        entry = state["login"]["path"]
+        self.assertEqual(state["login"]["kind"], "autostart")
+        self.assertEqual(os.path.dirname(entry), os.path.join(self.home, "conf", "autostart"))
+        self.assertRegex(os.path.basename(entry), r"^plumo-watch-[0-9a-f]{12}\.desktop$")
+        with open(entry) as made:
+            lines = made.read().splitlines()
+        plumo = os.path.join(os.path.dirname(os.path.realpath(PROGRAM)), "plumo")
+        self.assertIn('Exec="%s" --watch --store "%s"' % (plumo, self.store), lines)
+        self.assertFalse(os.path.exists(os.path.join(self.record, "enabled")))
+        status, state = server.call("watcher-login", {"on": False}, timeout=20)
+        self.assertEqual(status, 200, state)
+        self.assertIsNone(state["login"])
+        self.assertFalse(os.path.exists(entry))
+
+    def test_the_home_store_starts_at_login_by_the_user_unit(self):
+        os.mkdir(os.path.join(self.home, ".plumo"))
+        shutil.copy(self.store, os.path.join(self.home, ".plumo", "Plumo.ini"))
+        empty = tempfile.mkdtemp(prefix="plumo-elsewhere-")
+        self.addCleanup(shutil.rmtree, empty, True)
+        server = self.serve(empty)
+        self.assertEqual(server.store, os.path.join(self.home, ".plumo", "Plumo.ini"))
+        status, state = server.call("watcher", timeout=20)
+        self.assertEqual(state["login_possible"], ["systemd", "autostart"])
+        self.assertIsNone(state["login"])
+        status, state = server.call("watcher-login", {"on": True}, timeout=20)
+        self.assertEqual(status, 200, state)
+        self.assertEqual(state["login"], {"kind": "systemd", "path": "plumo-watch.service"})
+        status, state = server.call("watcher-login", {"on": False}, timeout=20)
+        self.assertEqual(status, 200, state)
+        self.assertIsNone(state["login"])
+        with open(os.path.join(self.record, "systemctl")) as record:
+            calls = record.read().splitlines()
+        self.assertIn("--user enable --now plumo-watch.service", calls)
+        self.assertIn("--user disable plumo-watch.service", calls)
+        self.assertTrue(all(call.startswith("--user ") for call in calls), calls)
+        self.assertFalse(os.path.exists(os.path.join(self.home, "conf")))
+
+
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv.pop(1))
     HOLD_LOCK = os.path.abspath(sys.argv.pop(1))

@@ -1,0 +1,20 @@
+#ifndef PLUMO_PLATFORM_STARTED_PROGRAM_WIN32_H_
+#define PLUMO_PLATFORM_STARTED_PROGRAM_WIN32_H_
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace plumo {
+
+// Platform::StartOnItsOwn on Windows: a detached process in a process group of its own,
+// with no standard handles and no handle of this process inherited.
+std::unique_ptr<StartedProgram> StartWin32ProgramOnItsOwn(const std::string& program,
+                                                          const std::vector<std::string>& arguments,
+                                                          int* code);
+
+}  // namespace plumo
+
+#endif  // PLUMO_PLATFORM_STARTED_PROGRAM_WIN32_H_
