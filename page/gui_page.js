@@ -14,9 +14,11 @@ let chosen = null;  // the entry shown beside the list: {entry, editing, base}
 let section = "entries";
 let stopped = false;
 const knownTags = new Set();
-// What each field held when it was last shown from the store: a field that differs
-// holds the user's typing, which a change elsewhere leaves alone.
-const shown = {header: null, rules: null, settings: {}};
+// What each field held when it was last shown from the store, and the store's identity
+// then: a field that differs holds the user's typing, which a change elsewhere leaves
+// alone, and its save is made against the store the typing started from.
+const bases = {};
+const baseOf = (name) => bases[name] || (bases[name] = {value: null, identity: null});
 const wideLayout = window.matchMedia("(min-width: 900px)");
 const $ = (id) => document.getElementById(id);
 
@@ -133,10 +135,12 @@ async function change(name, body, options) {
   const feedback = options.feedback;
   for (let attempt = 0; ; ++attempt) {
     changing = true;
-    const reply = await call(name, options.raw ? null : Object.assign({identity}, body), options.raw)
+    const against = attempt === 0 && options.base ? options.base.identity : identity;
+    const reply = await call(name, options.raw ? null : Object.assign({identity: against}, body), options.raw)
         .finally(() => { changing = false; });
     if (reply.status === 200) {
       identity = reply.identity;
+      if (options.base) Object.assign(options.base, {value: options.sent, identity});
       const words = pageWords(reply.notes);
       if (options.saved) options.saved(reply, words);
       else tell(feedback, words || "Saved.", "note");
@@ -146,9 +150,10 @@ async function change(name, body, options) {
     }
     if (reply.stale && attempt === 0 && options.stillSame && await options.stillSame()) continue;
     if (reply.stale) {
-      tell(feedback, (options.what || "This") + " was changed by another program since it was shown." +
-           " Your text is kept here; save again to replace the other change.", "error");
-      if (options.rebase) options.rebase();
+      tell(feedback, (options.what || "This") + " was changed by another program since it was shown. " +
+           (options.typed === false ? "It is shown as it is now." : "Your text is kept here; save again to replace the other change."), "error");
+      // Saving again replaces the other program's change: it has been seen now.
+      if (options.base) options.base.identity = identity;
     } else {
       tell(feedback, pageWords(reply.error) || "Not saved.", "error");
     }
@@ -180,7 +185,7 @@ async function loadStore() {
   buildSettings(reply.setting_rows);
   if (!reply.exists) { showSection(null); return; }
   showSection(section);
-  keepOrShow($("header"), "header", stripEnd(reply.header));
+  keepOrShow($("header"), baseOf("header"), stripEnd(reply.header));
   fitRows($("header"));
   for (const row of settingRows) showSetting(row, reply.settings[row.key]);
   $("watcher").dataset.running = reply.watcher_running ? "1" : "0";
@@ -194,15 +199,16 @@ function forgetStore() {
   $("page-shown").textContent = "";
   $("empty-list").hidden = true;
   closeDetail();
-  if (shown.header === $("header").value) $("header").value = "";
+  if (baseOf("header").value === $("header").value) $("header").value = "";
 }
 
 function stripEnd(text) { return (text || "").replace(/\n$/, ""); }
 
 // Puts the store's `value` in a field, unless the field holds the user's typing.
-function keepOrShow(field, name, value) {
-  if (shown[name] === null || field.value === shown[name]) field.value = value;
-  shown[name] = value;
+function keepOrShow(field, base, value) {
+  if (base.value !== null && field.value !== base.value) return;
+  field.value = value;
+  Object.assign(base, {value, identity});
 }
 
 function fitRows(area) {
@@ -247,14 +253,15 @@ function buildSettings(rows) {
     save.addEventListener("click", async () => {
       beginAction();
       const value = settingValue("setting-", row);
+      const base = baseOf("setting-" + row.key);
       await change("set", {key: row.key, value}, {
-        feedback, what: row.label,
+        feedback, what: row.label, base, sent: value,
         // What plumo would meet with the value saved is said beside it.
         saved: (reply, words) => tell(feedback, words || "Saved.", words ? "warning" : "note"),
         stillSame: async () => {
           const now = await call("store");
           identity = now.identity;
-          return now.status === 200 && now.settings[row.key] === shown.settings[row.key];
+          return now.status === 200 && now.settings[row.key] === base.value;
         },
       });
     });
@@ -290,10 +297,10 @@ function settingRow(prefix, row) {
 
 function showSetting(row, value) {
   const input = $("setting-" + row.key);
-  const typed = shown.settings[row.key] !== undefined && settingValue("setting-", row) !== shown.settings[row.key];
-  shown.settings[row.key] = value;
-  if (typed) return;
+  const base = baseOf("setting-" + row.key);
+  if (base.value !== null && settingValue("setting-", row) !== base.value) return;
   if (row.kind === "flag") input.checked = value === "1"; else input.value = value;
+  Object.assign(base, {value, identity});
 }
 
 function settingValue(prefix, row) {
@@ -434,7 +441,7 @@ function placeDetail() {
 }
 
 function choose(entry, quiet) {
-  chosen = {entry, editing: false, base: entry.text};
+  chosen = {entry, editing: false, base: {value: entry.text, identity}};
   const detail = $("detail");
   const number = entry.number;
   const title = element("h3", "", "Entry " + number);
@@ -475,7 +482,7 @@ function tagEditor(entry) {
   input.setAttribute("list", "known-tags");
   const label = element("label", "visually-hidden", "New tag for entry " + number);
   label.htmlFor = input.id;
-  const add = button("Add tag", "Add the tag to entry " + number, () => {
+  const add = button("Add tag", "Add tag to entry " + number, () => {
     const names = input.value.split(/[\s,]+/).filter(Boolean);
     if (names.length) editTags("tag", entry, names);
   });
@@ -487,7 +494,7 @@ function tagEditor(entry) {
 async function editTags(name, entry, tags) {
   beginAction();
   await change(name, {number: entry.number, tags}, {
-    feedback: $("detail-feedback"), what: "Entry " + entry.number,
+    feedback: $("detail-feedback"), what: "Entry " + entry.number, base: chosen.base, sent: chosen.base.value, typed: false,
     saved: () => {},
     stillSame: async () => { const now = await entryNow(entry.number); return now && now.text === entry.text; },
   });
@@ -517,9 +524,8 @@ function editEntry() {
     const saved = await change("replace", {number, text: area.value}, {
       feedback, what: "Entry " + number,
       saved: () => { chosen.editing = false; },
-      stillSame: async () => { const now = await entryNow(number); return now && now.text === chosen.base; },
-      // Saving again replaces what the other program made.
-      rebase: async () => { const now = await entryNow(number); if (now) chosen.base = now.text; },
+      base: chosen.base, sent: chosen.base.value,
+      stillSame: async () => { const now = await entryNow(number); return now && now.text === chosen.base.value; },
     });
     if (saved) tell($("detail-feedback"), "Saved.", "note");
   });
@@ -556,7 +562,7 @@ async function removeEntry(entry) {
   const text = stripEnd(entry.text);
   if (!confirm("Remove entry " + entry.number + "?\n\n" + text)) return;
   await change("remove", {number: entry.number}, {
-    feedback: $("detail-feedback"), what: "Entry " + entry.number,
+    feedback: $("detail-feedback"), what: "Entry " + entry.number, base: chosen.base, sent: chosen.base.value, typed: false,
     saved: () => { closeDetail(); tell($("add-feedback"), "Entry " + entry.number + " removed.", "note"); },
     stillSame: async () => { const now = await entryNow(entry.number); return now && now.text === entry.text; },
   });
@@ -584,7 +590,7 @@ function judgeAsTyped(area, verdict, kind) {
 async function loadRules() {
   const reply = await call("rules");
   if (reply.status !== 200) return;
-  keepOrShow($("rules"), "rules", stripEnd(reply.text));
+  keepOrShow($("rules"), baseOf("rules"), stripEnd(reply.text));
 }
 
 async function previewMessage() {
@@ -592,7 +598,8 @@ async function previewMessage() {
   const to = $("preview-to").value.split(",").map((address) => address.trim()).filter(Boolean);
   const reply = await call("preview", {to, from: $("preview-from").value.trim(), kind: $("preview-kind").value});
   if (reply.status !== 200) { tell($("preview-feedback"), pageWords(reply.error), "error"); return; }
-  const rule = stripEnd(reply.notes);
+  // The rule by its place among the rules; the store's line number is the terminal's.
+  const rule = (reply.notes || "").split("\n")[0].replace(/ \(line \d+\)/, "");
   $("preview-rule").textContent = rule
       ? "Chosen by " + rule + "."
       : "No rule names this message: the entry is drawn from all of them.";
@@ -668,11 +675,14 @@ async function loadWatcher() {
     $("watcher-last").hidden = true;
     return;
   }
+  const kinds = {systemd: "your systemd user service", autostart: "an autostart entry", startup: "a Startup shortcut"};
+  const possible = reply.login_possible || [];
   $("watcher-login").checked = !!reply.login;
+  $("watcher-login").disabled = !reply.login && !possible.length;
   $("watcher-login-help").textContent = reply.login
-      ? (reply.login.kind === "systemd" ? "As your systemd service" : "Through your login's start-up entry") +
-        (reply.login.path ? ": " + reply.login.path : ".")
-      : "Off: start it here, or at login with this box.";
+      ? "By " + (kinds[reply.login.kind] || reply.login.kind) + (reply.login.path ? ": " + reply.login.path : ".")
+      : possible.length ? "Off. On, it starts by " + (kinds[possible[0]] || possible[0]) + "."
+                        : "This system offers no way to start it at login.";
   if (reply.last) {
     $("watcher-last-when").textContent = "Written to " + reply.last.file + (reply.last.time ? " at " + reply.last.time : "") + ":";
     $("watcher-last").hidden = false;
@@ -754,7 +764,7 @@ function wireOffer(client) {
   const offer = element("div");
   const feedback = element("span", "feedback");
   feedback.setAttribute("role", "status");
-  const show = button("Set it up", "Set up " + client.name + (client.account ? " for " + client.account : ""), () => {
+  const show = button("Set up", "Set up " + client.name + (client.account ? " for " + client.account : ""), () => {
     beginAction();
     const preview = element("div");
     preview.append(element("p", "", "This line goes into " + client.wire.file + ":"),
@@ -816,16 +826,16 @@ function wire() {
     if (!await judge(text, $("header-verdict"), "header")) return;
     await change("header", {text}, {
       feedback: $("header-feedback"), what: "The header",
-      stillSame: async () => { const now = await call("store"); identity = now.identity; return now.status === 200 && stripEnd(now.header) === shown.header; },
-      rebase: async () => { const now = await call("store"); if (now.status === 200) shown.header = stripEnd(now.header); },
+      base: baseOf("header"), sent: text,
+      stillSame: async () => { const now = await call("store"); identity = now.identity; return now.status === 200 && stripEnd(now.header) === baseOf("header").value; },
     });
   });
   $("rules-button").addEventListener("click", async () => {
     beginAction();
     await change("set-rules", {text: $("rules").value}, {
       feedback: $("rules-feedback"), what: "The rules",
-      stillSame: async () => { const now = await call("rules"); const store = await call("store"); identity = store.identity; return now.status === 200 && stripEnd(now.text) === shown.rules; },
-      rebase: async () => { const now = await call("rules"); if (now.status === 200) shown.rules = stripEnd(now.text); },
+      base: baseOf("rules"), sent: $("rules").value,
+      stillSame: async () => { const store = await call("store"); identity = store.identity; const now = await call("rules"); return now.status === 200 && stripEnd(now.text) === baseOf("rules").value; },
     });
   });
   $("preview-button").addEventListener("click", previewMessage);
