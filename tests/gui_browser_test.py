@@ -9,6 +9,7 @@ PLUMO_REQUIRE_BROWSER is set.
 
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import time
@@ -488,6 +489,26 @@ class GuiInBrowser(unittest.TestCase):
                     ".map((v) => v.id + ': ' + v.nodes.map((n) => n.target.join(' ')).join(', '))));")
                 self.assertEqual(found, [], "%s, %s" % (name, scheme))
 
+    def test_the_watcher_is_started_and_stopped_from_the_page(self):
+        self.open_page(2)
+        self.open_section("watcher")
+        self.wait_for_text("watcher", "Not running")
+        self.element("watcher-start").click()
+        self.wait_for_text("watcher", "Running")
+        self.addCleanup(self.server.edit, "--store", os.path.join(self.directory, "Plumo.ini"))
+        # The command line finds the watcher the page started, and stops it.
+        stopped = subprocess.run([os.path.join(os.path.dirname(PROGRAM), "plumo"), "--watch", "--stop"],
+                                 cwd=self.directory, capture_output=True, text=True)
+        self.assertEqual(stopped.returncode, 0, stopped.stderr)
+        self.open_section("entries")
+        self.open_section("watcher")
+        self.wait_for_text("watcher", "Not running")
+        self.element("watcher-start").click()
+        self.wait_for_text("watcher", "Running")
+        self.element("watcher-stop").click()
+        self.wait_for_text("watcher", "Not running")
+        self.assertEqual(self.policy_refusals(), [])
+
     def test_the_readmes_pictures(self):
         if not SCREENSHOTS:
             self.skipTest("no folder for the pictures given")
@@ -499,11 +520,15 @@ class GuiInBrowser(unittest.TestCase):
         self.open_page(4)
         self.choose_entry(1)
         self.browser.save_screenshot(os.path.join(SCREENSHOTS, "plumo-editor.png"))
-        for name, picture in [("clients", "plumo-editor-mail-clients.png"),
-                              ("watcher", "plumo-editor-watcher.png")]:
-            self.open_section(name)
-            time.sleep(0.5)
-            self.browser.save_screenshot(os.path.join(SCREENSHOTS, picture))
+        self.open_section("clients")
+        time.sleep(0.5)
+        self.browser.save_screenshot(os.path.join(SCREENSHOTS, "plumo-editor-mail-clients.png"))
+        self.open_section("watcher")
+        self.element("watcher-start").click()
+        self.wait_for_text("watcher", "Running")
+        self.browser.save_screenshot(os.path.join(SCREENSHOTS, "plumo-editor-watcher.png"))
+        self.element("watcher-stop").click()
+        self.wait_for_text("watcher", "Not running")
 
 
 if __name__ == "__main__":
