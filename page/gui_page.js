@@ -801,6 +801,14 @@ function wire() {
   $("previous").addEventListener("click", () => { beginAction(); first = Math.max(0, first - perPage); loadEntries(); });
   $("next").addEventListener("click", () => { beginAction(); first += perPage; loadEntries(); });
   wideLayout.addEventListener("change", () => { if (chosen) placeDetail(); });
+  // Escape closes the entry shown, and the keyboard is back on it in the list.
+  $("detail").addEventListener("keydown", (event) => {
+    if (event.key !== "Escape" || !chosen || chosen.editing) return;
+    const number = chosen.entry.number;
+    closeDetail();
+    const pick = document.querySelector('#entries li[data-number="' + number + '"] .pick');
+    if (pick) pick.focus();
+  });
   judgeAsTyped($("new-entry"), $("new-entry-verdict"), "entry");
   judgeAsTyped($("header"), $("header-verdict"), "header");
   $("header").addEventListener("input", () => fitRows($("header")));
