@@ -124,7 +124,7 @@ TEST_F(EditorEndToEnd, FilesThatAreNoTextAreRefused) {
                    "ELF\x02\x01\x01\0\0\0\nmain\n",
                    14),
        "control byte 0x02"},
-      {"nul", std::string("one\n%\ntw\0o\n", 11), "a NUL byte"},
+      {"zeros", std::string("one\n%\ntw\0o\n", 11), "a NUL byte"},  // "nul" is a device on Windows
       {"utf16", std::string("\xFF\xFEo\0n\0e\0\n\0", 10), "UTF-16"},
       {"utf16be", std::string("\xFE\xFFo\0n\0e\0\n\0", 10), "UTF-16"},
       {"bell", "ring\x07\n", "control byte 0x07"},
