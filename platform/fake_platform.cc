@@ -131,6 +131,10 @@ std::optional<std::string> FakePlatform::SiblingProgram(std::string_view name) {
 }
 
 std::string FakePlatform::LocalTimeOf(int64_t modified) {
+  // A made-up identity's time is a hash: folded into the years 1970 to 9999.
+  constexpr int64_t kYear10000 = 253402300800;
+  if (modified < 0 || modified >= kYear10000)
+    modified = static_cast<int64_t>(static_cast<uint64_t>(modified) % kYear10000);
   // Days to a civil date, after Howard Hinnant's days_from_civil inverse.
   const int64_t days = modified >= 0 ? modified / 86400 : (modified - 86399) / 86400;
   const int64_t seconds = modified - days * 86400;

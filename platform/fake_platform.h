@@ -177,7 +177,8 @@ class FakePlatform : public Platform {
                                                 int* code) override;
   std::optional<std::string> SiblingProgram(std::string_view name) override;
   std::optional<std::string> StartupFolder() override { return startup_folder; }
-  // Takes `modified` for seconds since 1970 in UTC, the fake's local time.
+  // Takes `modified` for seconds since 1970 in UTC, the fake's local time, up to the
+  // year 9999.
   std::string LocalTimeOf(int64_t modified) override;
   std::unique_ptr<PrivateFile> CreatePrivateFile(std::string_view suffix, std::string_view content,
                                                  int* code) override;

@@ -310,3 +310,67 @@ TEST_F(PosixLaunchTest, NoDialogWithoutAGraphicalSession) {
 
 }  // namespace
 }  // namespace plumo
+
+namespace plumo {
+namespace {
+
+// Waits up to ten seconds for a program of its own to end.
+std::optional<int> EndOf(StartedProgram& program) {
+  for (int i = 0; i < 1000; ++i) {
+    if (std::optional<int> status = program.ExitStatus()) return status;
+    usleep(10 * 1000);
+  }
+  return std::nullopt;
+}
+
+TEST_F(PosixLaunchTest, AProgramOfItsOwnGetsNothingOfThisOneButItsArguments) {
+  // A descriptor not marked close-on-exec, as Asio leaves its sockets.
+  const int inherited = dup(1);
+  ASSERT_GE(inherited, 3);
+  const std::string log = dir / "log";
+  WriteScript(dir, "own",
+              "exec > '" + log +
+                  ".part'\n"
+                  "ps -o sid= -p $$ | tr -d ' '\n"
+                  "readlink /proc/$$/fd/0 /proc/$$/fd/2\n"
+                  "ls /proc/$$/fd | sort -n | tr '\\n' ' '\n"
+                  "printf '\\n%s\\n' \"$1\"\n"
+                  "mv '" +
+                  log + ".part' '" + log +
+                  "'\n"
+                  "exit 7\n");
+  int code = 0;
+  std::unique_ptr<StartedProgram> program =
+      platform->StartOnItsOwn(dir / "own", {"own", "a b; c"}, &code);
+  ASSERT_TRUE(program) << code;
+  EXPECT_EQ(EndOf(*program), 7);
+  close(inherited);
+  std::istringstream lines(dir.Read("log"));
+  std::string sid, input, error, descriptors, argument;
+  std::getline(lines, sid);
+  std::getline(lines, input);
+  std::getline(lines, error);
+  std::getline(lines, descriptors);
+  std::getline(lines, argument);
+  EXPECT_NE(sid, std::to_string(getsid(0)));
+  EXPECT_EQ(input, "/dev/null");
+  EXPECT_EQ(error, "/dev/null");
+  // 0 to 2, and the descriptor ls itself reads /proc through.
+  EXPECT_EQ(descriptors.find(" " + std::to_string(inherited) + " "), std::string::npos)
+      << descriptors;
+  EXPECT_EQ(argument, "a b; c");
+}
+
+TEST_F(PosixLaunchTest, AProgramOfItsOwnThatIsNotThereIsSaidSo) {
+  int code = 0;
+  EXPECT_FALSE(platform->StartOnItsOwn("no-such-program-anywhere", {"x"}, &code));
+  EXPECT_EQ(code, 2);
+  EXPECT_FALSE(platform->StartOnItsOwn(dir / "missing", {"x"}, &code));
+  EXPECT_NE(code, 0);
+  std::unique_ptr<StartedProgram> on_path = platform->StartOnItsOwn("true", {"true"}, &code);
+  ASSERT_TRUE(on_path);
+  EXPECT_EQ(EndOf(*on_path), 0);
+}
+
+}  // namespace
+}  // namespace plumo

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <regex>
 #include <set>
 #include <type_traits>
 
@@ -115,6 +116,17 @@ class PlatformNames {
 
 using Platforms = ::testing::Types<SystemFiles, FakeFiles>;
 TYPED_TEST_SUITE(PlatformTest, Platforms, PlatformNames);
+
+TYPED_TEST(PlatformTest, AFilesWriteIsToldInLocalTime) {
+  this->files.Write("signature", "-- \n");
+  std::optional<FileIdentity> identity = this->platform().IdentityOf(this->Path("signature"));
+  ASSERT_TRUE(identity);
+  const std::string time = this->platform().LocalTimeOf(identity->modified);
+  EXPECT_TRUE(std::regex_match(time, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d)"))) << time;
+  if (std::is_same_v<TypeParam, SystemFiles>) {
+    EXPECT_GE(time, "2024-") << "a file written now";
+  }
+}
 
 TYPED_TEST(PlatformTest, OpenAndCreateFailuresHaveTheirDosCodes) {
   this->files.MakeDirectory("sub");

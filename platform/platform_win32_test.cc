@@ -95,5 +95,21 @@ TEST_F(Win32PlatformTest, AStoreHeldOpenForAMomentIsStillReplaced) {
   EXPECT_EQ(dir.Read("Plumo.ini"), "new");
 }
 
+TEST_F(Win32PlatformTest, AProgramOfItsOwnRunsDetachedAndReportsItsEnd) {
+  int code = 0;
+  std::unique_ptr<StartedProgram> program =
+      platform->StartOnItsOwn("cmd", {"cmd", "/c", "exit 3"}, &code);
+  ASSERT_TRUE(program) << code;
+  std::optional<int> status;
+  for (int i = 0; i < 1000 && !status; ++i) {
+    status = program->ExitStatus();
+    if (!status) Sleep(10);
+  }
+  EXPECT_EQ(status, 3);
+  EXPECT_FALSE(platform->StartOnItsOwn(dir / "missing.exe", {"missing"}, &code));
+  EXPECT_EQ(code, result_code::kFileNotFound);
+  EXPECT_TRUE(platform->StartupFolder());
+}
+
 }  // namespace
 }  // namespace plumo
