@@ -18,6 +18,7 @@ import unittest
 try:
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
+    from selenium.common.exceptions import StaleElementReferenceException
     from selenium.webdriver.common.by import By
     from selenium.webdriver.support import expected_conditions
     from selenium.webdriver.support.ui import Select, WebDriverWait
@@ -78,16 +79,25 @@ class GuiInBrowser(unittest.TestCase):
 
     def choose_entry(self, number):
         """Clicks entry `number` in the list, which shows it whole beside or under it."""
-        self.wait.until(expected_conditions.element_to_be_clickable(
-            (By.CSS_SELECTOR, '#entries li[data-number="%d"] .pick' % number))).click()
+        self.click_fresh('#entries li[data-number="%d"] .pick' % number)
         self.wait.until(expected_conditions.text_to_be_present_in_element(
             (By.ID, "detail-title"), "Entry %d" % number))
 
     def wait_for_text(self, element_id, words):
         self.wait.until(expected_conditions.text_to_be_present_in_element((By.ID, element_id), words))
 
+    def click_fresh(self, selector):
+        """Clicks `selector`, found again where the page has just drawn it anew."""
+        for _ in range(5):
+            try:
+                return self.wait.until(expected_conditions.element_to_be_clickable(
+                    (By.CSS_SELECTOR, selector))).click()
+            except StaleElementReferenceException:
+                time.sleep(0.1)
+        self.fail("%s is drawn anew again and again" % selector)
+
     def click(self, label):
-        self.browser.find_element(By.CSS_SELECTOR, '[aria-label="%s"]' % label).click()
+        self.click_fresh('[aria-label="%s"]' % label)
 
     def wait_for_status(self, words):
         self.wait.until(expected_conditions.text_to_be_present_in_element((By.ID, "status"), words))
@@ -330,6 +340,9 @@ class GuiInBrowser(unittest.TestCase):
         self.element("tag-input").send_keys("short work")
         self.click("Add tag to entry 2")
         self.wait_for_store(lambda s: "second\n; #short #work\n" in s)
+        # The entry is shown anew with its tags before the next is typed.
+        self.wait.until(expected_conditions.text_to_be_present_in_element(
+            (By.CSS_SELECTOR, "#detail .tag-editor"), "#work"))
         self.assertEqual(self.server.edit("list", "--tag", "short").stdout, "2\tsecond\t#short #work\n")
         # A tag no entry may carry is refused beside the entry, and nothing changes.
         before = self.store()
@@ -339,8 +352,9 @@ class GuiInBrowser(unittest.TestCase):
 
         # The filter keeps only the entries with the tag, either case.
         self.element("tag-filter").send_keys("HAIKU")
-        self.wait.until(lambda _: [item.get_attribute("data-number") for item in
-                                   self.browser.find_elements(By.CSS_SELECTOR, "#entries > li[data-number]")] == ["1"])
+        listed = ("return Array.from(document.querySelectorAll('#entries > li[data-number]'))"
+                  ".map((item) => item.dataset.number)")
+        self.wait.until(lambda _: self.browser.execute_script(listed) == ["1"])
         self.assertEqual(self.element("counts").text, "1 of 2 entries")
         self.choose_entry(1)
         self.click("Remove the tag haiku from entry 1")
