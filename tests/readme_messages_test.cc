@@ -247,7 +247,7 @@ TEST(ReadmeMessagesTest, EditorReasonsAndRefusals) {
       message::LineIsSeparator(kN, false),
       message::LineHoldsEndOfText(kN),
       message::LineTooLong(kN, kLongestInputLine),
-      message::EntryTooLarge(size_t{1} << 20),   // import's limit
+      message::EntryTooLarge(size_t{1} << 20),  // import's limit
       message::NotTextControlByte(0, kN),
       message::NotTextControlByte(0x1F, kN),
       message::NotTextByteOrderMark(),
