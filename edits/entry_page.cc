@@ -5,6 +5,7 @@
 #include "edits/input_lines.h"
 #include "edits/opened_store.h"
 #include "signature/drawn_entries.h"
+#include "store/entry_tags.h"
 #include "store/files_settings.h"
 #include "store/line_rules.h"
 #include "store/store_map.h"
@@ -24,7 +25,8 @@ bool Holds(std::string_view line, std::string_view folded_search) {
 }  // namespace
 
 std::optional<EditFailure> ReadEntryPage(FileSystem& files, const std::string& path, int64_t first,
-                                         int64_t count, std::string_view search, EntryPage* page) {
+                                         int64_t count, std::string_view search,
+                                         std::string_view tag, EntryPage* page) {
   OpenedStore store;
   if (auto failure = OpenStore(files, path, &store)) return failure;
   if (auto failure = RequireBody(store)) return failure;
@@ -39,7 +41,7 @@ std::optional<EditFailure> ReadEntryPage(FileSystem& files, const std::string& p
   ListedEntry current;
   bool matched = folded.empty();
   int64_t matches = 0;
-  const bool counted_by_map = folded.empty();
+  const bool counted_by_map = folded.empty() && tag.empty();
   WalkStore(*store.reader, store.map, kLongestInputLine + 1, [&](const StoreLine& line) {
     if (line.role == LineRole::kEntry) {
       const int64_t index = matches;
@@ -52,6 +54,11 @@ std::optional<EditFailure> ReadEntryPage(FileSystem& files, const std::string& p
       return true;
     }
     if (line.role != LineRole::kSeparator || line.entry == 0) return line.role != LineRole::kTail;
+    current.tags = TagsOfLine(line.text).value_or(std::vector<std::string>());
+    if (!tag.empty() && std::none_of(current.tags.begin(), current.tags.end(),
+                                     [tag](const std::string& t) { return SameTag(t, tag); })) {
+      matched = false;
+    }
     if (matched) {
       if (matches >= first && matches < first + count) {
         current.number = line.entry;
@@ -67,6 +74,26 @@ std::optional<EditFailure> ReadEntryPage(FileSystem& files, const std::string& p
   });
   if (int code = store.result.Examine()) return message::ReadFailed(path, code);
   page->matches = counted_by_map ? closed : matches;
+  return std::nullopt;
+}
+
+std::optional<EditFailure> EntriesOfLines(FileSystem& files, const std::string& path,
+                                          const std::vector<int64_t>& lines,
+                                          std::vector<int64_t>* entries) {
+  entries->assign(lines.size(), 0);
+  if (lines.empty()) return std::nullopt;
+  OpenedStore store;
+  if (auto failure = OpenStore(files, path, &store)) return failure;
+  const int64_t last = *std::max_element(lines.begin(), lines.end());
+  WalkStore(*store.reader, store.map, kLongestInputLine + 1, [&](const StoreLine& line) {
+    const bool in_entry =
+        line.role == LineRole::kEntry || (line.role == LineRole::kSeparator && line.entry > 0);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (in_entry && lines[i] == line.number) (*entries)[i] = line.entry;
+    }
+    return line.number < last;
+  });
+  if (int code = store.result.Examine()) return message::ReadFailed(path, code);
   return std::nullopt;
 }
 

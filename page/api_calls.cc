@@ -175,18 +175,20 @@ ApiReply NotNumbered() { return ErrorReply(400, "Entries are numbered from 1.");
 // policy allows no inline script or style.
 ApiReply PageFile(std::string_view content_type, std::string_view content) {
   ApiReply reply{200, std::string(content_type), std::string(content), {}};
-  reply.headers = {{"Content-Security-Policy",
-                    "default-src 'none'; script-src 'self'; style-src 'self'; img-src data:; "
-                    "connect-src 'self'; frame-ancestors 'none'; base-uri 'none'; "
-                    "form-action 'none'"},
-                   {"X-Content-Type-Options", "nosniff"},
-                   {"Referrer-Policy", "no-referrer"}};
+  reply.headers = {
+      {"Content-Security-Policy",
+       "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' data:; "
+       "connect-src 'self'; frame-ancestors 'none'; base-uri 'none'; "
+       "form-action 'none'"},
+      {"X-Content-Type-Options", "nosniff"},
+      {"Referrer-Policy", "no-referrer"}};
   return reply;
 }
 
 ApiReply Page(CallScope&) { return PageFile("text/html; charset=utf-8", kGuiPage); }
 ApiReply Script(CallScope&) { return PageFile("text/javascript; charset=utf-8", kGuiScript); }
 ApiReply Style(CallScope&) { return PageFile("text/css; charset=utf-8", kGuiStyle); }
+ApiReply Icon(CallScope&) { return PageFile("image/svg+xml", kGuiIcon); }
 
 // The server opens the stream itself (GuiApi::AdmitsEvents); nothing else answers it.
 ApiReply Events(CallScope&) { return ErrorReply(403, "This page has no session."); }
@@ -277,7 +279,8 @@ ApiReply Entries(CallScope& scope) {
   const std::string identity_before = StoreIdentityOf(scope.platform, scope.store);
   EntryPage page;
   if (auto failure = ReadEntryPage(scope.platform, scope.store, first, count,
-                                   scope.body.value("search", std::string()), &page)) {
+                                   scope.body.value("search", std::string()),
+                                   scope.body.value("tag", std::string()), &page)) {
     return ErrorReply(422, failure->text);
   }
   json listed = json::array();
@@ -287,7 +290,8 @@ ApiReply Entries(CallScope& scope) {
     listed.push_back({{"number", entry.number},
                       {"text", text},
                       {"never_drawn", entry.never_drawn},
-                      {"cut", entry.cut}});
+                      {"cut", entry.cut},
+                      {"tags", entry.tags}});
   }
   return JsonReply(200, {{"identity", identity_before},
                          {"matches", page.matches},
@@ -331,6 +335,20 @@ ApiReply Remove(CallScope& scope) {
   edit.number = *number;
   return Change(scope, command::Remove, edit, "", IdentityField(scope));
 }
+
+// {"number", "tags": [names, with or without '#'], "identity"}.
+ApiReply EditTags(CallScope& scope, Command command) {
+  EditRequest edit;
+  std::optional<int64_t> number = EntryNumber(scope);
+  if (!number) return NotNumbered();
+  edit.number = *number;
+  edit.tags = scope.body.at("tags").get<std::vector<std::string>>();
+  if (edit.tags.empty()) return ErrorReply(400, "Name a tag.");
+  return Change(scope, command, edit, "", IdentityField(scope));
+}
+
+ApiReply TagEntry(CallScope& scope) { return EditTags(scope, command::Tag); }
+ApiReply UntagEntry(CallScope& scope) { return EditTags(scope, command::Untag); }
 
 ApiReply Header(CallScope& scope) {
   EditRequest edit;
@@ -393,7 +411,39 @@ ApiReply Export(CallScope& scope) {
   return ApiReply{200, "text/plain", outcome.output, {}};
 }
 
-ApiReply Check(CallScope& scope) { return Printed(scope, command::Check, EditRequest()); }
+// Check's findings name store lines ("STORE:12: error: ..."); the page links each to the
+// entry that holds it, as "entry_of_line".
+ApiReply Check(CallScope& scope) {
+  ApiReply reply = Printed(scope, command::Check, EditRequest());
+  if (reply.status != 200) return reply;
+  json answer = json::parse(reply.body);
+  const std::string text = answer["text"].get<std::string>();
+  const std::string prefix = scope.store + ":";
+  std::vector<int64_t> lines;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string_view line(text.data() + start, end - start);
+    if (line.starts_with(prefix)) {
+      int64_t number = 0;
+      if (std::sscanf(std::string(line.substr(prefix.size())).c_str(), "%" SCNd64 ":", &number) ==
+              1 &&
+          number > 0) {
+        lines.push_back(number);
+      }
+    }
+    start = end + 1;
+  }
+  std::vector<int64_t> entries;
+  json of_line = json::object();
+  if (!EntriesOfLines(scope.platform, scope.store, lines, &entries)) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (entries[i] > 0) of_line[std::to_string(lines[i])] = entries[i];
+    }
+  }
+  answer["entry_of_line"] = of_line;
+  return JsonReply(200, answer);
+}
 
 // With a message ("to", "from", "kind"), chosen by the store's rules; "notes" says which.
 ApiReply Preview(CallScope& scope) {
@@ -548,6 +598,7 @@ constexpr ApiCall kCalls[] = {
     {"GET", "/index.html", kNone, kAtOnce, 0, false, false, Page},
     {"GET", "/gui_page.js", kNone, kAtOnce, 0, false, false, Script},
     {"GET", "/gui_page.css", kNone, kAtOnce, 0, false, false, Style},
+    {"GET", "/plumo.svg", kNone, kAtOnce, 0, false, false, Icon},
     {"POST", "/api/session", kCode, kAtOnce, kLargestSessionBody, false, false, Session},
     {"POST", "/api/ticket", kToken, kAtOnce, kLargestJson, false, false, Ticket},
     {"GET", "/api/events", kTicket, kAtOnce, 0, false, false, Events},
@@ -561,6 +612,8 @@ constexpr ApiCall kCalls[] = {
     {"POST", "/api/add", kToken, kChange, kLargestJson, true, true, Add},
     {"POST", "/api/replace", kToken, kChange, kLargestJson, true, true, Replace},
     {"POST", "/api/remove", kToken, kChange, kLargestJson, true, true, Remove},
+    {"POST", "/api/tag", kToken, kChange, kLargestJson, true, true, TagEntry},
+    {"POST", "/api/untag", kToken, kChange, kLargestJson, true, true, UntagEntry},
     {"POST", "/api/header", kToken, kChange, kLargestJson, true, true, Header},
     {"POST", "/api/set", kToken, kChange, kLargestJson, true, true, Set},
     {"POST", "/api/set-rules", kToken, kChange, kLargestJson, true, true, SetRules},

@@ -79,10 +79,10 @@ TEST_F(GuiApiTest, AForeignOriginIsRefused) {
 
 TEST_F(GuiApiTest, EveryCallNeedsTheToken) {
   for (const std::string name :
-       {"store",         "entries",      "add",          "replace",      "remove",      "header",
-        "set",           "import",       "export",       "preview",      "check",       "init",
-        "judge",         "rules",        "set-rules",    "mail-clients", "wire-client", "watcher",
-        "watcher-start", "watcher-stop", "watcher-login"}) {
+       {"store",       "entries", "add",           "replace",      "remove",       "header",
+        "set",         "import",  "export",        "preview",      "check",        "init",
+        "judge",       "rules",   "set-rules",     "tag",          "untag",        "mail-clients",
+        "wire-client", "watcher", "watcher-start", "watcher-stop", "watcher-login"}) {
     EXPECT_EQ(Post(name, json::object(), "").status, 403) << name;
     EXPECT_EQ(Post(name, json::object(), "the-tokeN").status, 403) << name;
   }
@@ -238,7 +238,8 @@ TEST_F(GuiApiTest, ThePageIsItsOwnFilesWithNoInlineScriptOrStyle) {
     std::string path, type;
   } kFiles[] = {{"/", "text/html; charset=utf-8"},
                 {"/gui_page.js", "text/javascript; charset=utf-8"},
-                {"/gui_page.css", "text/css; charset=utf-8"}};
+                {"/gui_page.css", "text/css; charset=utf-8"},
+                {"/plumo.svg", "image/svg+xml"}};
   for (const auto& [path, type] : kFiles) {
     ApiReply reply = api.Handle({"GET", path, kHost, "", "", "", ""});
     EXPECT_EQ(reply.status, 200) << path;
@@ -485,6 +486,32 @@ TEST_F(GuiApiTest, TheRulesAreShownSetAndApplied) {
   EXPECT_EQ(platform.files[kPath], Store("one\n;\ntwo a\ntwo b\n;\n", 2));
 }
 
+// Tags as tag and untag set them, listed with each entry and filtering the list.
+TEST_F(GuiApiTest, TagsAreSetListedAndFiltered) {
+  ASSERT_EQ(
+      Post("tag", {{"number", 2}, {"tags", {"work", "#short"}}, {"identity", Identity()}}).status,
+      200);
+  EXPECT_EQ(platform.files[kPath], Store("one\n;\ntwo a\ntwo b\n; #work #short\n", 2));
+  json page = PostJson("entries", {{"tag", "WORK"}});
+  EXPECT_EQ(page["matches"], 1);
+  EXPECT_EQ(page["listed"][0]["number"], 2);
+  EXPECT_EQ(page["listed"][0]["tags"], json({"work", "short"}));
+  EXPECT_EQ(PostJson("entries")["listed"][0]["tags"], json::array());
+
+  const std::string tagged = platform.files[kPath];
+  EXPECT_EQ(Post("tag", {{"number", 1}, {"tags", {"no way"}}, {"identity", Identity()}}).status,
+            422);
+  EXPECT_EQ(Post("tag", {{"number", 1}, {"tags", json::array()}, {"identity", Identity()}}).status,
+            400);
+  EXPECT_EQ(Post("tag", {{"number", 1}, {"tags", {"x"}}, {"identity", "1.2.3.4.5"}}).status, 409);
+  EXPECT_EQ(platform.files[kPath], tagged);
+
+  ASSERT_EQ(Post("untag", {{"number", 2}, {"tags", {"work"}}, {"identity", Identity()}}).status,
+            200);
+  EXPECT_EQ(platform.files[kPath], Store("one\n;\ntwo a\ntwo b\n; #short\n", 2));
+  EXPECT_EQ(PostJson("entries", {{"tag", "work"}})["matches"], 0);
+}
+
 TEST_F(GuiApiTest, AFortuneFileIsImportedFromTheBody) {
   ApiReply reply =
       api.Handle({"POST", "/api/import", kHost, "", kToken, Identity(), "three\n%\nfour\n"});
@@ -539,6 +566,14 @@ TEST_F(GuiApiTest, ExportPreviewAndCheck) {
   EXPECT_EQ(Post("preview", {{"number", 9}}).status, 422);
   json check = PostJson("check");
   EXPECT_NE(check["text"].get<std::string>().find("MailClient"), std::string::npos);
+  EXPECT_EQ(check["entry_of_line"], json::object());  // a finding of the settings, in no entry
+
+  // Line 13 is entry 2's, cut by plumo.
+  platform.files[kPath] = Store("one\n;\n" + std::string(90, 'x') + "\n;\n", 2);
+  check = PostJson("check");
+  EXPECT_NE(check["text"].get<std::string>().find(kPath + ":13:"), std::string::npos)
+      << check["text"];
+  EXPECT_EQ(check["entry_of_line"], json({{"13", 2}}));
 }
 
 TEST_F(GuiApiTest, AMissingStoreIsCreatedAsInitCreatesIt) {

@@ -9,6 +9,7 @@ namespace plumo {
 extern const std::string_view kGuiPage;    // gui_page.html
 extern const std::string_view kGuiScript;  // gui_page.js
 extern const std::string_view kGuiStyle;   // gui_page.css
+extern const std::string_view kGuiIcon;    // icons/plumo.svg, the page's icon
 
 }  // namespace plumo
 

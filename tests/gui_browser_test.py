@@ -1,12 +1,15 @@
 """plumo-edit gui in a real browser: Debian's chromium, headless, driven by Selenium.
 
-Usage: gui_browser_test.py PLUMO-EDIT [SCREENSHOT.png]
+Usage: gui_browser_test.py PLUMO-EDIT [SCREENSHOT-FOLDER]
+With a folder, the README's pictures of the page are saved there. axe-core is read from
+PLUMO_AXE_CORE (its axe.min.js), else from the folder .ci/run installs it in.
 Exits with 77 (skipped) where Selenium, chromium or chromedriver is missing, unless
 PLUMO_REQUIRE_BROWSER is set.
 """
 
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import time
@@ -15,16 +18,20 @@ import unittest
 try:
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
+    from selenium.common.exceptions import StaleElementReferenceException
     from selenium.webdriver.common.by import By
     from selenium.webdriver.support import expected_conditions
-    from selenium.webdriver.support.ui import WebDriverWait
+    from selenium.webdriver.support.ui import Select, WebDriverWait
 except ImportError:
     webdriver = None
 
 from gui_server import GuiServer, scratch_store
 
 PROGRAM = None
-SCREENSHOT = None
+SCREENSHOTS = None
+AXE_CORE = os.environ.get("PLUMO_AXE_CORE",
+                          "/usr/local/share/plumo-test-tools/node_modules/axe-core/axe.min.js")
+SECTIONS = ["entries", "header", "clients", "watcher", "rules", "settings", "check"]
 CHROMIUM = shutil.which("chromium")
 CHROMEDRIVER = shutil.which("chromedriver")
 
@@ -65,8 +72,32 @@ class GuiInBrowser(unittest.TestCase):
     def element(self, element_id):
         return self.browser.find_element(By.ID, element_id)
 
+    def open_section(self, name):
+        self.browser.find_element(By.CSS_SELECTOR, '#sections [data-section="%s"]' % name).click()
+        self.wait.until(expected_conditions.visibility_of_element_located(
+            (By.CSS_SELECTOR, 'section[data-name="%s"]' % name)))
+
+    def choose_entry(self, number):
+        """Clicks entry `number` in the list, which shows it whole beside or under it."""
+        self.click_fresh('#entries li[data-number="%d"] .pick' % number)
+        self.wait.until(expected_conditions.text_to_be_present_in_element(
+            (By.ID, "detail-title"), "Entry %d" % number))
+
+    def wait_for_text(self, element_id, words):
+        self.wait.until(expected_conditions.text_to_be_present_in_element((By.ID, element_id), words))
+
+    def click_fresh(self, selector):
+        """Clicks `selector`, found again where the page has just drawn it anew."""
+        for _ in range(5):
+            try:
+                return self.wait.until(expected_conditions.element_to_be_clickable(
+                    (By.CSS_SELECTOR, selector))).click()
+            except StaleElementReferenceException:
+                time.sleep(0.1)
+        self.fail("%s is drawn anew again and again" % selector)
+
     def click(self, label):
-        self.browser.find_element(By.CSS_SELECTOR, '[aria-label="%s"]' % label).click()
+        self.click_fresh('[aria-label="%s"]' % label)
 
     def wait_for_status(self, words):
         self.wait.until(expected_conditions.text_to_be_present_in_element((By.ID, "status"), words))
@@ -108,8 +139,8 @@ class GuiInBrowser(unittest.TestCase):
         self.element("new-entry").clear()
 
         # Edit entry 1 in place.
-        self.wait.until(expected_conditions.element_to_be_clickable(
-            (By.CSS_SELECTOR, '[aria-label="Edit entry 1"]'))).click()
+        self.choose_entry(1)
+        self.click("Edit entry 1")
         area = self.element("edit-1")
         area.clear()
         area.send_keys("New pond")
@@ -117,19 +148,23 @@ class GuiInBrowser(unittest.TestCase):
         self.wait_for_store(lambda s: "New pond" in s)
         self.assertEqual(self.listed(), "1\tNew pond\n2\tsecond\n3\tAdded in the browser\n")
 
-        # Remove entry 2.
-        self.wait.until(expected_conditions.element_to_be_clickable(
-            (By.CSS_SELECTOR, '[aria-label="Remove entry 2"]'))).click()
-        self.wait.until(expected_conditions.alert_is_present()).accept()
+        # Remove entry 2: the question shows its text.
+        self.choose_entry(2)
+        self.click("Remove entry 2")
+        question = self.wait.until(expected_conditions.alert_is_present())
+        self.assertEqual(question.text, "Remove entry 2?\n\nsecond")
+        question.accept()
         self.wait_for_store(lambda s: ";\nsecond\n;" not in s)
         self.assertIn("Sigs=2\n", self.store())
 
         # The header and a setting.
+        self.open_section("header")
         header = self.element("header")
         header.clear()
         header.send_keys("-- \nAda")
         self.element("header-button").click()
         self.wait_for_store(lambda s: "[Header]\n-- \nAda\n;\n" in s)
+        self.open_section("settings")
         rev = self.element("setting-Rev")
         self.assertEqual(rev.get_attribute("type"), "checkbox")
         self.assertFalse(rev.is_selected())
@@ -142,10 +177,11 @@ class GuiInBrowser(unittest.TestCase):
         client.send_keys("thunderbrd")
         self.browser.find_element(By.CSS_SELECTOR, '[data-key="MailClient"]').click()
         self.wait.until(expected_conditions.text_to_be_present_in_element(
-            (By.ID, "setting-MailClient-warning"), "thunderbrd"))
+            (By.ID, "setting-MailClient-feedback"), "thunderbrd"))
         self.wait_for_store(lambda s: "MailClient=thunderbrd\n" in s)
 
         # Import a fortune file through the file input.
+        self.open_section("entries")
         fortunes = os.path.join(tempfile.mkdtemp(prefix="plumo-fortunes-"), "fortunes")
         self.addCleanup(shutil.rmtree, os.path.dirname(fortunes), True)
         with open(fortunes, "w") as file:
@@ -154,23 +190,22 @@ class GuiInBrowser(unittest.TestCase):
         self.element("import-button").click()
         self.wait_for_store(lambda s: "imported two" in s)
         self.assertIn("Sigs=4\n", self.store())
+        self.wait_for_text("transfer-feedback", "2 entries imported.")
         self.wait.until(expected_conditions.presence_of_element_located(
             (By.CSS_SELECTOR, '#entries li[data-number="4"]')))
-        if SCREENSHOT:
-            self.browser.save_screenshot(SCREENSHOT)
 
-        # A tab that still shows the store from before a terminal's add: its save is refused.
+        # A tab that still shows the store from before a terminal's add: an add takes
+        # nothing of the terminal's, so it is made after all, and both are kept.
         stale = self.browser.execute_script("return identity")
         self.assertEqual(self.server.edit("add", input="from a terminal\n").returncode, 0)
         self.wait_for_status("changed by another program")
         self.browser.execute_script("identity = arguments[0]", stale)
-        before = self.store()
         self.element("new-entry").send_keys("from a stale tab")
         self.element("add-button").click()
-        self.wait_for_status("was changed by another program since it was shown")
-        self.assertEqual(self.store(), before)
+        self.wait_for_store(lambda s: "from a terminal\n;\nfrom a stale tab\n;\n" in s)
+        self.wait_for_text("add-feedback", "Added as entry 6.")
         self.wait.until(expected_conditions.presence_of_element_located(
-            (By.CSS_SELECTOR, '#entries li[data-number="5"]')))
+            (By.CSS_SELECTOR, '#entries li[data-number="6"]')))
         self.assertEqual(self.policy_refusals(), [])
 
     # The download is the store's bytes, not the page's reading of them as UTF-8.
@@ -256,7 +291,9 @@ class GuiInBrowser(unittest.TestCase):
         self.element("init-MailClient").send_keys("true")
         self.element("init-Sig2File").send_keys("second.txt")
         self.element("create-button").click()
-        self.wait.until(expected_conditions.visibility_of_element_located((By.ID, "header")))
+        # A new store is empty, which is no failed search.
+        self.wait_for_text("empty-list", "No entries yet")
+        self.assertNotIn("No entry matches", self.element("section-entries").text)
         # This system's defaults: LF lines on Linux.
         self.assertIn("[Files]\nMailClient=true\n", self.store())
         self.assertIn("Sig2File=second.txt\n", self.store())
@@ -287,11 +324,231 @@ class GuiInBrowser(unittest.TestCase):
         self.assertFalse(os.path.exists(page_file))
         self.assertEqual(self.policy_refusals(), [])
 
+    def open_page(self, number=1):
+        self.browser.get(self.server.address)
+        self.wait.until(expected_conditions.presence_of_element_located(
+            (By.CSS_SELECTOR, '#entries li[data-number="%d"]' % number)))
+
+    def test_tags_are_edited_in_place_and_filter_the_list(self):
+        self.open_page(2)
+        self.choose_entry(1)
+        self.element("tag-input").send_keys("haiku\n")
+        self.wait_for_store(lambda s: "Old pond\nfrog jumps in\n; #haiku\n" in s)
+        self.wait.until(expected_conditions.text_to_be_present_in_element(
+            (By.CSS_SELECTOR, '#entries li[data-number="1"] .tags'), "#haiku"))
+        self.choose_entry(2)
+        self.element("tag-input").send_keys("short work")
+        self.click("Add tag to entry 2")
+        self.wait_for_store(lambda s: "second\n; #short #work\n" in s)
+        # The entry is shown anew with its tags before the next is typed.
+        self.wait.until(expected_conditions.text_to_be_present_in_element(
+            (By.CSS_SELECTOR, "#detail .tag-editor"), "#work"))
+        self.assertEqual(self.server.edit("list", "--tag", "short").stdout, "2\tsecond\t#short #work\n")
+        # A tag no entry may carry is refused beside the entry, and nothing changes.
+        before = self.store()
+        self.element("tag-input").send_keys("no/way\n")
+        self.wait.until(lambda _: "error" in self.element("detail-feedback").get_attribute("class"))
+        self.assertEqual(self.store(), before)
+
+        # The filter keeps only the entries with the tag, either case.
+        self.element("tag-filter").send_keys("HAIKU")
+        listed = ("return Array.from(document.querySelectorAll('#entries > li[data-number]'))"
+                  ".map((item) => item.dataset.number)")
+        self.wait.until(lambda _: self.browser.execute_script(listed) == ["1"])
+        self.assertEqual(self.element("counts").text, "1 of 2 entries")
+        self.choose_entry(1)
+        self.click("Remove the tag haiku from entry 1")
+        self.wait_for_store(lambda s: "frog jumps in\n;\n" in s)
+        self.wait_for_text("empty-list", "No entry matches.")
+        self.assertEqual(self.policy_refusals(), [])
+
+    def test_a_rule_is_saved_and_a_message_previewed(self):
+        self.assertEqual(self.server.edit("tag", "2", "short").returncode, 0)
+        self.open_page(2)
+        self.open_section("rules")
+        rules = self.element("rules")
+        # What rules --set refuses is refused here, said beside the box, and the text stays.
+        rules.send_keys("reply = #short\nto *@work.example")
+        self.element("rules-button").click()
+        self.wait_for_text("rules-feedback", "line 2")
+        self.assertNotIn("[Rules]", self.store())
+        self.assertEqual(rules.get_attribute("value"), "reply = #short\nto *@work.example")
+        rules.clear()
+        rules.send_keys("reply = #short\nforward = none")
+        self.element("rules-button").click()
+        self.wait_for_store(lambda s: "[Rules]\nreply = #short\nforward = none\n" in s)
+        self.assertEqual(self.server.edit("rules").stdout, "reply = #short\nforward = none\n")
+
+        Select(self.element("preview-kind")).select_by_value("reply")
+        self.element("preview-to").send_keys("ada@example.org")
+        self.element("preview-button").click()
+        self.wait_for_text("preview-rule", "Chosen by rule 1: reply = #short.")
+        self.assertEqual(self.element("preview").text, "second")
+        Select(self.element("preview-kind")).select_by_value("forward")
+        self.element("preview-button").click()
+        self.wait_for_text("preview-rule", "Chosen by rule 2: forward = none.")
+        self.assertEqual(self.element("preview").text, "(no signature for this message)")
+        # An edit elsewhere leaves no stale preview.
+        self.open_section("header")
+        self.element("header").send_keys("Ada")
+        self.element("header-button").click()
+        self.wait_for_store(lambda s: "Ada" in s)
+        self.open_section("rules")
+        self.assertFalse(self.element("preview").is_displayed())
+        self.assertEqual(self.element("preview-rule").text, "")
+        self.assertEqual(self.policy_refusals(), [])
+
+    def test_preview_of_an_entry_is_shown_beside_it_and_check_links_to_entries(self):
+        self.assertEqual(self.server.edit("add", input="x" * 90 + "\n").returncode, 0)
+        self.open_page(3)
+        self.choose_entry(2)
+        self.click("Preview entry 2")
+        self.wait.until(expected_conditions.visibility_of_element_located(
+            (By.CSS_SELECTOR, "#detail .text-box.preview")))
+        self.assertIn("second", self.browser.find_element(By.CSS_SELECTOR, "#detail .text-box.preview").text)
+        self.open_section("check")
+        self.element("check-button").click()
+        link = self.wait.until(expected_conditions.element_to_be_clickable(
+            (By.CSS_SELECTOR, "#check li a")))
+        self.assertEqual(link.text, "Show entry 3")
+        self.assertNotIn(self.server.store, self.element("check").text)  # no PATH:LINE
+        link.click()
+        self.wait_for_text("detail-title", "Entry 3")
+        self.assertTrue(self.element("section-entries").is_displayed())
+
+    def test_typed_text_is_kept_when_the_store_changes_elsewhere(self):
+        self.open_page(2)
+        self.open_section("header")
+        header = self.element("header").get_attribute("value")
+        self.element("header").send_keys("typed header")
+        self.open_section("settings")
+        self.element("setting-SigFile").send_keys(".bak")
+        self.open_section("entries")
+        self.element("new-entry").send_keys("typed entry")
+        self.choose_entry(1)
+        self.click("Edit entry 1")
+        self.element("edit-1").send_keys(" typed")
+        self.assertEqual(self.server.edit("set", "Rev", "0").returncode, 0)
+        self.wait_for_status("changed by another program")
+        self.assertEqual(self.element("edit-1").get_attribute("value"), "Old pond\nfrog jumps in typed")
+        self.assertEqual(self.element("new-entry").get_attribute("value"), "typed entry")
+        self.assertEqual(self.element("setting-SigFile").get_attribute("value"), "sig.txt.bak")
+        self.assertEqual(self.element("header").get_attribute("value"), header + "typed header")
+
+        # The entry itself was not changed elsewhere: it is saved.
+        self.click("Save entry 1")
+        self.wait_for_store(lambda s: "frog jumps in typed\n" in s)
+        # The entry changed in a terminal while edited here: refused, the text kept.
+        self.choose_entry(2)
+        self.click("Edit entry 2")
+        self.element("edit-2").send_keys(" mine")
+        self.assertEqual(self.server.edit("replace", "2", input="theirs\n").returncode, 0)
+        self.wait_for_status("changed by another program")
+        self.click("Save entry 2")
+        self.wait_for_text("detail-feedback", "changed by another program")
+        self.assertIn("\ntheirs\n", self.store())
+        self.assertEqual(self.element("edit-2").get_attribute("value"), "second mine")
+        # The header was left alone elsewhere: saved although the store has changed.
+        self.open_section("header")
+        self.element("header-button").click()
+        self.wait_for_store(lambda s: "[Header]\n%styped header\n;\n" % header in s)
+        self.assertEqual(self.policy_refusals(), [])
+
+    def test_a_server_that_ended_is_said_at_once(self):
+        self.open_page(2)
+        self.assertFalse(self.element("stopped").is_displayed())
+        self.server.stop()
+        self.wait.until(expected_conditions.visibility_of_element_located((By.ID, "stopped")))
+        self.assertEqual(self.element("stopped").text, "Plumo Editor has stopped; start it again.")
+
+    def test_at_phone_width_nothing_scrolls_sideways(self):
+        self.assertEqual(self.server.edit("add", input="\tindented\twith\ttabs\tand a long line " +
+                                          "word " * 20 + "\n").returncode, 0)
+        self.browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                     {"width": 375, "height": 800, "deviceScaleFactor": 1, "mobile": True})
+        self.open_page(3)
+        self.choose_entry(3)
+        width = "return [document.documentElement.scrollWidth, document.documentElement.clientWidth]"
+        for name in SECTIONS:
+            self.open_section(name)
+            scroll, client = self.browser.execute_script(width)
+            self.assertLessEqual(scroll, client, name)
+            self.assertEqual(client, 375)
+        # One stored line is one line on screen: the long one scrolls inside its box.
+        self.open_section("entries")
+        self.click("Edit entry 3")
+        self.assertEqual(self.element("edit-3").get_attribute("wrap"), "off")
+        self.assertLessEqual(*self.browser.execute_script(width))
+
+    def test_axe_finds_nothing_serious_in_any_section(self):
+        if not os.path.exists(AXE_CORE):
+            if os.environ.get("PLUMO_REQUIRE_BROWSER"):
+                self.fail("no axe-core at " + AXE_CORE)
+            self.skipTest("no axe-core at " + AXE_CORE)
+        with open(AXE_CORE) as axe:
+            source = axe.read()
+        self.assertEqual(self.server.edit("tag", "1", "haiku").returncode, 0)
+        self.open_page(2)
+        self.choose_entry(1)
+        # Injected by the driver, not by the page, whose policy allows no such script.
+        self.browser.execute_script(source)
+        for name in SECTIONS:
+            self.open_section(name)
+            for scheme in ["light", "dark"]:
+                self.browser.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+                    "features": [{"name": "prefers-color-scheme", "value": scheme}]})
+                found = self.page_script(
+                    "axe.run(document, {resultTypes: ['violations']}).then("
+                    "(r) => done(r.violations.filter((v) => ['serious', 'critical'].includes(v.impact))"
+                    ".map((v) => v.id + ': ' + v.nodes.map((n) => n.target.join(' ')).join(', '))));")
+                self.assertEqual(found, [], "%s, %s" % (name, scheme))
+
+    def test_the_watcher_is_started_and_stopped_from_the_page(self):
+        self.open_page(2)
+        self.open_section("watcher")
+        self.wait_for_text("watcher", "Not running")
+        self.element("watcher-start").click()
+        self.wait_for_text("watcher", "Running")
+        self.addCleanup(self.server.edit, "--store", os.path.join(self.directory, "Plumo.ini"))
+        # The command line finds the watcher the page started, and stops it.
+        stopped = subprocess.run([os.path.join(os.path.dirname(PROGRAM), "plumo"), "--watch", "--stop"],
+                                 cwd=self.directory, capture_output=True, text=True)
+        self.assertEqual(stopped.returncode, 0, stopped.stderr)
+        self.open_section("entries")
+        self.open_section("watcher")
+        self.wait_for_text("watcher", "Not running")
+        self.element("watcher-start").click()
+        self.wait_for_text("watcher", "Running")
+        self.element("watcher-stop").click()
+        self.wait_for_text("watcher", "Not running")
+        self.assertEqual(self.policy_refusals(), [])
+
+    def test_the_readmes_pictures(self):
+        if not SCREENSHOTS:
+            self.skipTest("no folder for the pictures given")
+        for entry in ["Gone fishing;\nback at five.\n", "The best way out\nis always through.\n"]:
+            self.assertEqual(self.server.edit("add", input=entry).returncode, 0)
+        self.assertEqual(self.server.edit("tag", "1", "haiku").returncode, 0)
+        self.assertEqual(self.server.edit("tag", "4", "work").returncode, 0)
+        self.browser.set_window_size(1280, 800)
+        self.open_page(4)
+        self.choose_entry(1)
+        self.browser.save_screenshot(os.path.join(SCREENSHOTS, "plumo-editor.png"))
+        self.open_section("clients")
+        time.sleep(0.5)
+        self.browser.save_screenshot(os.path.join(SCREENSHOTS, "plumo-editor-mail-clients.png"))
+        self.open_section("watcher")
+        self.element("watcher-start").click()
+        self.wait_for_text("watcher", "Running")
+        self.browser.save_screenshot(os.path.join(SCREENSHOTS, "plumo-editor-watcher.png"))
+        self.element("watcher-stop").click()
+        self.wait_for_text("watcher", "Not running")
+
 
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv.pop(1))
     if len(sys.argv) > 1:
-        SCREENSHOT = os.path.abspath(sys.argv.pop(1))
+        SCREENSHOTS = os.path.abspath(sys.argv.pop(1))
     if webdriver is None or not CHROMIUM or not CHROMEDRIVER:
         print("needs python3-selenium, chromium and chromium-driver")
         # Where the browser is meant to be (the gate), its absence is a failure.

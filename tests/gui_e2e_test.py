@@ -132,7 +132,7 @@ class GuiEndToEnd(unittest.TestCase):
 
     def test_the_pages_files_are_served_under_a_policy_without_inline_code(self):
         for path, kind in [("/", "text/html"), ("/gui_page.js", "text/javascript"),
-                           ("/gui_page.css", "text/css")]:
+                           ("/gui_page.css", "text/css"), ("/plumo.svg", "image/svg+xml")]:
             connection = http.client.HTTPConnection("127.0.0.1", self.server.port, timeout=10)
             self.addCleanup(connection.close)
             connection.request("GET", path, headers={"Host": self.server.host})
