@@ -523,6 +523,48 @@ class GuiInBrowser(unittest.TestCase):
         self.wait_for_text("watcher", "Not running")
         self.assertEqual(self.policy_refusals(), [])
 
+    def serve_with_mail_clients(self):
+        """Serves the store anew for a home with a ~/.muttrc and a Thunderbird profile."""
+        home = tempfile.mkdtemp(prefix="plumo-home-")
+        self.addCleanup(shutil.rmtree, home, True)
+        muttrc = os.path.join(home, ".muttrc")
+        with open(muttrc, "w") as rc:
+            rc.write("set realname='Ada Lovelace'\n")
+        profile = os.path.join(home, ".thunderbird", "abc.default")
+        os.makedirs(profile)
+        with open(os.path.join(home, ".thunderbird", "profiles.ini"), "w") as profiles:
+            profiles.write("[Profile0]\nName=default\nIsRelative=1\nPath=abc.default\nDefault=1\n")
+        with open(os.path.join(profile, "prefs.js"), "w") as prefs:
+            prefs.write('user_pref("mail.identity.id1.useremail", "ada@example.org");\n'
+                        'user_pref("mail.identity.id1.attach_signature", true);\n'
+                        'user_pref("mail.identity.id1.sig_file", "%s");\n'
+                        % os.path.join(self.directory, "sig.txt"))
+        self.server.stop()
+        self.server = GuiServer(PROGRAM, self.directory, env=dict(os.environ, HOME=home))
+        self.addCleanup(self.server.stop)
+        return muttrc
+
+    def test_mail_clients_are_found_and_mutt_is_set_up_by_a_click(self):
+        muttrc = self.serve_with_mail_clients()
+        self.open_page(2)
+        self.open_section("clients")
+        self.wait_for_text("clients", "Thunderbird, ada@example.org")
+        self.wait_for_text("clients", "mutt")
+        # The line is shown before anything is written, and written only once confirmed.
+        self.click_fresh('#clients [aria-label^="Set up mutt"]')
+        self.click_fresh('#clients [aria-label^="Write the line into"]')
+        self.wait_for_text("clients-feedback", "now reads Plumo's signature")
+        with open(muttrc) as rc:
+            written = rc.read()
+        self.assertTrue(written.startswith("set realname='Ada Lovelace'\n"), written)
+        self.assertIn('set signature="plumo --print --store \'%s\'|"'
+                      % os.path.join(self.directory, "Plumo.ini"), written)
+        with open(muttrc + ".before-plumo") as backup:
+            self.assertEqual(backup.read(), "set realname='Ada Lovelace'\n")
+        checked = self.server.edit("check")
+        self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
+        self.assertEqual(self.policy_refusals(), [])
+
     def test_the_readmes_pictures(self):
         if not SCREENSHOTS:
             self.skipTest("no folder for the pictures given")
@@ -530,12 +572,13 @@ class GuiInBrowser(unittest.TestCase):
             self.assertEqual(self.server.edit("add", input=entry).returncode, 0)
         self.assertEqual(self.server.edit("tag", "1", "haiku").returncode, 0)
         self.assertEqual(self.server.edit("tag", "4", "work").returncode, 0)
+        self.serve_with_mail_clients()
         self.browser.set_window_size(1280, 800)
         self.open_page(4)
         self.choose_entry(1)
         self.browser.save_screenshot(os.path.join(SCREENSHOTS, "plumo-editor.png"))
         self.open_section("clients")
-        time.sleep(0.5)
+        self.wait_for_text("clients", "Thunderbird, ada@example.org")
         self.browser.save_screenshot(os.path.join(SCREENSHOTS, "plumo-editor-mail-clients.png"))
         self.open_section("watcher")
         self.element("watcher-start").click()
