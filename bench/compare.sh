@@ -24,7 +24,7 @@ fi
 fortune=$(command -v fortune || echo /usr/games/fortune)
 
 cmake --preset bench >/dev/null
-programs=(plumo plumo1_2 plumo-edit do_nothing start_only spawn_only read_through)
+programs=(plumo plumo1_2 plumo-edit do_nothing start_only spawn_only read_through read_to_entry)
 cmake --build build/bench --target "${programs[@]}" >/dev/null
 
 work=$(mktemp -d)
@@ -38,6 +38,7 @@ do_nothing=$work/bin/do_nothing
 start_only=$work/bin/start_only
 spawn_only=$work/bin/spawn_only
 read_through=$work/bin/read_through
+read_to_entry=$work/bin/read_to_entry
 
 # The same entries three ways: a store, a fortune file with its strfile index, and a
 # version 1 data file for the converter.
@@ -176,6 +177,14 @@ if [ "$(wc -l < "$work/100000/Plumo.ini.seen")" -le 50000 ]; then
   echo "bench/half_round.py made no round that plumo takes: its keys are not plumo's" >&2
   exit 1
 fi
+
+# plumo on the large stores against the limit of its read: a static program that reads
+# from the store's start to the end of an entry it draws as plumo does, in 64 KiB reads
+# from the page cache, and starts /bin/true; both stores in the same rounds.
+mapfile -t medians < <(rounds_median_ms limit "$work/100000" "$work/1000000" -- "$plumo" \
+    "$read_to_entry Plumo.ini")
+limit_100k_ms=${medians[0]} read_to_100k_ms=${medians[1]}
+limit_1m_ms=${medians[2]} read_to_1m_ms=${medians[3]}
 long_dir=$work/1000/$(python3 -c "print('/'.join(['d' * 99] * 11))")
 mkdir -p "$long_dir" && cp "$work/1000/Plumo.ini" "$long_dir/"
 mapfile -t medians < <(rounds_median_ms long-dir "$work/1000" "$long_dir" -- "$plumo")
@@ -236,6 +245,9 @@ report=$root/build/bench/compare.md
   echo "| plumo, 1 entry / spawn_only (posix_spawn and wait) | $one_ms | $floor_ms | $(ratio "$one_ms" "$floor_ms") | <= 1.15: $(verdict "$one_ms <= 1.15 * $floor_ms") |"
   echo "| plumo --print / read_through (a start and a read of the store), 100 000 entries | $print_ms | $read_floor_ms | $(ratio "$print_ms" "$read_floor_ms") | <= 1.25: $(verdict "$print_ms <= 1.25 * $read_floor_ms") |"
   echo "| the same, the round half given out (50 000 keys in Plumo.ini.seen) | $half_print_ms | $half_floor_ms | $(ratio "$half_print_ms" "$half_floor_ms") | <= 1.25: $(verdict "$half_print_ms <= 1.25 * $half_floor_ms") |"
+
+  echo "| plumo / read_to_entry (a read to the drawn entry's end and a start), 100 000 entries | $limit_100k_ms | $read_to_100k_ms | $(ratio "$limit_100k_ms" "$read_to_100k_ms") | <= 1.25: $(verdict "$limit_100k_ms <= 1.25 * $read_to_100k_ms") |"
+  echo "| plumo / read_to_entry, 1 000 000 entries | $limit_1m_ms | $read_to_1m_ms | $(ratio "$limit_1m_ms" "$read_to_1m_ms") | <= 1.25: $(verdict "$limit_1m_ms <= 1.25 * $read_to_1m_ms") |"
   echo "| start_only (plumo's launcher) / spawn_only | $start_floor_ms | $floor_ms | $(ratio "$start_floor_ms" "$floor_ms") | - |"
   echo "| plumo / fortune, 1 000 entries | ${plumo_ms[1000]} | ${fortune_ms[1000]} | $(ratio "${plumo_ms[1000]}" "${fortune_ms[1000]}") | <= 0.30: $(verdict "${plumo_ms[1000]} <= 0.30 * ${fortune_ms[1000]}") |"
   echo "| plumo / fortune, 100 000 entries | ${plumo_ms[100000]} | ${fortune_ms[100000]} | $(ratio "${plumo_ms[100000]}" "${fortune_ms[100000]}") | <= 0.50: $(verdict "${plumo_ms[100000]} <= 0.50 * ${fortune_ms[100000]}") |"
