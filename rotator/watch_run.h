@@ -29,7 +29,7 @@ struct WatchPace {
 
 // plumo --watch: writes the signature files as a run does, without starting the mail
 // client, then writes the next signature each time another program has read one of
-// them, until it is told to stop. Entries come in rounds (EntryRound), both files
+// them, until it is told to stop. Entries come in the saved round (SavedRound), both files
 // holding the same entry. A store or a file that goes wrong is reported once and
 // waited out. Returns the exit code: 0 after a stop, 1 when it cannot start.
 int RunWatcher(Platform& platform, const WatchOptions& options, const WatchPace& pace = {});
