@@ -523,8 +523,9 @@ class GuiInBrowser(unittest.TestCase):
         self.wait_for_text("watcher", "Not running")
         self.assertEqual(self.policy_refusals(), [])
 
-    def serve_with_mail_clients(self):
-        """Serves the store anew for a home with a ~/.muttrc and a Thunderbird profile."""
+    def serve_with_mail_clients(self, first_start=False):
+        """Serves the store anew for a home with a ~/.muttrc and a Thunderbird profile; on
+        a first start, the home's own store, which does not exist yet."""
         home = tempfile.mkdtemp(prefix="plumo-home-")
         self.addCleanup(shutil.rmtree, home, True)
         muttrc = os.path.join(home, ".muttrc")
@@ -540,9 +541,28 @@ class GuiInBrowser(unittest.TestCase):
                         'user_pref("mail.identity.id1.sig_file", "%s");\n'
                         % os.path.join(self.directory, "sig.txt"))
         self.server.stop()
-        self.server = GuiServer(PROGRAM, self.directory, env=dict(os.environ, HOME=home))
+        self.server = GuiServer(PROGRAM, home if first_start else self.directory,
+                                env=dict(os.environ, HOME=home))
         self.addCleanup(self.server.stop)
         return muttrc
+
+    def test_a_first_start_makes_a_store_that_works_and_finds_the_mail_clients(self):
+        self.serve_with_mail_clients(first_start=True)
+        home = os.path.dirname(os.path.dirname(self.server.store))  # HOME/.plumo/Plumo.ini
+        self.browser.get(self.server.address)
+        self.wait.until(expected_conditions.visibility_of_element_located((By.ID, "create-button")))
+        self.element("create-button").click()
+        self.wait_for_text("empty-list", "No entries yet")
+        with open(self.server.store) as store:
+            made = store.read()
+        # A signature file beside the store, and nothing that prints on a terminal.
+        self.assertIn("SigFile=%s\n" % os.path.join(home, ".plumo", "signature.txt"), made)
+        self.assertIn("Sig2File=/dev/null\n", made)
+        self.open_section("clients")
+        self.wait_for_text("clients", "Thunderbird, ada@example.org")
+        self.wait_for_text("clients", "mutt, " + os.path.join(home, ".muttrc"))
+        self.assertIn("has no signature", self.element("clients").text)
+        self.assertEqual(self.policy_refusals(), [])
 
     def test_mail_clients_are_found_and_mutt_is_set_up_by_a_click(self):
         muttrc = self.serve_with_mail_clients()
