@@ -13,4 +13,19 @@ export WINEDEBUG=-all
     wine wineboot </dev/null >/dev/null 2>&1
   fi
 ) 9>"${TMPDIR:-/tmp}/plumo-wine.lock"
+# Listing a program's tests has no effect of its own, so a Wine that failed to start the
+# program at all (now and then it does, as its server comes and goes) is given another
+# try rather than failing the build.
+case " $* " in
+  *" --gtest_list_tests"*)
+    for attempt in 1 2 3; do
+      if listed=$(wine "$@"); then
+        printf '%s\n' "$listed"
+        exit 0
+      fi
+      [ "$attempt" -lt 3 ] && sleep 1
+    done
+    exit 1
+    ;;
+esac
 exec wine "$@"
