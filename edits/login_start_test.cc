@@ -145,7 +145,8 @@ TEST(LoginStartTest, TheEntryFollowsXdgConfigHomeAndIsNamedByTheStore) {
   EXPECT_EQ(one.rfind("/home/ada/conf/autostart/plumo-watch-", 0), 0u);
   EXPECT_NE(one, *AutostartEntryPath(console, "/b/Plumo.ini"));
   EXPECT_EQ(one, *AutostartEntryPath(console, "/a/Plumo.ini"));
-  console.environment["XDG_CONFIG_HOME"] = "relative";  // ignored, as the spec of XDG says
+  console.environment["XDG_CONFIG_HOME"] =
+      "relative";  // ignored: the base directory rules take only absolute paths
   EXPECT_EQ(AutostartEntryPath(console, "/a/Plumo.ini")->rfind("/home/ada/.config/", 0), 0u);
   console.environment.clear();
   EXPECT_FALSE(AutostartEntryPath(console, "/a/Plumo.ini"));

@@ -5,25 +5,6 @@
 
 namespace plumo {
 
-namespace {
-
-// Lends a file to a reader that must not close it.
-class BorrowedFile final : public File {
- public:
-  explicit BorrowedFile(File* file) : file_(file) {}
-  std::ptrdiff_t Read(char* data, size_t size, int* code) override {
-    return file_->Read(data, size, code);
-  }
-  int Write(std::string_view data) override { return file_->Write(data); }
-  int Seek(uint64_t offset) override { return file_->Seek(offset); }
-  int Close() override { return 0; }
-
- private:
-  File* file_;
-};
-
-}  // namespace
-
 std::optional<EditFailure> OpenStore(FileSystem& files, const std::string& path,
                                      OpenedStore* store) {
   store->path = path;

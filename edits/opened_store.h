@@ -14,6 +14,21 @@
 
 namespace plumo {
 
+// Lends a file to a reader that must not close it.
+class BorrowedFile final : public File {
+ public:
+  explicit BorrowedFile(File* file) : file_(file) {}
+  std::ptrdiff_t Read(char* data, size_t size, int* code) override {
+    return file_->Read(data, size, code);
+  }
+  int Write(std::string_view data) override { return file_->Write(data); }
+  int Seek(uint64_t offset) override { return file_->Seek(offset); }
+  int Close() override { return 0; }
+
+ private:
+  File* file_;
+};
+
 // A store opened once and mapped; the map and every byte copied later come from the
 // same open file.
 struct OpenedStore {

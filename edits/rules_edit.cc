@@ -7,29 +7,10 @@
 
 namespace plumo {
 
-namespace {
-
-// Lends the store's file to a reader of its own, which must not close it.
-class LentFile final : public File {
- public:
-  explicit LentFile(File* file) : file_(file) {}
-  std::ptrdiff_t Read(char* data, size_t size, int* code) override {
-    return file_->Read(data, size, code);
-  }
-  int Write(std::string_view data) override { return file_->Write(data); }
-  int Seek(uint64_t offset) override { return file_->Seek(offset); }
-  int Close() override { return 0; }
-
- private:
-  File* file_;
-};
-
-}  // namespace
-
 std::optional<EditFailure> FindRules(OpenedStore& store, RulesSpan* span) {
   if (int code = store.file->Seek(0)) return message::ReadFailed(store.path, code);
   PendingResult result;
-  TextReader reader(std::make_unique<LentFile>(store.file.get()), &result);
+  TextReader reader(std::make_unique<BorrowedFile>(store.file.get()), &result);
   *span = FindRulesSection(reader);
   reader.Close();
   if (int code = result.Examine()) return message::ReadFailed(store.path, code);

@@ -9,41 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/token_user_win32.h"
+
 namespace plumo {
 
 namespace {
 
-class Handle {
- public:
-  explicit Handle(HANDLE handle) : handle_(handle) {}
-  ~Handle() {
-    if (handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr) CloseHandle(handle_);
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  HANDLE get() const { return handle_; }
-  bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
-
- private:
-  HANDLE handle_;
-};
-
 HANDLE OpenToExamine(const std::string& path, DWORD access) {
   return CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-}
-
-// This process's TOKEN_USER; empty where it cannot be read.
-std::vector<unsigned char> OwnTokenUser() {
-  HANDLE token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
-  Handle held(token);
-  DWORD size = 0;
-  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-  if (size < sizeof(TOKEN_USER)) return {};
-  std::vector<unsigned char> user(size);
-  if (!GetTokenInformation(token, TokenUser, user.data(), size, &size)) return {};
-  return user;
 }
 
 }  // namespace
@@ -57,9 +31,8 @@ bool Win32OwnedByThisUser(const std::string& path) {
                       nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
     return false;
   }
-  std::vector<unsigned char> user = OwnTokenUser();
-  const bool ours = !user.empty() && owner &&
-                    EqualSid(owner, reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid);
+  std::vector<unsigned char> user = TokenUserOf(GetCurrentProcess());
+  const bool ours = !user.empty() && owner && EqualSid(owner, SidIn(user));
   LocalFree(descriptor);
   return ours;
 }

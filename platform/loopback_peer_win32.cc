@@ -13,23 +13,11 @@
 #include <optional>
 #include <vector>
 
+#include "platform/token_user_win32.h"
+
 namespace plumo {
 
 namespace {
-
-class Handle {
- public:
-  explicit Handle(HANDLE handle) : handle_(handle) {}
-  ~Handle() {
-    if (handle_) CloseHandle(handle_);
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  HANDLE get() const { return handle_; }
-
- private:
-  HANDLE handle_;
-};
 
 std::string Failed(const std::string& what) {
   return what + " failed (error " + std::to_string(GetLastError()) + ")";
@@ -43,22 +31,6 @@ std::string Spelt(const sockaddr_in& end) {
 }
 
 // The TOKEN_USER of `process`'s token; empty where it cannot be read.
-std::vector<unsigned char> TokenUserOf(HANDLE process) {
-  HANDLE token = nullptr;
-  if (!OpenProcessToken(process, TOKEN_QUERY, &token)) return {};
-  Handle held(token);
-  DWORD size = 0;
-  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-  if (size < sizeof(TOKEN_USER)) return {};
-  std::vector<unsigned char> user(size);
-  if (!GetTokenInformation(token, TokenUser, user.data(), size, &size)) return {};
-  return user;
-}
-
-PSID SidIn(std::vector<unsigned char>& token_user) {
-  return reinterpret_cast<TOKEN_USER*>(token_user.data())->User.Sid;
-}
-
 // The process whose socket has its own end at `own` and the other at `other`.
 std::optional<DWORD> OwningProcess(const sockaddr_in& own, const sockaddr_in& other,
                                    std::string* reason) {
