@@ -539,7 +539,7 @@ class FakeWatcher final : public Watcher {
     if (platform_.InMissingDirectory(path)) return result_code::kPathNotFound;
     platform_.working_directory = directory;
     platform_.entered.push_back(directory);
-    return 0;
+    return platform_.enter_directory_failure;
   }
   int64_t Now() override { return platform_.watch_clock; }
   void Note(std::string_view text) override { platform_.notes.emplace_back(text); }

@@ -136,6 +136,7 @@ class FakePlatform : public Platform {
   std::vector<std::string> watched_changes;  // every path given to WatchChanges
   std::vector<std::string> forgotten;        // every path given to Forget
   std::vector<std::string> entered;          // every directory EnterDirectoryOf entered
+  int enter_directory_failure = 0;           // code of every EnterDirectoryOf that entered
   std::vector<int64_t> waits;                // what each Wait was given
   std::vector<std::string> notes;
 

@@ -48,8 +48,10 @@ class Watcher {
   // Blocks until a stop, or until `milliseconds` pass; what the files report meanwhile
   // is kept for the next Wait, one event of each kind and path however many came.
   virtual WatchEvent WaitForStop(int64_t milliseconds) = 0;
-  // Makes the directory of `path` the working directory again, once it was made anew:
-  // names relative to the old one lead into it. Returns 0 or a result code.
+  // Makes the directory of `path`, the store, the working directory again, once it was
+  // made anew: names relative to the old one lead into it. The store is then known as
+  // the new folder's, and so found by --stop. Returns 0 or a result code: 33 when a
+  // watcher started meanwhile keeps the store, which this one should leave to it.
   virtual int EnterDirectoryOf(const std::string& path) = 0;
   // Milliseconds on a clock that never goes back.
   virtual int64_t Now() = 0;

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,7 +81,8 @@ class PosixWatcher final : public Watcher {
 
   int EnterDirectoryOf(const std::string& path) override {
     const std::string directory = ParentOf(path);
-    return chdir(directory.c_str()) == 0 ? 0 : CodeForOpenError(errno, directory, false);
+    if (chdir(directory.c_str()) != 0) return CodeForOpenError(errno, directory, false);
+    return TakeNameOfStore(path);
   }
 
   int64_t Now() override { return MonotonicMilliseconds(); }
@@ -137,6 +139,20 @@ class PosixWatcher final : public Watcher {
     watched.name_watch =
         inotify_add_watch(notifications_, name_directory.c_str(), kNameReplaced | own);
     if (watched.name_watch < 0) return CodeForAddWatchError(errno, name_directory);
+    return 0;
+  }
+
+  // The folder made anew names the store otherwise: the new name is taken, unless a
+  // watcher started meanwhile took it, and the old one, and the old folder, let go.
+  int TakeNameOfStore(const std::string& store_path) {
+    const std::string target = FollowLinks(store_path).path;
+    const std::optional<std::string> name = WatcherSocketNameOf(target);
+    if (!name || *name == socket_.name) return 0;
+    WatcherSocket fresh;
+    if (int code = ListenAsWatcher(target, &fresh)) return code;
+    CloseWatcherSocket(socket_);
+    socket_ = fresh;
+    listener_ = fresh.listener;
     return 0;
   }
 

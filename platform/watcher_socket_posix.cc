@@ -149,29 +149,41 @@ int Bind(int listener, int folder, const std::string& name) {
 
 }  // namespace
 
-std::optional<std::string> WatcherSocketNameOf(const std::string& store_target) {
+namespace {
+
+std::string FolderOf(const std::string& store_target) {
   const size_t slash = store_target.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "."
-                             : slash == 0               ? "/"
-                                                        : store_target.substr(0, slash);
-  const std::string file_name =
-      slash == std::string::npos ? store_target : store_target.substr(slash + 1);
-  struct stat info;
-  if (stat(folder.c_str(), &info) != 0) return std::nullopt;
-  // FNV-1a of the folder's identity and the file name.
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : store_target.substr(0, slash);
+}
+
+std::string FileNameOf(const std::string& store_target) {
+  const size_t slash = store_target.find_last_of('/');
+  return slash == std::string::npos ? store_target : store_target.substr(slash + 1);
+}
+
+// FNV-1a of the folder's identity and the file name.
+std::string NameFor(const struct stat& folder, const std::string& file_name) {
   uint64_t hash = 14695981039346656037ull;
   auto mix = [&hash](const void* data, size_t size) {
     for (size_t i = 0; i < size; ++i) {
       hash = (hash ^ static_cast<const unsigned char*>(data)[i]) * 1099511628211ull;
     }
   };
-  const uint64_t device = info.st_dev, inode = info.st_ino;
+  const uint64_t device = folder.st_dev, inode = folder.st_ino;
   mix(&device, sizeof device);
   mix(&inode, sizeof inode);
   mix(file_name.data(), file_name.size());
   char name[32];
   snprintf(name, sizeof name, "watch-%016llx", static_cast<unsigned long long>(hash));
-  return std::string(name);
+  return name;
+}
+
+}  // namespace
+
+std::optional<std::string> WatcherSocketNameOf(const std::string& store_target) {
+  struct stat info;
+  if (stat(FolderOf(store_target).c_str(), &info) != 0) return std::nullopt;
+  return NameFor(info, FileNameOf(store_target));
 }
 
 std::vector<std::string> WatcherSocketFolders() {
@@ -181,11 +193,13 @@ std::vector<std::string> WatcherSocketFolders() {
   return folders;
 }
 
-int ListenAsWatcher(const std::string& store_target, WatcherSocket* socket_out) {
-  const std::optional<std::string> name = WatcherSocketNameOf(store_target);
-  if (!name) return result_code::kPathNotFound;
+namespace {
+
+int ListenAsWatcherOf(const struct stat& store_folder, const std::string& file_name,
+                      WatcherSocket* socket_out) {
+  const std::string name = NameFor(store_folder, file_name);
   // A watcher started with another environment may listen in another of the folders.
-  if (SomethingAnswersAnywhere(*name)) return result_code::kLockViolation;
+  if (SomethingAnswersAnywhere(name)) return result_code::kLockViolation;
   const int folder = OpenFolderToListenIn();
   if (folder < 0) return result_code::kAccessDenied;
   const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -194,14 +208,14 @@ int ListenAsWatcher(const std::string& store_target, WatcherSocket* socket_out) 
     close(folder);
     return result_code::kGeneralFailure;
   }
-  int error = Bind(listener, folder, *name);
+  int error = Bind(listener, folder, name);
   if (error == EADDRINUSE) {
-    if (SomethingAnswers(folder, *name)) {
+    if (SomethingAnswers(folder, name)) {
       error = EADDRINUSE;
     } else {
       // Left by a watcher that was killed: nobody listens, and the folder is locked.
-      unlinkat(folder, name->c_str(), 0);
-      error = Bind(listener, folder, *name);
+      unlinkat(folder, name.c_str(), 0);
+      error = Bind(listener, folder, name);
     }
   }
   if (error == 0 && listen(listener, 8) != 0) error = errno;
@@ -211,7 +225,27 @@ int ListenAsWatcher(const std::string& store_target, WatcherSocket* socket_out) 
     close(folder);
     return error == EADDRINUSE ? result_code::kLockViolation : result_code::kGeneralFailure;
   }
-  *socket_out = WatcherSocket{listener, folder, *name};
+  *socket_out = WatcherSocket{listener, folder, -1, name};
+  return 0;
+}
+
+}  // namespace
+
+int ListenAsWatcher(const std::string& store_target, WatcherSocket* socket_out) {
+  // Held open while the name is held: a removed folder's inode is not given to another
+  // folder, whose store would then seem watched, until the last hold on it ends.
+  const int store_folder = open(FolderOf(store_target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  struct stat info;
+  if (store_folder < 0 || fstat(store_folder, &info) != 0) {
+    if (store_folder >= 0) close(store_folder);
+    return result_code::kPathNotFound;
+  }
+  const int code = ListenAsWatcherOf(info, FileNameOf(store_target), socket_out);
+  if (code != 0) {
+    close(store_folder);
+    return code;
+  }
+  socket_out->store_folder = store_folder;
   return 0;
 }
 
@@ -220,7 +254,8 @@ void CloseWatcherSocket(WatcherSocket& socket) {
   unlinkat(socket.folder, socket.name.c_str(), 0);
   close(socket.listener);
   close(socket.folder);
-  socket.listener = socket.folder = -1;
+  if (socket.store_folder >= 0) close(socket.store_folder);
+  socket.listener = socket.folder = socket.store_folder = -1;
 }
 
 WatcherConnection ConnectToWatcher(const std::string& store_target) {

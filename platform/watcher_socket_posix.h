@@ -27,7 +27,8 @@ std::vector<std::string> WatcherSocketFolders();
 
 struct WatcherSocket {
   int listener = -1;
-  int folder = -1;  // kept to remove the socket's file by name at the end
+  int folder = -1;        // kept to remove the socket's file by name at the end
+  int store_folder = -1;  // the folder whose identity names it, held so that it keeps it
   std::string name;
 };
 

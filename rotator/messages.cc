@@ -115,6 +115,10 @@ std::string WatcherRunningText() {
          "--stop.";
 }
 
+std::string WatcherTookOverNote() {
+  return "The store's folder is back, and another watcher keeps its signatures fresh now.";
+}
+
 std::string NoWatcherText() { return "No watcher runs for this store."; }
 
 std::string WatcherNotAnsweringText(int64_t pid) {

@@ -32,6 +32,8 @@ std::string StandardErrorText(const RunFailure& failure);
 
 // plumo --watch's own messages.
 std::string WatcherRunningText();
+// A watcher leaves its store to the one started while the store's folder was gone.
+std::string WatcherTookOverNote();
 std::string NoWatcherText();
 // --stop reached a watcher that did not end; `pid` is its process id, 0 where unknown.
 std::string WatcherNotAnsweringText(int64_t pid);

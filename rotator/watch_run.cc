@@ -97,7 +97,7 @@ class WatchSession {
       const bool waiting_for_quiet = read_due_ != kNever;
       if (!Take(waiting_for_quiet ? watcher_.WaitForStop(wait) : watcher_.Wait(wait))) return;
       if (waiting_for_quiet && watcher_.Now() >= read_due_ && !TakeWaiting()) return;
-      WatchAgainWhenDue();
+      if (!WatchAgainWhenDue()) return;
       RotateWhenDue();
     }
   }
@@ -176,14 +176,18 @@ class WatchSession {
     if (retry_due_ == kNever) retry_due_ = watcher_.Now() + pace_.retry;
   }
 
-  void WatchAgainWhenDue() {
-    if (watcher_.Now() < retry_due_) return;
+  // Returns false when the store's folder came back to a watcher started meanwhile.
+  bool WatchAgainWhenDue() {
+    if (watcher_.Now() < retry_due_) return true;
     retry_due_ = kNever;
     // The store's folder first: it is the working directory, which relative names of
     // signature files lead into once it is entered again.
     if (lost_.count(store_path_) && watcher_.WatchChanges(store_path_) == 0) {
       lost_.erase(store_path_);
-      watcher_.EnterDirectoryOf(store_path_);
+      if (watcher_.EnterDirectoryOf(store_path_) == result_code::kLockViolation) {
+        watcher_.Note(WatcherTookOverNote());
+        return false;
+      }
       RotateSoon();
     }
     const size_t lost = lost_.size();
@@ -194,6 +198,7 @@ class WatchSession {
     });
     if (lost_.size() < lost) RotateSoon();
     if (!lost_.empty()) retry_due_ = watcher_.Now() + pace_.retry;
+    return true;
   }
 
   // A new signature is due once reads have been quiet a while, and never sooner than

@@ -415,6 +415,27 @@ TEST(WatchRun, AFolderRemovedAndMadeAgainIsNotedOnceAndRotationResumes) {
   }
 }
 
+// Two watchers of one store would write over each other's signatures.
+TEST(WatchRun, AStoresFolderThatCameBackToAnotherWatcherIsLeftToIt) {
+  Fixture f;
+  f.ChangeAt(2000, [](FakePlatform& p) {
+    p.files.erase(kStorePath);
+    p.missing_directories.insert("/w");
+  });
+  f.ChangeAt(6000, [](FakePlatform& p) {
+    p.missing_directories.clear();
+    p.files[kStorePath] = Store(kSix);
+    p.files.erase("/w/sig1");
+    p.enter_directory_failure = result_code::kLockViolation;
+  });
+  f.StopAt(60000);
+  ASSERT_EQ(f.Run(), 0);
+  EXPECT_EQ(f.platform.entered, std::vector<std::string>{"/w"});
+  EXPECT_EQ(f.platform.notes,
+            (std::vector<std::string>{FolderGoneNote("/w/sig1"), WatcherTookOverNote()}));
+  EXPECT_FALSE(f.platform.files.count("/w/sig1")) << "nothing written once it was left";
+}
+
 TEST(WatchRun, ASignatureFileReplacedByALinkToAnotherFolderIsFollowed) {
   Fixture f;
   f.ChangeAt(2000, [](FakePlatform& p) {

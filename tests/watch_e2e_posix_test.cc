@@ -657,6 +657,40 @@ void WatchEndToEnd::WatchStoresFolderRemovedAndRestored(const std::string& folde
   EXPECT_TRUE(run.standard_error.starts_with("The folder of ")) << run.standard_error;
 }
 
+// While the store's folder is gone, its inode is soon another folder's: that folder's
+// store is not taken for this one. Once the folder is back, --stop there finds the
+// watcher, which knows the store by the new folder.
+TEST_F(WatchEndToEnd, AStoresFolderWhileGoneIsNoOtherFoldersAndOnceBackItsWatcherStops) {
+  const std::filesystem::path backup = dir.path().string() + ".backup";
+  const std::filesystem::path other = dir.path().string() + ".other";
+  ProgramRun elsewhere, stop;
+  ProgramRun run = Watch([&](long) {
+    std::filesystem::copy(dir.path(), backup, std::filesystem::copy_options::recursive);
+    std::filesystem::remove_all(dir.path());
+    std::filesystem::create_directory(other);  // ext4 gives it the freed inode at once
+    std::filesystem::copy_file(backup / "Plumo.ini", other / "Plumo.ini");
+    RunOptions options = UserRunIn(other.string());
+    options.arguments = {"--watch"};
+    options.time_limit_seconds = 30;
+    options.while_running = [&](long pid) {
+      WaitForFile(other / "sig2.txt", 10);
+      kill(static_cast<pid_t>(pid), SIGTERM);
+    };
+    elsewhere = RunProgram(PLUMO_EXE, options);
+    std::filesystem::rename(backup, dir.path());
+    Changed(dir.Read("sig.txt"));  // written again once back
+    options = UserRunIn(dir.path().string());
+    options.arguments = {"--watch", "--stop"};
+    options.while_running = nullptr;
+    stop = RunProgram(PLUMO_EXE, options);
+  });
+  std::filesystem::remove_all(other);
+  EXPECT_EQ(elsewhere.exit_code, 0) << elsewhere.standard_error;
+  EXPECT_EQ(elsewhere.standard_error, "");
+  EXPECT_EQ(stop.exit_code, 0) << stop.standard_error;
+  EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+}
+
 TEST_F(WatchEndToEnd, ANewSigFileIsWrittenAtOnceAndItsReadsRotate) {
   std::string first;
   std::string old_after;
