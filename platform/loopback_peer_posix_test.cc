@@ -13,41 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/other_user.h"
 #include "tests/program_runner.h"
 
 namespace plumo {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A user of this machine made for one test and removed after it, whom root cannot pass
-// for; no name where none can be made (not root, no useradd or runuser).
-class OtherUser {
- public:
-  OtherUser() {
-    if (geteuid() != 0 || !fs::exists("/usr/sbin/useradd") || !fs::exists("/usr/sbin/runuser")) {
-      return;
-    }
-    const std::string name = "plumo-peer-" + std::to_string(getpid());
-    RunOptions options;
-    options.arguments = {"--no-create-home", "--shell", "/bin/sh", name};
-    if (RunProgram("/usr/sbin/useradd", options).exit_code != 0) return;
-    name_ = name;
-    if (const passwd* entry = getpwnam(name.c_str())) uid_ = entry->pw_uid;
-  }
-  ~OtherUser() {
-    if (name_.empty()) return;
-    RunOptions options;
-    options.arguments = {name_};
-    RunProgram("/usr/sbin/userdel", options);
-  }
-  const std::string& name() const { return name_; }
-  uid_t uid() const { return uid_; }
-
- private:
-  std::string name_;
-  uid_t uid_ = 0;
-};
 
 // The ways to the owner of a socket, each asked alike.
 struct Lookup {
@@ -132,19 +104,8 @@ TEST_F(LoopbackPeer, AConnectionOfThisProcessIsThisUsers) {
 
 TEST_F(LoopbackPeer, AConnectionOfAnotherUserIsRefused) {
   OtherUser other;
-  if (other.name().empty())
-    GTEST_SKIP() << "a second user cannot be made here (not root, or no useradd or runuser)";
+  if (!other.made()) GTEST_SKIP() << kNoOtherUser;
   RunOptions options;
-  // The client holds the connection until this end closes it.
-  options.arguments = {"-u",
-                       other.name(),
-                       "--",
-                       "/usr/bin/python3",
-                       "-c",
-                       "import socket, sys\n"
-                       "s = socket.create_connection(('127.0.0.1', int(sys.argv[1])))\n"
-                       "s.recv(1)\n",
-                       std::to_string(port_)};
   options.time_limit_seconds = 20;
   options.while_running = [&](long) {
     const int accepted = Accept();
@@ -159,7 +120,13 @@ TEST_F(LoopbackPeer, AConnectionOfAnotherUserIsRefused) {
     EXPECT_NE(reason.find(std::to_string(other.uid())), std::string::npos) << reason;
     shutdown(accepted, SHUT_RDWR);
   };
-  ProgramRun client = RunProgram("/usr/sbin/runuser", options);
+  // The client holds the connection until this end closes it.
+  const char* client_script =
+      "import socket, sys\n"
+      "s = socket.create_connection(('127.0.0.1', int(sys.argv[1])))\n"
+      "s.recv(1)\n";
+  ProgramRun client =
+      other.Run("/usr/bin/python3", {"-c", client_script, std::to_string(port_)}, options);
   EXPECT_EQ(client.exit_code, 0) << client.standard_error;
 }
 

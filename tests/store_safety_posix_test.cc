@@ -14,6 +14,7 @@
 #include <set>
 
 #include "tests/editor_e2e_fixture.h"
+#include "tests/other_user.h"
 #include "tests/sanitizers.h"
 #include "tests/strace.h"
 
@@ -21,37 +22,6 @@ namespace plumo {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A user of this machine made for one test and removed after it, whom root cannot pass
-// for; no name where none can be made (not root, no useradd).
-class OtherUser {
- public:
-  OtherUser() {
-    if (geteuid() != 0 || !fs::exists("/usr/sbin/useradd") || !fs::exists("/usr/sbin/runuser")) {
-      return;
-    }
-    const std::string name = "plumo-lock-" + std::to_string(getpid());
-    RunOptions options;
-    options.arguments = {"--no-create-home", "--shell", "/bin/sh", name};
-    if (RunProgram("/usr/sbin/useradd", options).exit_code != 0) return;
-    name_ = name;
-    if (const passwd* entry = getpwnam(name.c_str())) uid_ = entry->pw_uid;
-  }
-  ~OtherUser() {
-    if (name_.empty()) return;
-    RunOptions options;
-    options.arguments = {name_};
-    RunProgram("/usr/sbin/userdel", options);
-  }
-  const std::string& name() const { return name_; }
-  uid_t uid() const { return uid_; }
-
- private:
-  std::string name_;
-  uid_t uid_ = 0;
-};
-
-constexpr const char* kNoOtherUser = "a second user cannot be made here (not root, or no useradd)";
 
 class StoreSafety : public EditorEndToEnd {
  protected:
@@ -88,10 +58,7 @@ class StoreSafety : public EditorEndToEnd {
   }
   // Runs plumo-edit with `arguments` as `user`.
   ProgramRun EditAs(const OtherUser& user, const std::vector<std::string>& arguments) {
-    RunOptions options = UserRunIn(dir.path().string());
-    options.arguments = {"-u", user.name(), "--", PLUMO_EDIT_EXE};
-    options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
-    return RunProgram("/usr/sbin/runuser", options);
+    return user.Run(PLUMO_EDIT_EXE, arguments, UserRunIn(dir.path().string()));
   }
   // The store's new files that killed writers left.
   std::set<std::string> Leftovers() {
@@ -151,7 +118,7 @@ TEST_F(StoreSafety, ASecondWriterWaitsThroughAnyLinkAndThenGivesUp) {
 // on a file that only the store's writers may open.
 TEST_F(StoreSafety, AnotherUserWhoCanReadTheStoreCannotHoldItsLock) {
   OtherUser attacker;
-  if (attacker.name().empty()) GTEST_SKIP() << kNoOtherUser;
+  if (!attacker.made()) GTEST_SKIP() << kNoOtherUser;
   Init();
   fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec);
@@ -198,7 +165,7 @@ TEST_F(StoreSafety, AnotherUserWhoCanReadTheStoreCannotHoldItsLock) {
 // and keep the store's own users from keeping their rounds.
 TEST_F(StoreSafety, AnotherUserWhoCanReadTheStoreCannotHoldItsRoundsLock) {
   OtherUser attacker;
-  if (attacker.name().empty()) GTEST_SKIP() << kNoOtherUser;
+  if (!attacker.made()) GTEST_SKIP() << kNoOtherUser;
   Init();
   fs::remove(dir / "Plumo.ini.lock");
   using enum fs::perms;
@@ -228,7 +195,7 @@ TEST_F(StoreSafety, AnotherUserWhoCanReadTheStoreCannotHoldItsRoundsLock) {
 // owner; a name that is no lock file of the store's writers is refused and left, at once.
 TEST_F(StoreSafety, TheLockFileIsTheStoreWritersAloneAndAForeignOneIsRefused) {
   OtherUser owner;
-  if (owner.name().empty()) GTEST_SKIP() << kNoOtherUser;
+  if (!owner.made()) GTEST_SKIP() << kNoOtherUser;
   Init();
   struct Case {
     fs::perms store;
@@ -305,7 +272,7 @@ TEST_F(StoreSafety, LockFailuresSayWhatFailed) {
     }
   }
   OtherUser user;
-  if (user.name().empty()) GTEST_SKIP() << kNoOtherUser;
+  if (!user.made()) GTEST_SKIP() << kNoOtherUser;
   using enum fs::perms;
   fs::permissions(dir / "Plumo.ini", owner_read | owner_write | others_read | others_write);
   fs::permissions(dir / "Plumo.ini.lock", owner_read | owner_write | others_read | others_write);

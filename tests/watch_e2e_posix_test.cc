@@ -18,6 +18,7 @@
 
 #include "platform/platform.h"
 #include "platform/watcher_socket_posix.h"
+#include "tests/other_user.h"
 #include "tests/rotator_e2e_fixture.h"
 #include "tests/sanitizers.h"
 #include "tests/unwritable_directory.h"
@@ -437,37 +438,6 @@ TEST_F(WatchEndToEnd, AKilledWatchersSocketIsReplacedAndASuspendedOneIsNamed) {
       << stop.standard_error;
 }
 
-// Another local user, made for the test and removed after it.
-class OtherUser {
- public:
-  OtherUser() : name_("plumosq" + std::to_string(getpid())) {
-    if (geteuid() != 0 || access("/usr/sbin/useradd", X_OK) != 0) return;
-    RunOptions options;
-    options.arguments = {"-M", "-N", "-s", "/bin/sh", name_};
-    if (RunProgram("/usr/sbin/useradd", options).exit_code != 0) return;
-    if (const passwd* entry = getpwnam(name_.c_str())) uid_ = entry->pw_uid;
-  }
-  ~OtherUser() {
-    if (uid_ < 0) return;
-    RunOptions options;
-    options.arguments = {name_};
-    RunProgram("/usr/sbin/userdel", options);
-  }
-  bool made() const { return uid_ >= 0; }
-  uid_t uid() const { return static_cast<uid_t>(uid_); }
-  // `program` with `arguments`, run as this user.
-  ProgramRun Run(const std::string& program, std::vector<std::string> arguments,
-                 RunOptions options) const {
-    options.arguments = {"-u", name_, "--", program};
-    options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
-    return RunProgram("/usr/sbin/runuser", options);
-  }
-
- private:
-  std::string name_;
-  long uid_ = -1;
-};
-
 // Listens on each socket address given, the abstract ones written "@name" and the others
 // open to all, accepts
 // every connection and appends what it receives to the log; it never answers.
@@ -503,7 +473,7 @@ while True:
 // and never claims a stop it did not make, and asking whether it runs does not wait.
 TEST_F(WatchEndToEnd, ASquatterNeitherBlocksNorReceivesTheWatchersStop) {
   OtherUser squatter;
-  if (!squatter.made()) GTEST_SKIP() << "needs root and useradd to make a second user";
+  if (!squatter.made()) GTEST_SKIP() << kNoOtherUser;
   ScratchDirectory lair;
   chown(lair.path().c_str(), squatter.uid(), static_cast<gid_t>(-1));
   chmod(lair.path().c_str(), 0755);
@@ -562,7 +532,7 @@ TEST_F(WatchEndToEnd, ASquatterNeitherBlocksNorReceivesTheWatchersStop) {
 // there): --stop sends it nothing, says so and fails, and the page's check says no.
 TEST_F(WatchEndToEnd, StopBelievesOnlyAWatcherOfTheUsersOwn) {
   OtherUser user;
-  if (!user.made()) GTEST_SKIP() << "needs root and useradd to make a second user";
+  if (!user.made()) GTEST_SKIP() << kNoOtherUser;
   ScratchDirectory runtime;
   std::filesystem::create_directory(runtime.path() / "plumo");
   for (const auto& folder : {runtime.path(), runtime.path() / "plumo"}) {
