@@ -639,7 +639,7 @@ TEST_F(GuiApiTest, ANewStoreStartsTheMailClientChosenOrNone) {
   EXPECT_EQ(installed, json::parse(R"([
       {"name": "Thunderbird", "path": "/opt/tb/thunderbird", "terminal": false},
       {"name": "neomutt", "path": "/usr/bin/neomutt", "terminal": true}])"));
-  for (const std::string chosen : {installed[0]["path"].get<std::string>(), std::string()}) {
+  for (const std::string& chosen : {installed[0]["path"].get<std::string>(), std::string()}) {
     SCOPED_TRACE(chosen);
     platform.files.clear();
     ApiReply made = post("init", {{"mail_client", chosen}});
