@@ -300,7 +300,7 @@ function buildSettings(rows) {
       await change("set", {key: row.key, value}, {
         feedback, what: row.label, base, sent: value,
         // What plumo would meet with the value saved is said beside it.
-        saved: (reply, words) => tell(feedback, words || "Saved.", words ? "warning" : "note"),
+        saved: (reply, words) => tell(feedback, words || "Saved.", words && !words.startsWith("note:") ? "warning" : "note"),
         stillSame: async () => {
           const now = await call("store");
           identity = now.identity;
