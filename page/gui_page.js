@@ -207,7 +207,7 @@ async function buildFirstStart(defaults) {
       .map((client) => ({label: client.name, value: client.path, help: client.path}));
   choices.push({
     label: "None (I start my mail client myself)", value: "",
-    help: terminal.length ? "For " + terminal.join(", ") + ": choose this, then use its card under Mail clients."
+    help: terminal.length ? "For " + terminal.join(", ") + ": choose this, then set each up from its card under Mail clients."
                           : "Plumo writes the signature files only; the watcher keeps them fresh.",
   });
   $("client-choice").replaceChildren(...choices.map(clientChoice));
