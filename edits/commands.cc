@@ -356,6 +356,18 @@ std::optional<EditFailure> MessageOf(const EditRequest& request, MessageContext*
   return std::nullopt;
 }
 
+std::string_view SeverityLabel(Problem::Severity severity) {
+  switch (severity) {
+    case Problem::Severity::kNote:
+      return ": note: ";
+    case Problem::Severity::kWarning:
+      return ": warning: ";
+    case Problem::Severity::kError:
+      break;
+  }
+  return ": error: ";
+}
+
 }  // namespace
 
 namespace command {
@@ -593,7 +605,9 @@ std::optional<EditFailure> Set(CommandContext& context, const EditRequest& reque
   // What plumo would meet with the new value, said now rather than first by check.
   CheckSetting(context.platform, context.store, StoreDirectory(context), key,
                [&](const Problem& problem) {
-                 context.console.WriteError(message::SettingWarning(problem.what));
+                 context.console.WriteError(problem.severity == Problem::Severity::kNote
+                                                ? message::SettingNote(problem.what)
+                                                : message::SettingWarning(problem.what));
                });
   return std::nullopt;
 }
@@ -680,11 +694,11 @@ std::optional<EditFailure> Check(CommandContext& context, const EditRequest&) {
   int64_t errors = 0;
   int64_t warnings = 0;
   auto report = [&](const Problem& problem) {
-    const bool error = problem.severity == Problem::Severity::kError;
-    ++(error ? errors : warnings);
+    if (problem.severity == Problem::Severity::kError) ++errors;
+    if (problem.severity == Problem::Severity::kWarning) ++warnings;
     Print(context, context.store);
     if (problem.line > 0) Print(context, ":" + std::to_string(problem.line));
-    Print(context, error ? ": error: " : ": warning: ");
+    Print(context, SeverityLabel(problem.severity));
     PrintLine(context, problem.what);
     Print(context, "    ");
     PrintLine(context, problem.todo);
@@ -692,6 +706,7 @@ std::optional<EditFailure> Check(CommandContext& context, const EditRequest&) {
   if (auto failure = CheckStore(context.platform, context.store, StoreDirectory(context), report)) {
     return failure;
   }
+  // Notes are no findings: they neither fail check nor count in its summary.
   if (errors + warnings == 0) return std::nullopt;
   Print(context, message::CheckSummary(errors, warnings));
   if (auto failure = context.FinishOutput()) return failure;

@@ -58,5 +58,20 @@ TEST(Commands, FailuresHaveTheKindTheirCallersBranchOn) {
   }
 }
 
+// A store that starts no mail client works: check says so, and passes.
+TEST(Commands, CheckNotesAnEmptyMailClientAndPasses) {
+  FakePlatform platform;
+  FakeConsole console;
+  platform.files[kPath] = Lines({"[Files]", "MailClient=", "SigFile=/home/user/sig.txt", "Sigs=1",
+                                 "[Header]", ";", "[Body]", ";", "one", ";"});
+  CommandContext context(platform, console, kPath);
+  std::optional<EditFailure> failure = command::Check(context, EditRequest());
+  if (!failure) failure = context.FinishOutput();
+  EXPECT_EQ(failure, std::nullopt) << failure->text;
+  EXPECT_EQ(platform.standard_output, kPath +
+                                          ":2: note: " + message::check::MailClientEmpty().what +
+                                          "\n    " + message::check::MailClientEmpty().todo + "\n");
+}
+
 }  // namespace
 }  // namespace plumo

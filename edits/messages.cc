@@ -407,6 +407,10 @@ std::string SettingWarning(const std::string& finding) {
   return Prefix() + "warning: " + finding + ".\n";
 }
 
+std::string SettingNote(const std::string& finding) {
+  return Prefix() + "note: " + finding + ".\n";
+}
+
 std::string PageCannotShowSetting(std::string_view key) {
   return std::string(key) +
          " holds bytes that are not UTF-8, which this page cannot show as they are; saving it "
@@ -666,8 +670,8 @@ Advice MailClientUnset(const std::string& fallback) {
           "run 'plumo-edit set MailClient PROGRAM'"};
 }
 Advice MailClientEmpty() {
-  return {"MailClient is empty: plumo stops with \"Could not start the mail client!\"",
-          "run 'plumo-edit set MailClient PROGRAM'"};
+  return {"MailClient is empty: plumo writes the signature files and starts no mail client",
+          "start your mail client yourself, and keep the signatures fresh with 'plumo --watch'"};
 }
 Advice MailClientNotFound(const std::string& value) {
   return {"MailClient " + value + " names no program on PATH, no file and no URL",

@@ -120,6 +120,8 @@ std::string KeyNotSet(std::string_view key, const std::string& path);
 std::string UnknownKey(std::string_view key);
 // What check would find in the value just set (a check::Advice's what).
 std::string SettingWarning(const std::string& finding);
+// What check would note about the value just set, which is no problem.
+std::string SettingNote(const std::string& finding);
 // The page's own refusals of a setting.
 std::string PageCannotShowSetting(std::string_view key);
 std::string PageFlagRefused(std::string_view key);

@@ -279,7 +279,7 @@ class Checker {
     if (!value) {
       Report(Severity::kError, line, message::check::MailClientUnset(FilesSettings{}.mail_client));
     } else if (value->empty()) {
-      Report(Severity::kError, line, message::check::MailClientEmpty());
+      Report(Severity::kNote, line, message::check::MailClientEmpty());
     } else if (LooksLikeWindowsPath(*value)) {
       Report(Severity::kError, line, message::check::WindowsPath(kKeys[kMailClient], *value));
     } else if (!platform_.CanStart(*value, directory_)) {

@@ -14,6 +14,7 @@ namespace plumo {
 
 struct Problem {
   enum class Severity {
+    kNote,     // plumo works as set, in a way worth saying; no problem
     kWarning,  // plumo works, but not as the user may think
     kError,    // plumo fails, or an entry is lost to it
   };

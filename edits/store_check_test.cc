@@ -42,6 +42,15 @@ TEST(StoreCheck, StoreAsInitAndAddMakeThemHasNoProblem) {
   EXPECT_TRUE(checked.problems.empty()) << checked.Describe();
 }
 
+TEST(StoreCheck, EmptyMailClientIsANoteNoProblem) {
+  Checked checked =
+      Check(Lines({"[Files]", "MailClient=", "SigFile=/home/user/.signature", "Sigs=1"}) + kRest);
+  ASSERT_EQ(checked.problems.size(), 1u) << checked.Describe();
+  EXPECT_EQ(checked.problems[0].severity, Problem::Severity::kNote);
+  EXPECT_EQ(checked.problems[0].line, 2);
+  EXPECT_EQ(checked.problems[0].what, message::check::MailClientEmpty().what);
+}
+
 TEST(StoreCheck, SigsTooSmallIsAnErrorThatSaysHowManyEntriesAreNeverDrawn) {
   Checked checked = Check(kFiles + kRest + Lines({"two", ";", "three", ";"}));
   ASSERT_EQ(checked.problems.size(), 1u) << checked.Describe();

@@ -7,6 +7,7 @@
 #include "clients/client_cards.h"
 #include "clients/client_detection.h"
 #include "clients/client_wiring.h"
+#include "clients/installed_clients.h"
 #include "edits/commands.h"
 #include "edits/entry_page.h"
 #include "edits/entry_text.h"
@@ -523,6 +524,18 @@ ApiReply MailClients(CallScope& scope) {
   return JsonReply(200, {{"clients", clients}});
 }
 
+// The mail clients' programs on PATH, for a new store's choice: those plumo may start,
+// and those that run in a terminal, which get their signature from their card instead.
+ApiReply InstalledClientPrograms(CallScope& scope) {
+  json clients = json::array();
+  for (const InstalledClient& client : InstalledClients(scope.platform)) {
+    clients.push_back({{"name", ClientName(client.kind)},
+                       {"path", client.path},
+                       {"terminal", client.in_terminal}});
+  }
+  return JsonReply(200, {{"clients", clients}});
+}
+
 // The click on a card: made only as the user saw it, the file and the line confirmed.
 ApiReply WireClient(CallScope& scope) {
   const std::string id = scope.body.at("id").get<std::string>();
@@ -620,6 +633,8 @@ constexpr ApiCall kCalls[] = {
     {"POST", "/api/import", kToken, kChange, kLargestUpload, false, true, Import},
     {"POST", "/api/init", kToken, kChange, kLargestJson, true, true, Init},
     {"POST", "/api/mail-clients", kToken, kRead, kLargestJson, true, false, MailClients},
+    {"POST", "/api/installed-clients", kToken, kRead, kLargestJson, true, false,
+     InstalledClientPrograms},
     {"POST", "/api/wire-client", kToken, kChange, kLargestJson, true, true, WireClient},
     {"POST", "/api/watcher", kToken, kSystem, kLargestJson, true, true, Watcher},
     {"POST", "/api/watcher-start", kToken, kSystem, kLargestJson, true, true, WatcherStart},

@@ -79,10 +79,12 @@ TEST_F(GuiApiTest, AForeignOriginIsRefused) {
 
 TEST_F(GuiApiTest, EveryCallNeedsTheToken) {
   for (const std::string name :
-       {"store",       "entries", "add",           "replace",      "remove",       "header",
-        "set",         "import",  "export",        "preview",      "check",        "init",
-        "judge",       "rules",   "set-rules",     "tag",          "untag",        "mail-clients",
-        "wire-client", "watcher", "watcher-start", "watcher-stop", "watcher-login"}) {
+       {"store",         "entries",      "add",           "replace",
+        "remove",        "header",       "set",           "import",
+        "export",        "preview",      "check",         "init",
+        "judge",         "rules",        "set-rules",     "tag",
+        "untag",         "mail-clients", "wire-client",   "watcher",
+        "watcher-start", "watcher-stop", "watcher-login", "installed-clients"}) {
     EXPECT_EQ(Post(name, json::object(), "").status, 403) << name;
     EXPECT_EQ(Post(name, json::object(), "the-tokeN").status, 403) << name;
   }
@@ -141,6 +143,7 @@ TEST_F(GuiApiTest, StoreWorkIsToldFromWhatNeedsNoStore) {
                {"POST", "/api/import", ApiWork::kChange},
                {"POST", "/api/init", ApiWork::kChange},
                {"POST", "/api/mail-clients", ApiWork::kRead},
+               {"POST", "/api/installed-clients", ApiWork::kRead},
                {"POST", "/api/wire-client", ApiWork::kChange},
                {"POST", "/api/watcher", ApiWork::kSystem},
                {"POST", "/api/watcher-start", ApiWork::kSystem},
@@ -618,6 +621,33 @@ TEST_F(GuiApiTest, InitTakesTheSystemsDefaults) {
       platform.files[store].starts_with("[Files]\r\nMailClient=mutt\r\nSigFile=/home/user/.plumo/"
                                         "signature.txt\r\nSig2File=\r\n"))
       << platform.files[store];
+}
+
+// A first start offers the mail clients on PATH; the one chosen is the new store's
+// MailClient by its whole path, and none chosen is an empty one: both pass check.
+TEST_F(GuiApiTest, ANewStoreStartsTheMailClientChosenOrNone) {
+  const std::string store = "/home/user/.plumo/Plumo.ini";
+  platform.home_store = store;
+  platform.on_path = {{"thunderbird", "/opt/tb/thunderbird"}, {"neomutt", "/usr/bin/neomutt"}};
+  platform.startable = {"/opt/tb/thunderbird"};
+  GuiApi home(platform, console, store, 8080, "c", kToken);
+  auto post = [&](const std::string& name, const json& body) {
+    return home.Handle({"POST", "/api/" + name, kHost, "", kToken, "", body.dump()});
+  };
+  platform.files.clear();
+  const json installed = json::parse(post("installed-clients", json::object()).body)["clients"];
+  EXPECT_EQ(installed, json::parse(R"([
+      {"name": "Thunderbird", "path": "/opt/tb/thunderbird", "terminal": false},
+      {"name": "neomutt", "path": "/usr/bin/neomutt", "terminal": true}])"));
+  for (const std::string& chosen : {installed[0]["path"].get<std::string>(), std::string()}) {
+    SCOPED_TRACE(chosen);
+    platform.files.clear();
+    ApiReply made = post("init", {{"mail_client", chosen}});
+    ASSERT_EQ(made.status, 200) << made.body;
+    EXPECT_EQ(json::parse(post("store", json::object()).body)["settings"]["MailClient"], chosen);
+    const json checked = json::parse(post("check", json::object()).body);
+    EXPECT_NE(checked["text"].get<std::string>().find("0 errors"), std::string::npos) << checked;
+  }
 }
 
 // The cards of the clients found in the user's files, against this store, and the click

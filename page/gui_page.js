@@ -183,13 +183,55 @@ async function loadStore() {
   identity = reply.identity;
   lineLimit = reply.line_limit;
   buildSettings(reply.setting_rows);
-  if (!reply.exists) { showSection(null); return; }
+  if (!reply.exists) { showSection(null); await buildFirstStart(reply.defaults); return; }
   showSection(section);
   keepOrShow($("header"), baseOf("header"), stripEnd(reply.header));
   fitRows($("header"));
   for (const row of settingRows) showSetting(row, reply.settings[row.key]);
   $("watcher").dataset.running = reply.watcher_running ? "1" : "0";
   await Promise.all([loadEntries(), loadRules(), loadWatcher()]);
+}
+
+// A new store's choice of mail client: each on PATH that plumo may start, or none. Those
+// that run in a terminal are set up from their card instead, so they go under none.
+async function buildFirstStart(defaults) {
+  if ($("client-choice").childElementCount) return;
+  for (const [key, value] of [["SigFile", defaults.sig_file], ["Sig2File", defaults.sig2_file]]) {
+    const input = $("init-" + key);
+    if (input && !input.value) input.value = value;
+  }
+  const reply = await call("installed-clients");
+  const clients = reply.status === 200 ? reply.clients : [];
+  const terminal = clients.filter((client) => client.terminal).map((client) => client.name);
+  const choices = clients.filter((client) => !client.terminal)
+      .map((client) => ({label: client.name, value: client.path, help: client.path}));
+  choices.push({
+    label: "None (I start my mail client myself)", value: "",
+    help: terminal.length ? "For " + terminal.join(", ") + ": choose this, then set each up from its card under Mail clients."
+                          : "Plumo writes the signature files only; the watcher keeps them fresh.",
+  });
+  $("client-choice").replaceChildren(...choices.map(clientChoice));
+  const first = $("client-choice").querySelector("input");
+  first.checked = true;
+  $("init-MailClient").value = first.value;
+}
+
+function clientChoice(choice, index) {
+  const option = element("div", "choice-option");
+  const input = document.createElement("input");
+  input.type = "radio";
+  input.name = "mail-client";
+  input.id = "client-choice-" + index;
+  input.value = choice.value;
+  input.addEventListener("change", () => { $("init-MailClient").value = choice.value; });
+  const label = document.createElement("label");
+  label.htmlFor = input.id;
+  label.textContent = choice.label;
+  const help = element("p", "help", choice.help);
+  help.id = input.id + "-help";
+  input.setAttribute("aria-describedby", help.id);
+  option.append(input, label, help);
+  return option;
 }
 
 // A store that cannot be read any more leaves nothing of what it was on screen.
@@ -227,6 +269,7 @@ function showSection(name) {
 
 async function openSection(name) {
   beginAction();
+  $("next-step").hidden = true;
   section = name;
   showSection(name);
   if (name === "clients") await loadClients();
@@ -257,7 +300,7 @@ function buildSettings(rows) {
       await change("set", {key: row.key, value}, {
         feedback, what: row.label, base, sent: value,
         // What plumo would meet with the value saved is said beside it.
-        saved: (reply, words) => tell(feedback, words || "Saved.", words ? "warning" : "note"),
+        saved: (reply, words) => tell(feedback, words || "Saved.", words && !words.startsWith("note:") ? "warning" : "note"),
         stillSame: async () => {
           const now = await call("store");
           identity = now.identity;
@@ -618,21 +661,21 @@ async function runCheck() {
   const prefix = storePath + ":";
   for (const line of reply.text.split("\n")) {
     if (line.startsWith(prefix)) {
-      const found = line.slice(prefix.length).match(/^(?:(\d+):)? ?(error|warning): (.*)$/);
+      const found = line.slice(prefix.length).match(/^(?:(\d+):)? ?(error|warning|note): (.*)$/);
       if (found) findings.push({line: found[1], kind: found[2], what: found[3], todo: ""});
     } else if (line.startsWith("    ") && findings.length) {
       findings[findings.length - 1].todo = line.trim();
     }
   }
-  if (!findings.length) {
-    list.append(element("li", "fine", "No problem found: Plumo can write your signatures."));
-    return;
-  }
-  tell($("check-feedback"), findings.length === 1 ? "1 finding." : findings.length + " findings.",
-       findings.some((finding) => finding.kind === "error") ? "error" : "");
+  // Notes say how the store works, and are no problem.
+  const problems = findings.filter((finding) => finding.kind !== "note").length;
+  if (!problems) list.append(element("li", "fine", "No problem found: Plumo can write your signatures."));
+  else tell($("check-feedback"), problems === 1 ? "1 finding." : problems + " findings.",
+            findings.some((finding) => finding.kind === "error") ? "error" : "");
+  const titles = {error: "Problem: ", warning: "Warning: ", note: "Note: "};
   for (const finding of findings) {
     const item = element("li", finding.kind);
-    item.append(element("strong", "", finding.kind === "error" ? "Problem: " : "Warning: "), finding.what);
+    item.append(element("strong", "", titles[finding.kind]), finding.what);
     const entry = finding.line && reply.entry_of_line[finding.line];
     if (entry) {
       item.append(" ");
@@ -882,10 +925,12 @@ function wire() {
     for (const row of settingRows.filter((row) => row.init)) body[row.init] = settingValue("init-", row);
     const reply = await call("init", body);
     if (reply.status !== 200) { tell($("create-feedback"), pageWords(reply.error), "error"); return; }
-    say(pageWords(reply.notes) || "The store was created.", "note");
+    say("The store was created.", "note");
     section = "entries";
     await loadStore();
+    $("next-step").hidden = body.mail_client !== "";
   });
+  $("next-step-button").addEventListener("click", () => openSection("watcher"));
 }
 
 (async () => {

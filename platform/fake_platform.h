@@ -64,7 +64,8 @@ class FakePlatform : public Platform {
 
   std::vector<ClockReading> clock_readings = {{12, 0, 0, 0}};  // the last one repeats
   bool start_succeeds = true;
-  std::set<std::string> startable;  // mail clients CanStart accepts, besides URLs
+  std::set<std::string> startable;             // mail clients CanStart accepts, besides URLs
+  std::map<std::string, std::string> on_path;  // ProgramOnPath's answers, by name
   std::optional<std::string> home_store;
   std::vector<std::string> made_directories;  // every path given to MakeDirectory, in order
   bool standard_output_attached = true;
@@ -172,6 +173,11 @@ class FakePlatform : public Platform {
   bool StartMailClient(const std::string& mail_client) override;
   bool CanStart(const std::string& mail_client, const std::string&) override {
     return startable.count(mail_client) > 0 || IsUrl(mail_client);
+  }
+  std::optional<std::string> ProgramOnPath(std::string_view name) override {
+    auto found = on_path.find(std::string(name));
+    if (found == on_path.end()) return std::nullopt;
+    return found->second;
   }
   bool OpenInBrowser(const std::string& path, std::string* reason) override;
   std::unique_ptr<StartedProgram> StartOnItsOwn(const std::string& program,

@@ -86,6 +86,9 @@ class ForwardingPlatform : public FileSystemForwarding<Platform> {
   bool CanStart(const std::string& mail_client, const std::string& directory) override {
     return target_.CanStart(mail_client, directory);
   }
+  std::optional<std::string> ProgramOnPath(std::string_view name) override {
+    return target_.ProgramOnPath(name);
+  }
   std::unique_ptr<StartedProgram> StartOnItsOwn(const std::string& program,
                                                 const std::vector<std::string>& arguments,
                                                 int* code) override {

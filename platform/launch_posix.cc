@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
@@ -265,6 +266,20 @@ bool HasGraphicalSession() {
 }
 
 }  // namespace
+
+std::optional<std::string> FindOnWholePath(std::string_view name) {
+  if (name.empty() || name.find('/') != std::string_view::npos) return std::nullopt;
+  const std::string path = PathVariable();
+  std::string whole;
+  for (size_t start = 0; start <= path.size();) {
+    size_t colon = std::min(path.find(':', start), path.size());
+    std::string_view folder = std::string_view(path).substr(start, colon - start);
+    if (folder.starts_with('/')) (whole.empty() ? whole : whole += ':') += folder;
+    start = colon + 1;
+  }
+  if (whole.empty()) return std::nullopt;
+  return FindOnPath(name, whole, SystemProbe());
+}
 
 bool CouldStartDetached(const std::string& name, const std::string& directory) {
   auto any_opener = [] { return std::optional<std::string>(kOpener); };

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,10 @@ bool StartDetached(const std::string& name);
 // Whether StartDetached(name), called in `directory`, would start something. A document
 // or a URL counts whether or not the desktop's opener is installed.
 bool CouldStartDetached(const std::string& name, const std::string& directory);
+
+// Platform::ProgramOnPath: `name` in the first folder of PATH, of those that are whole
+// paths, where it is an executable file.
+std::optional<std::string> FindOnWholePath(std::string_view name);
 
 // Opens the document `path` with the desktop's opener (xdg-open), in a session of its
 // own, and waits up to `patience_ms` for its exit status: an opener still running then

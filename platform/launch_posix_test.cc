@@ -280,6 +280,29 @@ TEST_F(PosixLaunchTest, ASearchTakesTheFirstProgramOnPathThatRuns) {
   EXPECT_EQ(StartProgram("no-such-tool", {"no-such-tool"}, {.search_path = true}), -1);
 }
 
+// A path saved in a store names the same program wherever plumo later starts: a relative
+// folder of PATH, which names another place in each working directory, is passed over.
+TEST_F(PosixLaunchTest, ProgramOnPathIsAWholePathFromTheFirstFolderThatRunsIt) {
+  for (const char* folder : {"relative", "first", "second", "third"}) {
+    fs::create_directories(dir / folder);
+  }
+  WriteScript(dir, "relative/mailer", "exit 0\n");
+  dir.Write("first/mailer", "not a program\n");
+  WriteScript(dir, "second/mailer", "exit 0\n");
+  WriteScript(dir, "third/mailer", "exit 0\n");
+  const fs::path before = fs::current_path();
+  fs::current_path(dir.path());
+  ScopedEnvironment path(
+      "PATH", "relative::" + (dir / "first") + ":" + (dir / "second") + ":" + (dir / "third"));
+  EXPECT_EQ(platform->ProgramOnPath("mailer"), dir / "second/mailer");
+  EXPECT_EQ(platform->ProgramOnPath("no-such-mailer"), std::nullopt);
+  EXPECT_EQ(platform->ProgramOnPath("relative/mailer"), std::nullopt);
+  EXPECT_EQ(platform->ProgramOnPath(""), std::nullopt);
+  ScopedEnvironment only_relative("PATH", "relative");
+  EXPECT_EQ(platform->ProgramOnPath("mailer"), std::nullopt);
+  fs::current_path(before);
+}
+
 TEST_F(PosixLaunchTest, MessageGoesToStandardErrorAndToADialog) {
   WriteScript(dir, "zenity", Recorder(dir / "log"));
   ScopedEnvironment display("DISPLAY", ":99");

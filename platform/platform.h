@@ -110,6 +110,11 @@ class Platform : public FileSystem {
   // Whether plumo, started in `directory`, could start `mail_client`: a program on PATH,
   // an existing file, or a URL.
   virtual bool CanStart(const std::string& mail_client, const std::string& directory) = 0;
+  // The program `name` (a bare name, without .exe) in the first folder of PATH that holds
+  // it as a program (Windows: `name`.exe), as a whole path, so that it names the same
+  // program wherever it is started; on POSIX, folders of PATH that are no whole path are
+  // passed over. nullopt when none holds it.
+  virtual std::optional<std::string> ProgramOnPath(std::string_view name) = 0;
   // Opens the document `path` in the desktop's web browser, without a shell, and waits
   // a few seconds at most for the opener to say whether it could. False, with
   // *reason in the system's words, when it could not.

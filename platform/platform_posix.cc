@@ -209,6 +209,10 @@ class PosixPlatform : public Platform {
     return CouldStartDetached(mail_client, directory);
   }
 
+  std::optional<std::string> ProgramOnPath(std::string_view name) override {
+    return FindOnWholePath(name);
+  }
+
   std::optional<std::string> HomeStore() override {
     const char* home = std::getenv("HOME");
     if (!home || home[0] != '/') return std::nullopt;

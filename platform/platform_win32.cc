@@ -162,6 +162,10 @@ class Win32Platform : public Platform {
     return IsUrl(mail_client);
   }
 
+  std::optional<std::string> ProgramOnPath(std::string_view name) override {
+    return FindOnPathVariable(std::string(name));
+  }
+
   std::optional<std::string> HomeStore() override {
     DWORD size = GetEnvironmentVariableA("APPDATA", nullptr, 0);
     if (size == 0) return std::nullopt;

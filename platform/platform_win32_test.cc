@@ -62,6 +62,22 @@ TEST_F(Win32PlatformTest, NothingToStartIsAFailure) {
   EXPECT_FALSE(platform->StartMailClient("C:\\Internet\\Eudora.exe"));
 }
 
+// PATH's folders alone: a program in the working directory is not on PATH.
+TEST_F(Win32PlatformTest, ProgramOnPathIsTheWholePathOfTheFirstExeOnPath) {
+  for (const char* folder : {"first", "second"}) fs::create_directories(dir.path() / folder);
+  dir.Write("mailer.exe", "");
+  dir.Write("second\\mailer.exe", "");
+  char old_path[32767];
+  const DWORD old_size = GetEnvironmentVariableA("PATH", old_path, sizeof old_path);
+  const std::string path = (dir / "first") + ";" + (dir / "second");
+  SetEnvironmentVariableA("PATH", path.c_str());
+  SetCurrentDirectoryA(dir.path().string().c_str());
+  EXPECT_EQ(platform->ProgramOnPath("mailer"), dir / "second\\mailer.exe");
+  EXPECT_EQ(platform->ProgramOnPath("no-such-mailer"), std::nullopt);
+  EXPECT_EQ(platform->ProgramOnPath("second\\mailer"), std::nullopt);
+  SetEnvironmentVariableA("PATH", old_size > 0 && old_size < sizeof old_path ? old_path : nullptr);
+}
+
 TEST_F(Win32PlatformTest, WriteIntoAPipeWithoutReaderIsABrokenPipe) {
   HANDLE read_end = nullptr;
   HANDLE write_end = nullptr;

@@ -37,6 +37,18 @@ std::optional<std::string> FindProgram(const std::string& program) {
 
 }  // namespace
 
+std::optional<std::string> FindOnPathVariable(const std::string& name) {
+  if (name.empty() || name.find_first_of("\\/:") != std::string::npos) return std::nullopt;
+  const DWORD size = GetEnvironmentVariableA("PATH", nullptr, 0);
+  if (size == 0) return std::nullopt;
+  std::string path(size, '\0');
+  path.resize(GetEnvironmentVariableA("PATH", path.data(), size));
+  char found[MAX_PATH];
+  const DWORD length = SearchPathA(path.c_str(), name.c_str(), ".exe", MAX_PATH, found, nullptr);
+  if (length == 0 || length >= MAX_PATH) return std::nullopt;
+  return std::string(found, length);
+}
+
 std::unique_ptr<StartedProgram> StartWin32ProgramOnItsOwn(const std::string& program,
                                                           const std::vector<std::string>& arguments,
                                                           int* code) {

@@ -2,6 +2,7 @@
 #define PLUMO_PLATFORM_STARTED_PROGRAM_WIN32_H_
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,10 @@ namespace plumo {
 std::unique_ptr<StartedProgram> StartWin32ProgramOnItsOwn(const std::string& program,
                                                           const std::vector<std::string>& arguments,
                                                           int* code);
+
+// Platform::ProgramOnPath on Windows: `name`.exe in the folders of PATH alone, not the
+// working directory's or the system's others.
+std::optional<std::string> FindOnPathVariable(const std::string& name);
 
 }  // namespace plumo
 

@@ -56,6 +56,9 @@ std::optional<RunFailure> Rotate(Platform& platform, const RunOptions& options) 
     if (!target->empty()) RemoveLeftovers(platform, *target, kLeftoverAge);
   }
   if (auto failure = WriteFiles(platform, setup, options.filter)) return failure;
+  // An empty MailClient is the user who starts the mail client and keeps the files
+  // fresh with plumo --watch: the run's work is done.
+  if (setup.settings.mail_client.empty()) return std::nullopt;
   if (!platform.StartMailClient(setup.settings.mail_client)) {
     return RunFailure{RunFailure::Kind::kMailClientNotStarted, 0, setup.settings.mail_client};
   }

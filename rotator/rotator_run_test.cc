@@ -55,6 +55,19 @@ TEST(RotatorRun, WritesBothFilesThenStartsTheMailClient) {
   EXPECT_EQ(f.platform.standard_output, "");
 }
 
+TEST(RotatorRun, EmptyMailClientWritesBothFilesAndStartsNothing) {
+  Fixture f;
+  f.platform.files[kStorePath] =
+      Store(Lines({"MailClient=", "SigFile=/w/sig1", "Sig2File=/w/sig2"}));
+  f.platform.start_succeeds = false;  // nothing may be tried
+  EXPECT_EQ(f.Run(), 0);
+  EXPECT_TRUE(f.platform.messages.empty());
+  EXPECT_TRUE(f.platform.started.empty());
+  EXPECT_EQ(f.platform.standard_error, "");
+  EXPECT_TRUE(kSignatures.count(f.platform.files["/w/sig1"]));
+  EXPECT_TRUE(kSignatures.count(f.platform.files["/w/sig2"]));
+}
+
 TEST(RotatorRun, EachPassIsSeededFromItsOwnClockReading) {
   std::set<std::pair<std::string, std::string>> pairs;
   for (int h = 0; h < 100; ++h) {

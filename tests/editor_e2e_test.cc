@@ -231,9 +231,6 @@ TEST_F(EditorEndToEnd, CheckNamesEachProblemAndIsQuietOnTheExample) {
        "error: SigFile is not set"},
       {"MailClient unset", Lines({"[Files]", "SigFile=sig.txt", "Sigs=1"}) + header + body,
        "error: MailClient is not set"},
-      {"MailClient empty",
-       Lines({"[Files]", "MailClient=", "SigFile=sig.txt", "Sigs=1"}) + header + body,
-       "error: MailClient is empty"},
       {"SigFile directory missing",
        Lines({"[Files]", client, "SigFile=no/dir/sig.txt", "Sigs=1"}) + header + body,
        "Plumo.ini:3: error: the directory of SigFile no/dir/sig.txt does not exist"},
@@ -259,6 +256,14 @@ TEST_F(EditorEndToEnd, CheckNamesEachProblemAndIsQuietOnTheExample) {
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_NE(run.standard_output.find(c.problem), std::string::npos) << run.standard_output;
   }
+
+  // A store that starts no mail client works: the note is no finding.
+  dir.Write("Plumo.ini",
+            Lines({"[Files]", "MailClient=", "SigFile=sig.txt", "Sigs=1"}) + header + body);
+  ProgramRun noted = Edit({"check"});
+  EXPECT_EQ(noted.exit_code, 0) << noted.standard_output;
+  EXPECT_NE(noted.standard_output.find(":2: note: MailClient is empty"), std::string::npos)
+      << noted.standard_output;
 
   fs::copy_file(PLUMO_SOURCE_DIR "/examples/Plumo.ini", dir / "Plumo.ini",
                 fs::copy_options::overwrite_existing);

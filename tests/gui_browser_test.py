@@ -288,8 +288,10 @@ class GuiInBrowser(unittest.TestCase):
         os.remove(os.path.join(self.directory, "Plumo.ini"))
         self.browser.get(self.server.address)
         self.wait.until(expected_conditions.visibility_of_element_located((By.ID, "create-button")))
-        self.element("init-MailClient").send_keys("true")
-        self.element("init-Sig2File").send_keys("second.txt")
+        self.browser.find_element(By.CSS_SELECTOR, "#init-advanced summary").click()
+        for key, value in [("MailClient", "true"), ("Sig2File", "second.txt")]:
+            self.element("init-" + key).clear()
+            self.element("init-" + key).send_keys(value)
         self.element("create-button").click()
         # A new store is empty, which is no failed search.
         self.wait_for_text("empty-list", "No entries yet")
@@ -563,6 +565,108 @@ class GuiInBrowser(unittest.TestCase):
         self.wait_for_text("clients", "mutt, " + os.path.join(home, ".muttrc"))
         self.assertIn("has no signature", self.element("clients").text)
         self.assertEqual(self.policy_refusals(), [])
+
+    def serve_first_start(self):
+        """Serves the store of an empty home anew, with a Thunderbird and a mutt of their own
+        first on PATH."""
+        home = tempfile.mkdtemp(prefix="plumo-home-")
+        self.addCleanup(shutil.rmtree, home, True)
+        programs = os.path.join(home, "bin")
+        os.mkdir(programs)
+        for name in ["thunderbird", "mutt"]:
+            with open(os.path.join(programs, name), "w") as program:
+                program.write("#!/bin/sh\nexit 0\n")
+            os.chmod(os.path.join(programs, name), 0o755)
+        self.server.stop()
+        path = programs + ":" + os.environ.get("PATH", "/usr/bin:/bin")
+        self.server = GuiServer(PROGRAM, home, env=dict(os.environ, HOME=home, PATH=path))
+        self.addCleanup(self.server.stop)
+        self.browser.get(self.server.address)
+        self.wait.until(expected_conditions.visibility_of_element_located((By.ID, "create-button")))
+        self.wait.until(expected_conditions.presence_of_element_located((By.ID, "client-choice-0")))
+        return programs
+
+    def shown(self, element_id):
+        """Whether the element is drawn: Selenium takes a closed <details>' part for shown."""
+        return self.browser.execute_script(
+            "return document.getElementById(arguments[0]).checkVisibility()", element_id)
+
+    def choice_labels(self):
+        return [label.text for label in self.browser.find_elements(By.CSS_SELECTOR, "#client-choice label")]
+
+    def choose_client(self, label):
+        for option in self.browser.find_elements(By.CSS_SELECTOR, "#client-choice .choice-option"):
+            if option.find_element(By.TAG_NAME, "label").text == label:
+                return option.find_element(By.TAG_NAME, "input").click()
+        self.fail("no choice %r among %r" % (label, self.choice_labels()))
+
+    def test_a_first_start_starts_the_mail_client_chosen_on_path(self):
+        programs = self.serve_first_start()
+        thunderbird = os.path.join(programs, "thunderbird")
+        labels = self.choice_labels()
+        self.assertEqual(labels[0], "Thunderbird")
+        self.assertEqual(labels[-1], "None (I start my mail client myself)")
+        # mutt runs in a terminal: no program plumo starts, but pointed to its card.
+        self.assertNotIn("mutt", labels)
+        self.assertIn("mutt", self.element("client-choice").text)
+        self.assertIn("Mail clients", self.element("client-choice").text)
+        # The Advanced boxes are closed, and hold what the choice sets.
+        self.assertFalse(self.shown("init-MailClient"))
+        self.choose_client("None (I start my mail client myself)")
+        self.choose_client("Thunderbird")
+        self.browser.find_element(By.CSS_SELECTOR, "#init-advanced summary").send_keys("\n")
+        self.assertTrue(self.shown("init-MailClient"))
+        self.assertEqual(self.element("init-MailClient").get_attribute("value"), thunderbird)
+        self.element("create-button").click()
+        self.wait_for_text("empty-list", "No entries yet")
+        with open(self.server.store) as store:
+            self.assertIn("[Files]\nMailClient=%s\n" % thunderbird, store.read())
+        self.assertTrue(self.element("next-step").get_attribute("hidden"))
+        checked = self.server.edit("check")
+        self.assertNotIn("MailClient", checked.stdout)
+        self.assertEqual(self.policy_refusals(), [])
+
+    def test_a_first_start_without_a_mail_client_leads_to_the_watcher(self):
+        self.serve_first_start()
+        self.choose_client("None (I start my mail client myself)")
+        self.element("create-button").click()
+        self.wait.until(expected_conditions.visibility_of_element_located((By.ID, "next-step")))
+        with open(self.server.store) as store:
+            self.assertIn("[Files]\nMailClient=\n", store.read())
+        self.element("next-step-button").click()
+        self.wait.until(expected_conditions.visibility_of_element_located((By.ID, "watcher-start")))
+        self.assertTrue(self.element("watcher-login").is_displayed())
+        self.assertFalse(self.element("next-step").is_displayed())
+        # plumo writes the files and starts nothing.
+        ran = subprocess.run([os.path.join(os.path.dirname(PROGRAM), "plumo"), "--store",
+                              self.server.store], capture_output=True, text=True)
+        self.assertEqual((ran.returncode, ran.stderr), (0, ""))
+        self.assertEqual(self.policy_refusals(), [])
+
+    def test_the_first_start_form_fits_a_phone_and_axe_finds_nothing_serious(self):
+        self.serve_first_start()
+        self.browser.find_element(By.CSS_SELECTOR, "#init-advanced summary").click()
+        self.assertTrue(self.shown("init-SigFile"))
+        self.browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                     {"width": 375, "height": 800, "deviceScaleFactor": 1, "mobile": True})
+        scroll, client = self.browser.execute_script(
+            "return [document.documentElement.scrollWidth, document.documentElement.clientWidth]")
+        self.assertLessEqual(scroll, client)
+        self.assertEqual(client, 375)
+        if not os.path.exists(AXE_CORE):
+            if os.environ.get("PLUMO_REQUIRE_BROWSER"):
+                self.fail("no axe-core at " + AXE_CORE)
+            self.skipTest("no axe-core at " + AXE_CORE)
+        with open(AXE_CORE) as axe:
+            self.browser.execute_script(axe.read())
+        for scheme in ["light", "dark"]:
+            self.browser.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+                "features": [{"name": "prefers-color-scheme", "value": scheme}]})
+            found = self.page_script(
+                "axe.run(document, {resultTypes: ['violations']}).then("
+                "(r) => done(r.violations.filter((v) => ['serious', 'critical'].includes(v.impact))"
+                ".map((v) => v.id + ': ' + v.nodes.map((n) => n.target.join(' ')).join(', '))));")
+            self.assertEqual(found, [], scheme)
 
     def test_mail_clients_are_found_and_mutt_is_set_up_by_a_click(self):
         muttrc = self.serve_with_mail_clients()

@@ -194,6 +194,7 @@ TEST(ReadmeMessagesTest, EditorMessages) {
       InputWarning("FILE", ImportedCodePageIntoUtf8()),
       UnknownKey("KEY"),
       SettingWarning("FINDING"),
+      SettingNote("FINDING"),
       ValueRefused("KEY"),
       KeyRefused("KEY"),
       ValueChangedByReading("KEY"),

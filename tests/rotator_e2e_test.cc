@@ -223,6 +223,17 @@ TEST_F(RotatorEndToEnd, ByteOrderMarkHidesNoKey) {
   EXPECT_TRUE(ClientStarted());
 }
 
+// The user starts the mail client and keeps the files fresh with plumo --watch.
+TEST_F(RotatorEndToEnd, EmptyMailClientWritesTheFilesAndStartsNothing) {
+  dir.Write("Plumo.ini", "[Files]\r\nMailClient=\r\nSigFile=sig.txt\r\n" + kHeaderAndBody);
+  ProgramRun run = Run();
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.standard_error, "");
+  EXPECT_TRUE(IsSignature(dir.Read("sig.txt")));
+  EXPECT_TRUE(IsSignature(run.standard_output)) << run.standard_output;
+  EXPECT_TRUE(ClientNeverStarted());
+}
+
 TEST_F(RotatorEndToEnd, FailuresShowTheirMessageAndStartNothing) {
   namespace fs = std::filesystem;
   struct Case {
