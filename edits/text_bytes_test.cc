@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "edits/input_lines.h"
+#include "edits/messages.h"
 #include "platform/fake_platform.h"
 
 namespace plumo {
@@ -44,12 +45,13 @@ TEST(TextBytes, WhatIsNoTextIsToldWithWhereAndWhy) {
       while (input.Next(&line)) {
       }
       if (c.reason.empty()) {
-        EXPECT_FALSE(input.no_text()) << c.bytes << ": " << *input.no_text();
+        EXPECT_FALSE(input.no_text()) << c.bytes << ": " << message::NotText(*input.no_text());
         continue;
       }
       if (piece == 1 && c.reason.ends_with("mark")) continue;  // a mark cut in two
       ASSERT_TRUE(input.no_text()) << c.bytes << " in pieces of " << piece;
-      EXPECT_NE(input.no_text()->find(c.reason), std::string::npos) << *input.no_text();
+      const std::string reason = message::NotText(*input.no_text());
+      EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
     }
   }
 }

@@ -122,18 +122,32 @@ std::string AsText(const std::string& output) {
   return text;
 }
 
+// The input of a command that is to print what it would otherwise read, as at a terminal.
+CapturedInput AtTerminal() {
+  CapturedInput input;
+  input.terminal = true;
+  return input;
+}
+
 // Runs a command of the command line on the store, as the command line runs it.
 CommandOutcome Run(CallScope& scope, Command command, const EditRequest& edit,
                    const CapturedInput& input) {
   return RunCaptured(scope.platform, scope.console, scope.store, command, edit, input);
 }
 
+// What the page hands a command as its standard input, and what the user knows it as.
+struct PageText {
+  std::string text;
+  std::optional<std::string> typed_as;
+};
+
 // A change: made only to the store the page shows, then its new identity.
-ApiReply Change(CallScope& scope, Command command, const EditRequest& edit, std::string text,
+ApiReply Change(CallScope& scope, Command command, const EditRequest& edit, PageText input,
                 const std::string& identity) {
   std::optional<FileIdentity> expected = ParseIdentity(identity);
   if (!expected) return ErrorReply(400, "The request does not say which store it changes.");
-  CommandOutcome outcome = Run(scope, command, edit, {std::move(text), false, expected});
+  CommandOutcome outcome =
+      Run(scope, command, edit, {std::move(input.text), false, expected, input.typed_as});
   if (outcome.failure) {
     const bool stale = outcome.failure->kind == EditFailure::Kind::kStoreChanged;
     return JsonReply(
@@ -150,7 +164,7 @@ std::string TextField(CallScope& scope) { return scope.body.at("text").get<std::
 // The page shows text as UTF-8: bytes that are none come to it as U+FFFD, and saving
 // what it shows would put that in their place. Such text is changed in a terminal.
 bool ShownAsStored(CallScope& scope, Command print, const EditRequest& edit) {
-  CommandOutcome stored = Run(scope, print, edit, {"", true, std::nullopt});
+  CommandOutcome stored = Run(scope, print, edit, AtTerminal());
   return stored.failure || IsWellFormedUtf8(stored.output);
 }
 
@@ -255,7 +269,7 @@ ApiReply Store(CallScope& scope) {
     return JsonReply(200, reply);
   }
   EditRequest edit;
-  CommandOutcome header = Run(scope, command::Header, edit, {"", true, std::nullopt});
+  CommandOutcome header = Run(scope, command::Header, edit, AtTerminal());
   if (header.failure) return ErrorReply(422, header.failure->text);
   reply["header"] = AsText(header.output);
   json settings = json::object();
@@ -307,13 +321,15 @@ ApiReply Judge(CallScope& scope) {
                             : TextKind::kEntry;
   TextVerdict verdict = JudgeLines(lines, 1, kind);
   // As the change itself would refuse it, before the user saves.
-  if (auto no_text = NoTextWithin(TextField(scope), 0)) verdict.refusal = *no_text;
+  if (auto no_text = NoTextWithin(TextField(scope), 0)) {
+    verdict.refusal = message::TypedNotText("the text", *no_text);
+  }
   return JsonReply(200,
                    {{"refusal", verdict.refusal.value_or("")}, {"warnings", verdict.warnings}});
 }
 
 ApiReply Add(CallScope& scope) {
-  return Change(scope, command::Add, EditRequest(), AsInput(TextField(scope)),
+  return Change(scope, command::Add, EditRequest(), {AsInput(TextField(scope)), "The entry's text"},
                 IdentityField(scope));
 }
 
@@ -325,7 +341,8 @@ ApiReply Replace(CallScope& scope) {
   if (!ShownAsStored(scope, command::Show, edit)) {
     return ErrorReply(422, message::PageCannotShowEntry(edit.number));
   }
-  return Change(scope, command::Replace, edit, AsInput(TextField(scope)), IdentityField(scope));
+  return Change(scope, command::Replace, edit, {AsInput(TextField(scope)), "The entry's text"},
+                IdentityField(scope));
 }
 
 ApiReply Remove(CallScope& scope) {
@@ -333,7 +350,7 @@ ApiReply Remove(CallScope& scope) {
   std::optional<int64_t> number = EntryNumber(scope);
   if (!number) return NotNumbered();
   edit.number = *number;
-  return Change(scope, command::Remove, edit, "", IdentityField(scope));
+  return Change(scope, command::Remove, edit, {}, IdentityField(scope));
 }
 
 // {"number", "tags": [names, with or without '#'], "identity"}.
@@ -344,7 +361,7 @@ ApiReply EditTags(CallScope& scope, Command command) {
   edit.number = *number;
   edit.tags = scope.body.at("tags").get<std::vector<std::string>>();
   if (edit.tags.empty()) return ErrorReply(400, "Name a tag.");
-  return Change(scope, command, edit, "", IdentityField(scope));
+  return Change(scope, command, edit, {}, IdentityField(scope));
 }
 
 ApiReply TagEntry(CallScope& scope) { return EditTags(scope, command::Tag); }
@@ -357,7 +374,8 @@ ApiReply Header(CallScope& scope) {
   }
   const std::string text = TextField(scope);
   edit.empty_header = text.empty();
-  return Change(scope, command::Header, edit, AsInput(text), IdentityField(scope));
+  return Change(scope, command::Header, edit, {AsInput(text), "The header's text"},
+                IdentityField(scope));
 }
 
 // "MailClient, SigFile, Sig2File and Rev".
@@ -395,13 +413,14 @@ ApiReply Set(CallScope& scope) {
   if (!ShownAsStored(scope, command::Get, edit)) {
     return ErrorReply(422, message::PageCannotShowSetting(edit.key));
   }
-  return Change(scope, command::Set, edit, "", IdentityField(scope));
+  return Change(scope, command::Set, edit, {}, IdentityField(scope));
 }
 
 ApiReply Import(CallScope& scope) {
   EditRequest edit;
   edit.files = {"-"};
-  return Change(scope, command::Import, edit, scope.request.body, scope.request.identity);
+  return Change(scope, command::Import, edit, {scope.request.body, "The file to import"},
+                scope.request.identity);
 }
 
 ApiReply Export(CallScope& scope) {
@@ -467,7 +486,8 @@ ApiReply SetRules(CallScope& scope) {
   }
   EditRequest edit;
   edit.new_rules = "-";
-  return Change(scope, command::Rules, edit, AsInput(TextField(scope)), IdentityField(scope));
+  return Change(scope, command::Rules, edit, {AsInput(TextField(scope)), "The rules' text"},
+                IdentityField(scope));
 }
 
 ApiReply Init(CallScope& scope) {
