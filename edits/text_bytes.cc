@@ -37,7 +37,7 @@ std::optional<NoText> NoTextByItsStart(std::string_view head) {
 std::optional<NoText> NoTextWithin(std::string_view bytes, uint64_t offset) {
   const auto bad = std::find_if(bytes.begin(), bytes.end(), [](char c) {
     const auto byte = static_cast<unsigned char>(c);
-    return byte < 0x20 && !IsTextControl(byte);
+    return (byte < 0x20 || byte == 0x7F) && !IsTextControl(byte);
   });
   if (bad == bytes.end()) return std::nullopt;
   const uint64_t at = offset + static_cast<uint64_t>(bad - bytes.begin()) + 1;

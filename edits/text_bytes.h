@@ -10,9 +10,9 @@ namespace plumo {
 
 // Whether bytes a user gives are text the store can hold, and in which encoding.
 //
-// Text holds no NUL byte, no control byte but tab, line ends, form feed, backspace
-// (fortune files overstrike with it), escape (terminal colours) and 0x1A (refused by
-// the line's own judge), and starts with no UTF-16 or UTF-32 byte-order mark: a
+// Text holds no NUL byte, no control byte (DEL among them) but tab, line ends, form
+// feed, backspace (fortune files overstrike with it), escape (terminal colours) and 0x1A
+// (refused by the line's own judge), and starts with no UTF-16 or UTF-32 byte-order mark: a
 // program, UTF-16 and other binary files fail on their first bytes.
 
 // Why an input is no text: its first sign, which messages word for whoever reads them.

@@ -20,7 +20,7 @@ TEST(TextBytes, WhatIsNoTextIsToldWithWhereAndWhy) {
       {std::string("\x7F"
                    "ELF\x02\x01\x01\0",
                    8),
-       "the control byte 0x02 at byte 5"},
+       "the control byte 0x7F at byte 1"},
       {std::string("two\0", 4), "a NUL byte at byte 4"},
       {std::string("o\0n\0e\0", 6), "a NUL byte at byte 2"},
       {"\xFF\xFE"
@@ -31,6 +31,7 @@ TEST(TextBytes, WhatIsNoTextIsToldWithWhereAndWhy) {
        "UTF-16 or UTF-32 byte-order mark"},
       {"ring \x07", "the control byte 0x07 at byte 6"},
       {"\x0B", "the control byte 0x0B at byte 1"},
+      {"rub\x7Fout\n", "the control byte 0x7F at byte 4"},
   };
   FakePlatform platform;
   for (const auto& c : cases) {
