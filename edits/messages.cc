@@ -452,6 +452,18 @@ std::string PageFlagRefused(std::string_view key) {
   return std::string(key) + " is 1 (on) or 0 (off); plumo reads any other value as 0.";
 }
 
+std::string PageNoSuchUser(std::string_view name) {
+  const std::string typed = "~" + std::string(name);
+  return "No user here is named " + std::string(name) + ", so " + typed +
+         " was kept as typed, which plumo reads as a folder named " + typed + ".";
+}
+
+std::string PageOnlyOwnHome(std::string_view name) {
+  const std::string typed = "~" + std::string(name);
+  return "Only ~ alone, your own home folder, is expanded here, so " + typed +
+         " was kept as typed, which plumo reads as a folder named " + typed + ".";
+}
+
 std::string TypeText(std::string_view what, std::string_view keys) {
   return Prefix() + "type the " + std::string(what) + "; end it with " + std::string(keys) + ".\n";
 }

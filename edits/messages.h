@@ -133,6 +133,9 @@ std::string SettingWarning(const std::string& finding);
 // The page's own refusals of a setting.
 std::string PageCannotShowSetting(std::string_view key);
 std::string PageFlagRefused(std::string_view key);
+// Why the page left "~name/" as typed where it expands ~.
+std::string PageNoSuchUser(std::string_view name);
+std::string PageOnlyOwnHome(std::string_view name);
 
 // The page's watcher: started, stopped, and started at login.
 std::string WatcherProgramMissing();

@@ -17,6 +17,7 @@
 #include "page/captured_command.h"
 #include "page/gui_api.h"
 #include "page/gui_page.h"
+#include "page/home_expansion.h"
 #include "store/files_keys.h"
 #include "store/line_rules.h"
 #include "store/path.h"
@@ -69,16 +70,6 @@ std::string_view KindName(SettingKind kind) {
       return "flag";
   }
   return "";
-}
-
-// A value typed with ~ for the user's home folder, as a shell would expand it; plumo
-// reads the value as it stands. ~user is left as it is.
-std::string ExpandHome(CallScope& scope, const std::string& value) {
-  if (value != "~" && !value.starts_with("~/") && !value.starts_with("~\\")) return value;
-  std::optional<std::string> home = scope.console.Environment("HOME");
-  if (!home || home->empty()) home = scope.console.Environment("USERPROFILE");
-  if (!home || home->empty()) return value;
-  return *home + value.substr(1);
 }
 
 std::string IdentityText(const std::optional<FileIdentity>& identity) {
@@ -156,6 +147,14 @@ ApiReply Change(CallScope& scope, Command command, const EditRequest& edit, Page
   }
   return JsonReply(
       200, {{"identity", StoreIdentityOf(scope.platform, scope.store)}, {"notes", outcome.notes}});
+}
+
+// A change's reply with `note` before what the command said, when it was made.
+ApiReply WithNote(ApiReply reply, const std::string& note) {
+  if (note.empty() || reply.status != 200) return reply;
+  json answer = json::parse(reply.body);
+  answer["notes"] = note + "\n" + answer["notes"].get<std::string>();
+  return JsonReply(200, answer);
 }
 
 std::string IdentityField(CallScope& scope) { return scope.body.at("identity").get<std::string>(); }
@@ -402,18 +401,20 @@ ApiReply Set(CallScope& scope) {
   edit.value = scope.body.at("value").get<std::string>();
   const PageSetting* setting = FindPageSetting(edit.key);
   if (!setting) return ErrorReply(400, "The page sets only " + SettingKeysText() + ".");
+  ExpandedHome expanded;
   if (setting->kind == SettingKind::kFlag) {
     // plumo reads any other value as 0, whatever was meant.
     if (edit.value != "0" && edit.value != "1") {
       return ErrorReply(422, message::PageFlagRefused(edit.key));
     }
   } else {
-    edit.value = ExpandHome(scope, edit.value);
+    expanded = ExpandHome(scope.console, edit.value);
+    edit.value = expanded.value;
   }
   if (!ShownAsStored(scope, command::Get, edit)) {
     return ErrorReply(422, message::PageCannotShowSetting(edit.key));
   }
-  return Change(scope, command::Set, edit, {}, IdentityField(scope));
+  return WithNote(Change(scope, command::Set, edit, {}, IdentityField(scope)), expanded.warning);
 }
 
 ApiReply Import(CallScope& scope) {
@@ -498,19 +499,23 @@ ApiReply Init(CallScope& scope) {
       return ErrorReply(422, message::WriteFailed(scope.store, code));
     }
   }
+  std::string warnings;
+  auto expand = [&](const std::string& field) {
+    ExpandedHome expanded = ExpandHome(scope.console, scope.body.value(field, std::string()));
+    if (!expanded.warning.empty()) warnings += expanded.warning + "\n";
+    return expanded.value;
+  };
   EditRequest edit;
-  edit.mail_client = ExpandHome(scope, scope.body.value("mail_client", std::string()));
-  edit.sig_file = ExpandHome(scope, scope.body.value("sig_file", std::string()));
+  edit.mail_client = expand("mail_client");
+  edit.sig_file = expand("sig_file");
   if (edit.sig_file.empty()) edit.sig_file = NewSigFile(scope);
   // An empty field, or none, is the system's default.
-  if (std::string sig2_file = scope.body.value("sig2_file", std::string()); !sig2_file.empty()) {
-    edit.sig2_file = ExpandHome(scope, sig2_file);
-  }
+  if (std::string sig2_file = expand("sig2_file"); !sig2_file.empty()) edit.sig2_file = sig2_file;
   if (scope.body.contains("lf")) (scope.body.value("lf", false) ? edit.lf : edit.crlf) = true;
   CommandOutcome outcome = Run(scope, command::Init, edit, {});
   if (outcome.failure) return ErrorReply(422, outcome.failure->text);
-  return JsonReply(
-      200, {{"identity", StoreIdentityOf(scope.platform, scope.store)}, {"notes", outcome.notes}});
+  return JsonReply(200, {{"identity", StoreIdentityOf(scope.platform, scope.store)},
+                         {"notes", warnings + outcome.notes}});
 }
 
 json CardJson(const ClientCard& card) {

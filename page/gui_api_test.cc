@@ -473,8 +473,13 @@ TEST_F(GuiApiTest, SettingsAreJudgedWhenSaved) {
        "/no/such/folder/sig.txt"},
       {"SigFile", "~/.signature", 200, "SigFile=/home/user/.signature\n", ""},
       {"SigFile", "a~/b", 200, "SigFile=a~/b\n", "a~/b"},
+      {"SigFile", "~bob/.signature", 200, "SigFile=/srv/bob/.signature\n", ""},
+      {"SigFile", "~nobody/sig.txt", 200, "SigFile=~nobody/sig.txt\n",
+       message::PageNoSuchUser("nobody")},
   };
+  console.user_homes["bob"] = "/srv/bob";
   platform.files["/home/user/.signature"] = "";
+  platform.files["/srv/bob/.signature"] = "";
   for (const auto& c : cases) {
     platform.files[kPath] = Store("one\n;\n", 1);
     const std::string before = platform.files[kPath];
@@ -489,10 +494,27 @@ TEST_F(GuiApiTest, SettingsAreJudgedWhenSaved) {
     EXPECT_EQ(notes.empty(), c.warning.empty()) << c.key << "=" << c.value << ": " << notes;
     EXPECT_NE(notes.find(c.warning), std::string::npos) << notes;
   }
-  // The page's create form expands ~ too.
+  // Where the system has no ~name, that is said beside the field, and the value kept.
+  console.user_homes_supported = false;
+  json kept = PostJson("set", {{"key", "SigFile"}, {"value", "~bob/s"}, {"identity", Identity()}});
+  EXPECT_EQ(kept["notes"].get<std::string>().rfind(message::PageOnlyOwnHome("bob") + "\n", 0), 0u)
+      << kept["notes"];
+  EXPECT_EQ(PostJson("store")["settings"]["SigFile"], "~bob/s");
+  console.user_homes_supported = true;
+  // The page's create form expands ~ and ~name too, and says what it left.
   platform.files.erase(kPath);
   ASSERT_EQ(Post("init", {{"mail_client", "mutt"}, {"sig_file", "~/.signature"}}).status, 200);
   EXPECT_EQ(PostJson("store")["settings"]["SigFile"], "/home/user/.signature");
+  platform.files.erase(kPath);
+  json made = PostJson("init", {{"mail_client", "mutt"},
+                                {"sig_file", "~bob/.signature"},
+                                {"sig2_file", "~nobody/sig2.txt"}});
+  EXPECT_NE(made["notes"].get<std::string>().find(message::PageNoSuchUser("nobody")),
+            std::string::npos)
+      << made["notes"];
+  json settings = PostJson("store")["settings"];
+  EXPECT_EQ(settings["SigFile"], "/srv/bob/.signature");
+  EXPECT_EQ(settings["Sig2File"], "~nobody/sig2.txt");
 }
 
 TEST_F(GuiApiTest, TheHeaderIsReplacedOrEmptied) {
