@@ -29,7 +29,7 @@ bool IsTextControl(unsigned char byte) {
 std::optional<NoText> NoTextByItsStart(std::string_view head) {
   if (head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF") ||
       head.starts_with(std::string_view("\0\0\xFE\xFF", 4))) {
-    return NoText{NoText::Kind::kByteOrderMark};
+    return NoText{NoText::Kind::kByteOrderMark, 0, 0};
   }
   return std::nullopt;
 }
