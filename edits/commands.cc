@@ -158,15 +158,41 @@ std::string StoreDirectory(CommandContext& context) {
   return directory;
 }
 
+// An input as its messages name it: a file, standard input, or what the user typed.
+struct InputSource {
+  std::string name;
+  bool typed = false;  // the page's text: named as the user knows it, without our name
+};
+
+InputSource SourceOf(const CommandContext& context, const std::string& name) {
+  if (!name.empty() && name != kStandardInput) return {name};
+  if (context.typed_input) return {*context.typed_input, true};
+  return {"standard input"};
+}
+
+EditFailure Refused(const InputSource& source, const std::string& reason) {
+  if (source.typed) return message::TypedTextRefused(source.name, reason);
+  return message::InputRefused(source.name, reason);
+}
+
+EditFailure RefusedAsNoText(const InputSource& source, const NoText& why) {
+  if (source.typed) return message::TypedTextNotText(source.name, why);
+  return message::InputRefused(source.name, message::NotText(why));
+}
+
+std::string Warned(const InputSource& source, const std::string& warning) {
+  if (source.typed) return message::TypedTextWarning(source.name, warning);
+  return message::InputWarning(source.name, warning);
+}
+
 // The lines given in the file `name`, or on standard input.
 std::optional<EditFailure> ReadGivenLines(CommandContext& context, const std::string& name,
-                                          EntryLines* lines, std::string* source) {
+                                          EntryLines* lines, InputSource* source) {
+  *source = SourceOf(context, name);
   std::unique_ptr<File> file;
   if (name.empty() || name == kStandardInput) {
-    *source = "standard input";
     file = context.console.StandardInput();
   } else {
-    *source = name;
     int code = 0;
     file = context.platform.OpenForReading(name, &code);
     if (!file) return message::InputUnreadable(name, code);
@@ -175,8 +201,8 @@ std::optional<EditFailure> ReadGivenLines(CommandContext& context, const std::st
   std::string line;
   while (!input.no_text() && input.Next(&line)) lines->push_back(line);
   file->Close();
-  if (input.failure()) return message::InputUnreadable(*source, input.failure());
-  if (input.no_text()) return message::InputRefused(*source, *input.no_text());
+  if (input.failure()) return message::InputUnreadable(source->name, input.failure());
+  if (input.no_text()) return RefusedAsNoText(*source, *input.no_text());
   return std::nullopt;
 }
 
@@ -187,12 +213,12 @@ std::optional<EditFailure> ReadAcceptedLines(CommandContext& context, const std:
     context.console.WriteError(
         message::TypeText(kind == TextKind::kHeader ? "header" : "entry", kEndOfInputKeys));
   }
-  std::string source;
+  InputSource source;
   if (auto failure = ReadGivenLines(context, name, lines, &source)) return failure;
   TextVerdict verdict = JudgeLines(*lines, 1, kind);
-  if (verdict.refusal) return message::InputRefused(source, *verdict.refusal);
+  if (verdict.refusal) return Refused(source, *verdict.refusal);
   for (const std::string& warning : verdict.warnings) {
-    context.console.WriteError(message::InputWarning(source, warning));
+    context.console.WriteError(Warned(source, warning));
   }
   return std::nullopt;
 }
@@ -510,7 +536,7 @@ std::optional<EditFailure> Edit(CommandContext& context, const EditRequest& requ
   // text is in the store, or is known to be unchanged.
   if (run.status != 0) return message::EditorFailed(editor, run.status, temp_path);
   EntryLines lines;
-  std::string source;
+  InputSource source;
   if (auto failure = ReadGivenLines(context, temp_path, &lines, &source)) {
     failure->text += message::TextKept(temp_path);
     return failure;
@@ -645,12 +671,11 @@ std::optional<EditFailure> Import(CommandContext& context, const EditRequest& re
     for (size_t index = 0; index < request.files.size(); ++index) {
       std::unique_ptr<File> file;
       if (auto failure = open(index, &file)) return failure;
-      const std::string& name = request.files[index];
-      const std::string shown = name == kStandardInput ? "standard input" : name;
-      int code = ReadFortuneEntries(file.get(), shown, sink, &report);
+      const InputSource shown = SourceOf(context, request.files[index]);
+      int code = ReadFortuneEntries(file.get(), shown.name, sink, &report);
       file->Close();
-      if (code != 0) return message::InputUnreadable(shown, code);
-      if (report.no_text) return message::InputRefused(shown, *report.no_text);
+      if (code != 0) return message::InputUnreadable(shown.name, code);
+      if (report.no_text) return RefusedAsNoText(shown, *report.no_text);
     }
     return std::nullopt;
   };
@@ -663,11 +688,10 @@ std::optional<EditFailure> Import(CommandContext& context, const EditRequest& re
   for (const std::string& note : report.notes) context.console.WriteError(note + "\n");
   for (size_t index = 0; index < report.encodings.size(); ++index) {
     if (!EncodingsDiffer(stored, report.encodings[index])) continue;
-    const std::string& name = request.files[index];
-    context.console.WriteError(message::InputWarning(
-        name == kStandardInput ? "standard input" : name,
-        report.encodings[index] == TextEncoding::kUtf8 ? message::ImportedUtf8IntoCodePage()
-                                                       : message::ImportedCodePageIntoUtf8()));
+    context.console.WriteError(Warned(SourceOf(context, request.files[index]),
+                                      report.encodings[index] == TextEncoding::kUtf8
+                                          ? message::ImportedUtf8IntoCodePage()
+                                          : message::ImportedCodePageIntoUtf8()));
   }
   context.console.WriteError(
       message::ImportSummary(report.added, report.skipped, report.overstrike_runs));
@@ -729,9 +753,9 @@ std::optional<EditFailure> Rules(CommandContext& context, const EditRequest& req
     context.console.WriteError(message::TypeText("rules", kEndOfInputKeys));
   }
   EntryLines lines;
-  std::string source;
+  InputSource source;
   if (auto failure = ReadGivenLines(context, name, &lines, &source)) return failure;
-  if (auto reason = JudgeRuleLines(lines)) return message::InputRefused(source, *reason);
+  if (auto reason = JudgeRuleLines(lines)) return Refused(source, *reason);
   LockedStore locked;
   if (auto failure = LockAndOpen(context, &locked)) return failure;
   return ReplaceRules(context.platform, locked.store, lines);

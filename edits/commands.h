@@ -31,6 +31,9 @@ class CommandContext {
   // Where set, a change is made only to the store as it was then: one that another
   // program changed since is left as it is.
   std::optional<FileIdentity> expected_identity;
+  // Where set, what standard input holds as the user knows it ("The entry's text"): the
+  // page's typed text, which its messages name so, without the program's name.
+  std::optional<std::string> typed_input;
 
  private:
   std::unique_ptr<ReplacingFile> output_;

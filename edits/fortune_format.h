@@ -26,7 +26,7 @@ struct ImportReport {
   int64_t overstrike_runs = 0;          // dropped from the lines, which keep their letters
   std::vector<std::string> notes;       // one line each: "file:line: what"
   std::vector<TextEncoding> encodings;  // of each file read, in turn
-  std::optional<std::string> no_text;   // why the file read last is no text, which ends it
+  std::optional<NoText> no_text;        // why the file read last is no text, which ends it
 };
 
 // Reads the fortune file `name` from `file` and passes every acceptable entry to

@@ -31,7 +31,7 @@ class InputLines {
   // 0, or the code of the read that failed and ended the input.
   int failure() const { return failure_; }
   // Why the bytes read so far are no text; nullopt while they are.
-  const std::optional<std::string>& no_text() const { return no_text_; }
+  const std::optional<NoText>& no_text() const { return no_text_; }
   // The encoding of the bytes read so far.
   TextEncoding encoding() const { return encoding_.encoding(); }
 
@@ -52,7 +52,7 @@ class InputLines {
   int64_t number_ = 0;
   int failure_ = 0;
   uint64_t offset_ = 0;  // of buffer_[0] in the input
-  std::optional<std::string> no_text_;
+  std::optional<NoText> no_text_;
   EncodingScan encoding_;
 };
 

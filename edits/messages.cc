@@ -248,12 +248,46 @@ std::string NotTextByteOrderMark() {
          "first";
 }
 
-std::string NotTextControlByte(unsigned char byte, uint64_t at) {
+namespace {
+
+// "a NUL byte at byte 4", "the control byte 0x07 at byte 6".
+std::string ControlByteAt(unsigned char byte, uint64_t at) {
   char hex[8];
   std::snprintf(hex, sizeof hex, "0x%02X", byte);
-  return std::string("it is no text: it holds ") +
-         (byte == 0 ? "a NUL byte" : std::string("the control byte ") + hex) + " at byte " +
-         std::to_string(at) + " (a program, or UTF-16 text?)";
+  return (byte == 0 ? std::string("a NUL byte") : std::string("the control byte ") + hex) +
+         " at byte " + std::to_string(at);
+}
+
+}  // namespace
+
+std::string NotTextControlByte(unsigned char byte, uint64_t at) {
+  return "it is no text: it holds " + ControlByteAt(byte, at) + " (a program, or UTF-16 text?)";
+}
+
+std::string NotText(const NoText& why) {
+  return why.kind == NoText::Kind::kByteOrderMark ? NotTextByteOrderMark()
+                                                  : NotTextControlByte(why.byte, why.at);
+}
+
+std::string TypedNotText(std::string_view subject, const NoText& why) {
+  if (why.kind == NoText::Kind::kByteOrderMark) {
+    return std::string(subject) +
+           " begins with a UTF-16 or UTF-32 byte-order mark; save it as UTF-8 first";
+  }
+  return std::string(subject) + " holds " + ControlByteAt(why.byte, why.at) +
+         ", which no signature holds";
+}
+
+std::string TypedTextRefused(std::string_view subject, const std::string& reason) {
+  return std::string(subject) + ": " + reason + ". Nothing was changed.";
+}
+
+std::string TypedTextNotText(std::string_view subject, const NoText& why) {
+  return TypedNotText(subject, why) + ". Nothing was changed.";
+}
+
+std::string TypedTextWarning(std::string_view subject, const std::string& warning) {
+  return std::string(subject) + ": " + warning + ".\n";
 }
 
 std::string ImportedUtf8IntoCodePage() {
@@ -420,6 +454,18 @@ std::string PageCannotShowSetting(std::string_view key) {
 
 std::string PageFlagRefused(std::string_view key) {
   return std::string(key) + " is 1 (on) or 0 (off); plumo reads any other value as 0.";
+}
+
+std::string PageNoSuchUser(std::string_view name) {
+  const std::string typed = "~" + std::string(name);
+  return "No user here is named " + std::string(name) + ", so " + typed +
+         " was kept as typed, which plumo reads as a folder named " + typed + ".";
+}
+
+std::string PageOnlyOwnHome(std::string_view name) {
+  const std::string typed = "~" + std::string(name);
+  return "Only ~ alone, your own home folder, is expanded here, so " + typed +
+         " was kept as typed, which plumo reads as a folder named " + typed + ".";
 }
 
 std::string TypeText(std::string_view what, std::string_view keys) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "edits/text_bytes.h"
 #include "store/rules.h"
 
 namespace plumo {
@@ -102,6 +103,15 @@ std::string EntryTooLarge(size_t limit);
 // Reasons an input is no text (edits/text_bytes.h); `at` counts bytes from 1.
 std::string NotTextByteOrderMark();
 std::string NotTextControlByte(unsigned char byte, uint64_t at);
+std::string NotText(const NoText& why);
+// The same, of what the user typed or chose on the page, named by `subject` ("the
+// entry's text"), which leads the reason.
+std::string TypedNotText(std::string_view subject, const NoText& why);
+// The page's refusals of, and warnings about, what the user typed, named by `subject`
+// ("The entry's text"), without the program's name: the page is the program.
+std::string TypedTextRefused(std::string_view subject, const std::string& reason);
+std::string TypedTextNotText(std::string_view subject, const NoText& why);
+std::string TypedTextWarning(std::string_view subject, const std::string& warning);
 // Warnings of an import whose file is UTF-8 and the store in a code page, or the reverse.
 std::string ImportedUtf8IntoCodePage();
 std::string ImportedCodePageIntoUtf8();
@@ -125,6 +135,9 @@ std::string SettingNote(const std::string& finding);
 // The page's own refusals of a setting.
 std::string PageCannotShowSetting(std::string_view key);
 std::string PageFlagRefused(std::string_view key);
+// Why the page left "~name/" as typed where it expands ~.
+std::string PageNoSuchUser(std::string_view name);
+std::string PageOnlyOwnHome(std::string_view name);
 
 // The page's watcher: started, stopped, and started at login.
 std::string WatcherProgramMissing();

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "edits/messages.h"
 #include "store/utf8.h"
 
 namespace plumo {
@@ -27,22 +26,22 @@ bool IsTextControl(unsigned char byte) {
 
 }  // namespace
 
-std::optional<std::string> NoTextByItsStart(std::string_view head) {
+std::optional<NoText> NoTextByItsStart(std::string_view head) {
   if (head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF") ||
       head.starts_with(std::string_view("\0\0\xFE\xFF", 4))) {
-    return message::NotTextByteOrderMark();
+    return NoText{NoText::Kind::kByteOrderMark, 0, 0};
   }
   return std::nullopt;
 }
 
-std::optional<std::string> NoTextWithin(std::string_view bytes, uint64_t offset) {
+std::optional<NoText> NoTextWithin(std::string_view bytes, uint64_t offset) {
   const auto bad = std::find_if(bytes.begin(), bytes.end(), [](char c) {
     const auto byte = static_cast<unsigned char>(c);
-    return byte < 0x20 && !IsTextControl(byte);
+    return (byte < 0x20 || byte == 0x7F) && !IsTextControl(byte);
   });
   if (bad == bytes.end()) return std::nullopt;
   const uint64_t at = offset + static_cast<uint64_t>(bad - bytes.begin()) + 1;
-  return message::NotTextControlByte(static_cast<unsigned char>(*bad), at);
+  return NoText{NoText::Kind::kControlByte, static_cast<unsigned char>(*bad), at};
 }
 
 void EncodingScan::Add(std::string_view piece) {

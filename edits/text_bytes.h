@@ -10,15 +10,23 @@ namespace plumo {
 
 // Whether bytes a user gives are text the store can hold, and in which encoding.
 //
-// Text holds no NUL byte, no control byte but tab, line ends, form feed, backspace
-// (fortune files overstrike with it), escape (terminal colours) and 0x1A (refused by
-// the line's own judge), and starts with no UTF-16 or UTF-32 byte-order mark: a
+// Text holds no NUL byte, no control byte (DEL among them) but tab, line ends, form
+// feed, backspace (fortune files overstrike with it), escape (terminal colours) and 0x1A
+// (refused by the line's own judge), and starts with no UTF-16 or UTF-32 byte-order mark: a
 // program, UTF-16 and other binary files fail on their first bytes.
 
+// Why an input is no text: its first sign, which messages word for whoever reads them.
+struct NoText {
+  enum class Kind { kByteOrderMark, kControlByte };
+  Kind kind = Kind::kControlByte;
+  unsigned char byte = 0;  // kControlByte: the byte, 0 for NUL
+  uint64_t at = 0;         // kControlByte: its place in the input, from 1
+};
+
 // Why `head`, the first bytes of an input, is no text; nullopt when it may be.
-std::optional<std::string> NoTextByItsStart(std::string_view head);
+std::optional<NoText> NoTextByItsStart(std::string_view head);
 // Why `bytes`, which start at `offset` of their input, are no text; nullopt when they are.
-std::optional<std::string> NoTextWithin(std::string_view bytes, uint64_t offset);
+std::optional<NoText> NoTextWithin(std::string_view bytes, uint64_t offset);
 
 enum class TextEncoding {
   kAscii,       // no byte beyond ASCII: fits any store

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "edits/input_lines.h"
+#include "edits/messages.h"
 #include "platform/fake_platform.h"
 
 namespace plumo {
@@ -19,7 +20,7 @@ TEST(TextBytes, WhatIsNoTextIsToldWithWhereAndWhy) {
       {std::string("\x7F"
                    "ELF\x02\x01\x01\0",
                    8),
-       "the control byte 0x02 at byte 5"},
+       "the control byte 0x7F at byte 1"},
       {std::string("two\0", 4), "a NUL byte at byte 4"},
       {std::string("o\0n\0e\0", 6), "a NUL byte at byte 2"},
       {"\xFF\xFE"
@@ -30,6 +31,7 @@ TEST(TextBytes, WhatIsNoTextIsToldWithWhereAndWhy) {
        "UTF-16 or UTF-32 byte-order mark"},
       {"ring \x07", "the control byte 0x07 at byte 6"},
       {"\x0B", "the control byte 0x0B at byte 1"},
+      {"rub\x7Fout\n", "the control byte 0x7F at byte 4"},
   };
   FakePlatform platform;
   for (const auto& c : cases) {
@@ -44,12 +46,13 @@ TEST(TextBytes, WhatIsNoTextIsToldWithWhereAndWhy) {
       while (input.Next(&line)) {
       }
       if (c.reason.empty()) {
-        EXPECT_FALSE(input.no_text()) << c.bytes << ": " << *input.no_text();
+        EXPECT_FALSE(input.no_text()) << c.bytes << ": " << message::NotText(*input.no_text());
         continue;
       }
       if (piece == 1 && c.reason.ends_with("mark")) continue;  // a mark cut in two
       ASSERT_TRUE(input.no_text()) << c.bytes << " in pieces of " << piece;
-      EXPECT_NE(input.no_text()->find(c.reason), std::string::npos) << *input.no_text();
+      const std::string reason = message::NotText(*input.no_text());
+      EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
     }
   }
 }

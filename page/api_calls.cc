@@ -18,6 +18,7 @@
 #include "page/captured_command.h"
 #include "page/gui_api.h"
 #include "page/gui_page.h"
+#include "page/home_expansion.h"
 #include "store/files_keys.h"
 #include "store/line_rules.h"
 #include "store/path.h"
@@ -72,16 +73,6 @@ std::string_view KindName(SettingKind kind) {
   return "";
 }
 
-// A value typed with ~ for the user's home folder, as a shell would expand it; plumo
-// reads the value as it stands. ~user is left as it is.
-std::string ExpandHome(CallScope& scope, const std::string& value) {
-  if (value != "~" && !value.starts_with("~/") && !value.starts_with("~\\")) return value;
-  std::optional<std::string> home = scope.console.Environment("HOME");
-  if (!home || home->empty()) home = scope.console.Environment("USERPROFILE");
-  if (!home || home->empty()) return value;
-  return *home + value.substr(1);
-}
-
 std::string IdentityText(const std::optional<FileIdentity>& identity) {
   if (!identity) return "none";
   // Every field, since a change is refused unless the whole identity is as the page saw it.
@@ -123,18 +114,32 @@ std::string AsText(const std::string& output) {
   return text;
 }
 
+// The input of a command that is to print what it would otherwise read, as at a terminal.
+CapturedInput AtTerminal() {
+  CapturedInput input;
+  input.terminal = true;
+  return input;
+}
+
 // Runs a command of the command line on the store, as the command line runs it.
 CommandOutcome Run(CallScope& scope, Command command, const EditRequest& edit,
                    const CapturedInput& input) {
   return RunCaptured(scope.platform, scope.console, scope.store, command, edit, input);
 }
 
+// What the page hands a command as its standard input, and what the user knows it as.
+struct PageText {
+  std::string text;
+  std::optional<std::string> typed_as;
+};
+
 // A change: made only to the store the page shows, then its new identity.
-ApiReply Change(CallScope& scope, Command command, const EditRequest& edit, std::string text,
+ApiReply Change(CallScope& scope, Command command, const EditRequest& edit, PageText input,
                 const std::string& identity) {
   std::optional<FileIdentity> expected = ParseIdentity(identity);
   if (!expected) return ErrorReply(400, "The request does not say which store it changes.");
-  CommandOutcome outcome = Run(scope, command, edit, {std::move(text), false, expected});
+  CommandOutcome outcome =
+      Run(scope, command, edit, {std::move(input.text), false, expected, input.typed_as});
   if (outcome.failure) {
     const bool stale = outcome.failure->kind == EditFailure::Kind::kStoreChanged;
     return JsonReply(
@@ -145,13 +150,21 @@ ApiReply Change(CallScope& scope, Command command, const EditRequest& edit, std:
       200, {{"identity", StoreIdentityOf(scope.platform, scope.store)}, {"notes", outcome.notes}});
 }
 
+// A change's reply with `note` before what the command said, when it was made.
+ApiReply WithNote(ApiReply reply, const std::string& note) {
+  if (note.empty() || reply.status != 200) return reply;
+  json answer = json::parse(reply.body);
+  answer["notes"] = note + "\n" + answer["notes"].get<std::string>();
+  return JsonReply(200, answer);
+}
+
 std::string IdentityField(CallScope& scope) { return scope.body.at("identity").get<std::string>(); }
 std::string TextField(CallScope& scope) { return scope.body.at("text").get<std::string>(); }
 
 // The page shows text as UTF-8: bytes that are none come to it as U+FFFD, and saving
 // what it shows would put that in their place. Such text is changed in a terminal.
 bool ShownAsStored(CallScope& scope, Command print, const EditRequest& edit) {
-  CommandOutcome stored = Run(scope, print, edit, {"", true, std::nullopt});
+  CommandOutcome stored = Run(scope, print, edit, AtTerminal());
   return stored.failure || IsWellFormedUtf8(stored.output);
 }
 
@@ -256,7 +269,7 @@ ApiReply Store(CallScope& scope) {
     return JsonReply(200, reply);
   }
   EditRequest edit;
-  CommandOutcome header = Run(scope, command::Header, edit, {"", true, std::nullopt});
+  CommandOutcome header = Run(scope, command::Header, edit, AtTerminal());
   if (header.failure) return ErrorReply(422, header.failure->text);
   reply["header"] = AsText(header.output);
   json settings = json::object();
@@ -308,13 +321,15 @@ ApiReply Judge(CallScope& scope) {
                             : TextKind::kEntry;
   TextVerdict verdict = JudgeLines(lines, 1, kind);
   // As the change itself would refuse it, before the user saves.
-  if (auto no_text = NoTextWithin(TextField(scope), 0)) verdict.refusal = *no_text;
+  if (auto no_text = NoTextWithin(TextField(scope), 0)) {
+    verdict.refusal = message::TypedNotText("the text", *no_text);
+  }
   return JsonReply(200,
                    {{"refusal", verdict.refusal.value_or("")}, {"warnings", verdict.warnings}});
 }
 
 ApiReply Add(CallScope& scope) {
-  return Change(scope, command::Add, EditRequest(), AsInput(TextField(scope)),
+  return Change(scope, command::Add, EditRequest(), {AsInput(TextField(scope)), "The entry's text"},
                 IdentityField(scope));
 }
 
@@ -326,7 +341,8 @@ ApiReply Replace(CallScope& scope) {
   if (!ShownAsStored(scope, command::Show, edit)) {
     return ErrorReply(422, message::PageCannotShowEntry(edit.number));
   }
-  return Change(scope, command::Replace, edit, AsInput(TextField(scope)), IdentityField(scope));
+  return Change(scope, command::Replace, edit, {AsInput(TextField(scope)), "The entry's text"},
+                IdentityField(scope));
 }
 
 ApiReply Remove(CallScope& scope) {
@@ -334,7 +350,7 @@ ApiReply Remove(CallScope& scope) {
   std::optional<int64_t> number = EntryNumber(scope);
   if (!number) return NotNumbered();
   edit.number = *number;
-  return Change(scope, command::Remove, edit, "", IdentityField(scope));
+  return Change(scope, command::Remove, edit, {}, IdentityField(scope));
 }
 
 // {"number", "tags": [names, with or without '#'], "identity"}.
@@ -345,7 +361,7 @@ ApiReply EditTags(CallScope& scope, Command command) {
   edit.number = *number;
   edit.tags = scope.body.at("tags").get<std::vector<std::string>>();
   if (edit.tags.empty()) return ErrorReply(400, "Name a tag.");
-  return Change(scope, command, edit, "", IdentityField(scope));
+  return Change(scope, command, edit, {}, IdentityField(scope));
 }
 
 ApiReply TagEntry(CallScope& scope) { return EditTags(scope, command::Tag); }
@@ -358,7 +374,8 @@ ApiReply Header(CallScope& scope) {
   }
   const std::string text = TextField(scope);
   edit.empty_header = text.empty();
-  return Change(scope, command::Header, edit, AsInput(text), IdentityField(scope));
+  return Change(scope, command::Header, edit, {AsInput(text), "The header's text"},
+                IdentityField(scope));
 }
 
 // "MailClient, SigFile, Sig2File and Rev".
@@ -385,24 +402,27 @@ ApiReply Set(CallScope& scope) {
   edit.value = scope.body.at("value").get<std::string>();
   const PageSetting* setting = FindPageSetting(edit.key);
   if (!setting) return ErrorReply(400, "The page sets only " + SettingKeysText() + ".");
+  ExpandedHome expanded;
   if (setting->kind == SettingKind::kFlag) {
     // plumo reads any other value as 0, whatever was meant.
     if (edit.value != "0" && edit.value != "1") {
       return ErrorReply(422, message::PageFlagRefused(edit.key));
     }
   } else {
-    edit.value = ExpandHome(scope, edit.value);
+    expanded = ExpandHome(scope.console, edit.value);
+    edit.value = expanded.value;
   }
   if (!ShownAsStored(scope, command::Get, edit)) {
     return ErrorReply(422, message::PageCannotShowSetting(edit.key));
   }
-  return Change(scope, command::Set, edit, "", IdentityField(scope));
+  return WithNote(Change(scope, command::Set, edit, {}, IdentityField(scope)), expanded.warning);
 }
 
 ApiReply Import(CallScope& scope) {
   EditRequest edit;
   edit.files = {"-"};
-  return Change(scope, command::Import, edit, scope.request.body, scope.request.identity);
+  return Change(scope, command::Import, edit, {scope.request.body, "The file to import"},
+                scope.request.identity);
 }
 
 ApiReply Export(CallScope& scope) {
@@ -468,7 +488,8 @@ ApiReply SetRules(CallScope& scope) {
   }
   EditRequest edit;
   edit.new_rules = "-";
-  return Change(scope, command::Rules, edit, AsInput(TextField(scope)), IdentityField(scope));
+  return Change(scope, command::Rules, edit, {AsInput(TextField(scope)), "The rules' text"},
+                IdentityField(scope));
 }
 
 ApiReply Init(CallScope& scope) {
@@ -479,19 +500,23 @@ ApiReply Init(CallScope& scope) {
       return ErrorReply(422, message::WriteFailed(scope.store, code));
     }
   }
+  std::string warnings;
+  auto expand = [&](const std::string& field) {
+    ExpandedHome expanded = ExpandHome(scope.console, scope.body.value(field, std::string()));
+    if (!expanded.warning.empty()) warnings += expanded.warning + "\n";
+    return expanded.value;
+  };
   EditRequest edit;
-  edit.mail_client = ExpandHome(scope, scope.body.value("mail_client", std::string()));
-  edit.sig_file = ExpandHome(scope, scope.body.value("sig_file", std::string()));
+  edit.mail_client = expand("mail_client");
+  edit.sig_file = expand("sig_file");
   if (edit.sig_file.empty()) edit.sig_file = NewSigFile(scope);
   // An empty field, or none, is the system's default.
-  if (std::string sig2_file = scope.body.value("sig2_file", std::string()); !sig2_file.empty()) {
-    edit.sig2_file = ExpandHome(scope, sig2_file);
-  }
+  if (std::string sig2_file = expand("sig2_file"); !sig2_file.empty()) edit.sig2_file = sig2_file;
   if (scope.body.contains("lf")) (scope.body.value("lf", false) ? edit.lf : edit.crlf) = true;
   CommandOutcome outcome = Run(scope, command::Init, edit, {});
   if (outcome.failure) return ErrorReply(422, outcome.failure->text);
-  return JsonReply(
-      200, {{"identity", StoreIdentityOf(scope.platform, scope.store)}, {"notes", outcome.notes}});
+  return JsonReply(200, {{"identity", StoreIdentityOf(scope.platform, scope.store)},
+                         {"notes", warnings + outcome.notes}});
 }
 
 json CardJson(const ClientCard& card) {

@@ -49,6 +49,7 @@ CommandOutcome RunCaptured(Platform& platform, Console& console, const std::stri
   CapturingConsole capturing_console(console, input, &outcome.notes);
   CommandContext context(capturing_platform, capturing_console, store);
   context.expected_identity = input.expected_identity;
+  context.typed_input = input.typed_as;
   outcome.failure = run(context, request);
   if (!outcome.failure) outcome.failure = context.FinishOutput();
   return outcome;

@@ -12,11 +12,13 @@
 namespace plumo {
 
 // What a command is given where no console is there (the page server): its standard
-// input, whether that counts as a terminal, and the store it is to change, if any.
+// input, whether that counts as a terminal, the store it is to change, if any, and what
+// the user knows the input as (CommandContext::typed_input).
 struct CapturedInput {
   std::string standard_input;
   bool terminal = false;
   std::optional<FileIdentity> expected_identity;
+  std::optional<std::string> typed_as;
 };
 
 // What it did: its failure, and what it printed on standard output and error.

@@ -8,32 +8,20 @@
 #include "editor/editor_run.h"
 #include "page/first_store.h"
 #include "platform/console.h"
+#include "platform/forwarding_console.h"
 #include "platform/platform.h"
 #include "platform/program_folder.h"
 
 namespace {
 
 // The system's console, whose standard error is kept for a message box.
-class WindowConsole : public plumo::Console {
+class WindowConsole : public plumo::ForwardingConsole {
  public:
-  explicit WindowConsole(plumo::Console& real) : real_(real) {}
-  std::unique_ptr<plumo::File> StandardInput() override { return real_.StandardInput(); }
+  explicit WindowConsole(plumo::Console& real) : ForwardingConsole(real) {}
   bool StandardInputIsTerminal() override { return false; }
   void WriteError(std::string_view text) override { errors.append(text); }
-  std::optional<std::string> Environment(const std::string& name) override {
-    return real_.Environment(name);
-  }
-  std::string DefaultEditor() const override { return real_.DefaultEditor(); }
-  StoreDefaults NewStoreDefaults() const override { return real_.NewStoreDefaults(); }
-  EditorRun RunEditor(const std::vector<std::string>& argv,
-                      std::string_view on_termination) override {
-    return real_.RunEditor(argv, on_termination);
-  }
 
   std::string errors;
-
- private:
-  plumo::Console& real_;
 };
 
 }  // namespace

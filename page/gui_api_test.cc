@@ -7,6 +7,7 @@
 #include <set>
 
 #include "edits/messages.h"
+#include "edits/rules_edit.h"
 #include "page/gui_page.h"
 #include "platform/fake_console.h"
 #include "platform/fake_platform.h"
@@ -396,22 +397,63 @@ TEST_F(GuiApiTest, TextThePageCannotShowAsStoredIsNotSavedOver) {
 }
 
 // Bytes that are no text never reach the store from the page: the command line's
-// refusal, with its reason.
+// refusal, in the page's words, which name what the user typed rather than standard
+// input, and carry no program's name.
 TEST_F(GuiApiTest, NulBytesAndFilesThatAreNoTextAreRefused) {
   const std::string store = platform.files[kPath];
-  for (const std::string& text : {std::string("a\0b", 3), std::string("ring\x07")}) {
-    ApiReply added = Post("add", {{"text", text}, {"identity", Identity()}});
-    EXPECT_EQ(added.status, 422) << added.body;
-    EXPECT_NE(added.body.find("no text"), std::string::npos) << added.body;
+  const std::string kept = ", which no signature holds. Nothing was changed.";
+  const struct {
+    std::string call;
+    json body;  // the text's field, and the entry's number
+    std::string error;
+  } cases[] = {
+      {"add",
+       {{"text", std::string("a\0b", 3)}},
+       "The entry's text holds a NUL byte at byte 2" + kept},
+      {"replace",
+       {{"text", "ring\x07"}, {"number", 1}},
+       "The entry's text holds the control byte 0x07 at byte 5" + kept},
+      {"header",
+       {{"text", "x\x0B"}},
+       "The header's text holds the control byte 0x0B at byte 2" + kept},
+      {"set-rules",
+       {{"text", std::string("* = #a\0", 7)}},
+       "The rules' text holds a NUL byte at byte 7" + kept},
+      {"add",
+       {{"text", "fine\n;not fine"}},
+       "The entry's text: " + message::LineIsSeparator(2, false) + ". Nothing was changed."},
+      {"set-rules",
+       {{"text", "* = #a\nreply"}},
+       "The rules' text: " + *JudgeRuleLines({"* = #a", "reply"}) + ". Nothing was changed."},
+  };
+  for (const auto& c : cases) {
+    json body = c.body;
+    body["identity"] = Identity();
+    ApiReply reply = Post(c.call, body);
+    EXPECT_EQ(reply.status, 422) << c.call << ": " << reply.body;
+    EXPECT_EQ(json::parse(reply.body)["error"], c.error) << c.call;
   }
-  for (const std::string& file : {std::string("a\0b", 3), std::string("\xFF\xFE"
-                                                                      "a\0",
-                                                                      4)}) {
-    ApiReply imported = api.Handle({"POST", "/api/import", kHost, "", kToken, Identity(), file});
+  const struct {
+    std::string file;
+    std::string error;
+  } imports[] = {
+      {std::string("a\0b", 3), "The file to import holds a NUL byte at byte 2" + kept},
+      {std::string("\xFF\xFE"
+                   "a\0",
+                   4),
+       "The file to import begins with a UTF-16 or UTF-32 byte-order mark; save it as UTF-8 "
+       "first. Nothing was changed."},
+  };
+  for (const auto& c : imports) {
+    ApiReply imported = api.Handle({"POST", "/api/import", kHost, "", kToken, Identity(), c.file});
     EXPECT_EQ(imported.status, 422) << imported.body;
-    EXPECT_NE(imported.body.find("no text"), std::string::npos) << imported.body;
+    EXPECT_EQ(json::parse(imported.body)["error"], c.error);
   }
   EXPECT_EQ(platform.files[kPath], store);
+  // What is saved with a warning is named as typed too.
+  json added = PostJson("add", {{"text", std::string(90, 'x')}, {"identity", Identity()}});
+  EXPECT_EQ(added["notes"].get<std::string>().rfind("The entry's text: line 1 ", 0), 0u)
+      << added["notes"];
 }
 
 // What plumo would read otherwise, or fail on, is refused or said beside the field when
@@ -434,8 +476,13 @@ TEST_F(GuiApiTest, SettingsAreJudgedWhenSaved) {
        "/no/such/folder/sig.txt"},
       {"SigFile", "~/.signature", 200, "SigFile=/home/user/.signature\n", ""},
       {"SigFile", "a~/b", 200, "SigFile=a~/b\n", "a~/b"},
+      {"SigFile", "~bob/.signature", 200, "SigFile=/srv/bob/.signature\n", ""},
+      {"SigFile", "~nobody/sig.txt", 200, "SigFile=~nobody/sig.txt\n",
+       message::PageNoSuchUser("nobody")},
   };
+  console.user_homes["bob"] = "/srv/bob";
   platform.files["/home/user/.signature"] = "";
+  platform.files["/srv/bob/.signature"] = "";
   for (const auto& c : cases) {
     platform.files[kPath] = Store("one\n;\n", 1);
     const std::string before = platform.files[kPath];
@@ -450,10 +497,27 @@ TEST_F(GuiApiTest, SettingsAreJudgedWhenSaved) {
     EXPECT_EQ(notes.empty(), c.warning.empty()) << c.key << "=" << c.value << ": " << notes;
     EXPECT_NE(notes.find(c.warning), std::string::npos) << notes;
   }
-  // The page's create form expands ~ too.
+  // Where the system has no ~name, that is said beside the field, and the value kept.
+  console.user_homes_supported = false;
+  json kept = PostJson("set", {{"key", "SigFile"}, {"value", "~bob/s"}, {"identity", Identity()}});
+  EXPECT_EQ(kept["notes"].get<std::string>().rfind(message::PageOnlyOwnHome("bob") + "\n", 0), 0u)
+      << kept["notes"];
+  EXPECT_EQ(PostJson("store")["settings"]["SigFile"], "~bob/s");
+  console.user_homes_supported = true;
+  // The page's create form expands ~ and ~name too, and says what it left.
   platform.files.erase(kPath);
   ASSERT_EQ(Post("init", {{"mail_client", "mutt"}, {"sig_file", "~/.signature"}}).status, 200);
   EXPECT_EQ(PostJson("store")["settings"]["SigFile"], "/home/user/.signature");
+  platform.files.erase(kPath);
+  json made = PostJson("init", {{"mail_client", "mutt"},
+                                {"sig_file", "~bob/.signature"},
+                                {"sig2_file", "~nobody/sig2.txt"}});
+  EXPECT_NE(made["notes"].get<std::string>().find(message::PageNoSuchUser("nobody")),
+            std::string::npos)
+      << made["notes"];
+  json settings = PostJson("store")["settings"];
+  EXPECT_EQ(settings["SigFile"], "/srv/bob/.signature");
+  EXPECT_EQ(settings["Sig2File"], "~nobody/sig2.txt");
 }
 
 TEST_F(GuiApiTest, TheHeaderIsReplacedOrEmptied) {
@@ -544,8 +608,8 @@ TEST_F(GuiApiTest, TextAddRefusesIsRefusedWithItsReason) {
   EXPECT_EQ(reply.status, 422);
   EXPECT_NE(json::parse(reply.body)["error"].get<std::string>().find("line 2"), std::string::npos);
   EXPECT_EQ(PostJson("judge", {{"text", std::string(90, 'x')}})["warnings"].size(), 1u);
-  const std::string nul = PostJson("judge", {{"text", std::string("a\0b", 3)}})["refusal"];
-  EXPECT_NE(nul.find("NUL"), std::string::npos) << nul;
+  EXPECT_EQ(PostJson("judge", {{"text", std::string("a\0b", 3)}})["refusal"],
+            "the text holds a NUL byte at byte 2, which no signature holds");
 }
 
 TEST_F(GuiApiTest, MalformedRequestsAre400) {

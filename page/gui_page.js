@@ -641,10 +641,11 @@ async function previewMessage() {
   const to = $("preview-to").value.split(",").map((address) => address.trim()).filter(Boolean);
   const reply = await call("preview", {to, from: $("preview-from").value.trim(), kind: $("preview-kind").value});
   if (reply.status !== 200) { tell($("preview-feedback"), pageWords(reply.error), "error"); return; }
-  // The rule by its place among the rules; the store's line number is the terminal's.
-  const rule = (reply.notes || "").split("\n")[0].replace(/ \(line \d+\)/, "");
+  // Preview's own words in a terminal, "rule 2 (line 14): RULE", else "no rule". The line
+  // is the store's, which the rules' box does not count, so that is said.
+  const rule = (reply.notes || "").split("\n")[0].match(/^rule (\d+) \(line (\d+)\): (.*)$/);
   $("preview-rule").textContent = rule
-      ? "Chosen by " + rule + "."
+      ? "Chosen by rule " + rule[1] + " (line " + rule[2] + " of the store): " + rule[3] + "."
       : "No rule names this message: the entry is drawn from all of them.";
   $("preview").hidden = false;
   $("preview").textContent = reply.text || "(no signature for this message)";

@@ -13,8 +13,8 @@
 namespace plumo {
 
 // What plumo-edit needs from the system besides the platform: standard input and standard
-// error, the environment, running the user's text editor, and what a new store holds on
-// this system. Tests replace it.
+// error, the environment and users' home folders, running the user's text editor, and what a new
+// store holds on this system. Tests replace it.
 class Console {
  public:
   virtual ~Console() = default;
@@ -27,6 +27,17 @@ class Console {
 
   // nullopt when the variable is not set.
   virtual std::optional<std::string> Environment(const std::string& name) = 0;
+  // The home folder of the user named `name`, for "~name/" typed where a path goes.
+  struct UserHome {
+    enum class Kind {
+      kFound,
+      kNoSuchUser,    // the system knows no such user, or no absolute folder of theirs
+      kNotSupported,  // this system has no ~name (Windows)
+    };
+    Kind kind = Kind::kNoSuchUser;
+    std::string folder;  // kFound: an absolute path
+  };
+  virtual UserHome HomeOfUser(const std::string& name) = 0;
   // The editor used when neither VISUAL nor EDITOR is set.
   virtual std::string DefaultEditor() const = 0;
   // What a new store holds on this system where it is told nothing else: LF line ends

@@ -1,5 +1,6 @@
 // The console on Linux.
 
+#include <pwd.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -8,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/launch_posix.h"
@@ -52,6 +55,23 @@ class PosixConsole : public Console {
     const char* value = std::getenv(name.c_str());
     if (!value) return std::nullopt;
     return std::string(value);
+  }
+
+  // getpwnam_r, since the page asks from a thread of its own.
+  UserHome HomeOfUser(const std::string& name) override {
+    passwd entry;
+    passwd* user = nullptr;
+    std::vector<char> buffer(16384);
+    int error = 0;
+    while ((error = getpwnam_r(name.c_str(), &entry, buffer.data(), buffer.size(), &user)) ==
+               ERANGE &&
+           buffer.size() < (1u << 20)) {
+      buffer.resize(buffer.size() * 2);
+    }
+    if (error != 0 || !user || !user->pw_dir || user->pw_dir[0] != '/') {
+      return {UserHome::Kind::kNoSuchUser, ""};
+    }
+    return {UserHome::Kind::kFound, user->pw_dir};
   }
 
   std::string DefaultEditor() const override { return "vi"; }

@@ -40,6 +40,9 @@ class Win32Console : public Console {
     return value;
   }
 
+  // Windows has no ~name; only ~ alone, the user's own, is expanded.
+  UserHome HomeOfUser(const std::string&) override { return {UserHome::Kind::kNotSupported, ""}; }
+
   std::string DefaultEditor() const override { return "notepad"; }
   StoreDefaults NewStoreDefaults() const override { return {false, ""}; }
 

@@ -36,6 +36,13 @@ std::optional<std::string> FakeConsole::Environment(const std::string& name) {
   return it->second;
 }
 
+Console::UserHome FakeConsole::HomeOfUser(const std::string& name) {
+  if (!user_homes_supported) return {UserHome::Kind::kNotSupported, ""};
+  auto it = user_homes.find(name);
+  if (it == user_homes.end()) return {UserHome::Kind::kNoSuchUser, ""};
+  return {UserHome::Kind::kFound, it->second};
+}
+
 Console::EditorRun FakeConsole::RunEditor(const std::vector<std::string>& argv,
                                           std::string_view on_termination) {
   runs.push_back(argv);

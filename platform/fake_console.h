@@ -18,6 +18,8 @@ class FakeConsole : public Console {
   bool input_is_terminal = false;
   std::string standard_error;
   std::map<std::string, std::string> environment;
+  std::map<std::string, std::string> user_homes;  // each user's name and home folder
+  bool user_homes_supported = true;               // false: as on Windows
   std::vector<std::vector<std::string>> runs;
   // Called for each run; returns its exit status.
   std::function<int(const std::vector<std::string>&)> on_run = [](const auto&) { return 0; };
@@ -28,6 +30,7 @@ class FakeConsole : public Console {
   bool StandardInputIsTerminal() override { return input_is_terminal; }
   void WriteError(std::string_view text) override { standard_error.append(text); }
   std::optional<std::string> Environment(const std::string& name) override;
+  UserHome HomeOfUser(const std::string& name) override;
   std::string DefaultEditor() const override { return "vi"; }
   StoreDefaults NewStoreDefaults() const override { return store_defaults; }
   EditorRun RunEditor(const std::vector<std::string>& argv,

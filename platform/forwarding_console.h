@@ -23,6 +23,7 @@ class ForwardingConsole : public Console {
   std::optional<std::string> Environment(const std::string& name) override {
     return target_.Environment(name);
   }
+  UserHome HomeOfUser(const std::string& name) override { return target_.HomeOfUser(name); }
   std::string DefaultEditor() const override { return target_.DefaultEditor(); }
   StoreDefaults NewStoreDefaults() const override { return target_.NewStoreDefaults(); }
   EditorRun RunEditor(const std::vector<std::string>& argv,

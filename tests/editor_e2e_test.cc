@@ -123,7 +123,7 @@ TEST_F(EditorEndToEnd, FilesThatAreNoTextAreRefused) {
        std::string("\x7F"
                    "ELF\x02\x01\x01\0\0\0\nmain\n",
                    14),
-       "control byte 0x02"},
+       "control byte 0x7F at byte 1"},
       {"zeros", std::string("one\n%\ntw\0o\n", 11), "a NUL byte"},  // "nul" is a device on Windows
       {"utf16", std::string("\xFF\xFEo\0n\0e\0\n\0", 10), "UTF-16"},
       {"utf16be", std::string("\xFE\xFFo\0n\0e\0\n\0", 10), "UTF-16"},

@@ -384,12 +384,17 @@ class GuiInBrowser(unittest.TestCase):
         Select(self.element("preview-kind")).select_by_value("reply")
         self.element("preview-to").send_keys("ada@example.org")
         self.element("preview-button").click()
-        self.wait_for_text("preview-rule", "Chosen by rule 1: reply = #short.")
+        # Where the rule stands, as preview says it in a terminal: the store's line, which
+        # the rules' box does not count.
+        self.wait_for_text("preview-rule", "Chosen by rule 1 (line 2 of the store): reply = #short.")
         self.assertEqual(self.element("preview").text, "second")
         Select(self.element("preview-kind")).select_by_value("forward")
         self.element("preview-button").click()
-        self.wait_for_text("preview-rule", "Chosen by rule 2: forward = none.")
+        self.wait_for_text("preview-rule", "Chosen by rule 2 (line 3 of the store): forward = none.")
         self.assertEqual(self.element("preview").text, "(no signature for this message)")
+        Select(self.element("preview-kind")).select_by_value("new")
+        self.element("preview-button").click()
+        self.wait_for_text("preview-rule", "No rule names this message")
         # An edit elsewhere leaves no stale preview.
         self.open_section("header")
         self.element("header").send_keys("Ada")

@@ -5,6 +5,7 @@ Usage: gui_e2e_test.py PLUMO-EDIT
 
 import http.client
 import os
+import pwd
 import resource
 import shutil
 import signal
@@ -104,6 +105,36 @@ class GuiEndToEnd(unittest.TestCase):
         status, page = self.server.call("entries", {"first": 2, "count": 5})
         self.assertEqual([e["text"] for e in page["listed"]], ["three\nlines\n"])
         self.assertEqual(page["identity"], reply["identity"])
+
+    def test_a_refusal_on_the_page_names_what_was_typed_and_the_command_line_its_input(self):
+        self.server.open_session()
+        before = self.store_bytes()
+        for call, text, words in [
+                ("add", "a\x00b", "The entry's text holds a NUL byte at byte 2"),
+                ("header", "Ada\x7f", "The header's text holds the control byte 0x7F at byte 4")]:
+            _, store = self.server.call("store")
+            status, reply = self.server.call(call, {"text": text, "identity": store["identity"]})
+            self.assertEqual((status, reply["error"]),
+                             (422, words + ", which no signature holds. Nothing was changed."))
+        self.assertEqual(self.store_bytes(), before)
+        run = self.server.edit("add", input="a\x00b")
+        self.assertEqual(run.returncode, 1)
+        self.assertIn("plumo-edit: standard input: it is no text: it holds a NUL byte at byte 2",
+                      run.stderr)
+
+    def test_tilde_name_on_the_page_is_that_users_home_folder(self):
+        other = make_other_user(self, "plumotilde")
+        home = pwd.getpwnam(other).pw_dir
+        self.server.open_session()
+        for typed, stored, warned in [("~%s/sig.txt" % other, home + "/sig.txt", False),
+                                      ("~plumo-no-such-user/sig.txt", "~plumo-no-such-user/sig.txt", True)]:
+            _, store = self.server.call("store")
+            status, reply = self.server.call(
+                "set", {"key": "SigFile", "value": typed, "identity": store["identity"]})
+            self.assertEqual(status, 200, reply)
+            self.assertEqual(self.server.edit("get", "SigFile").stdout, stored + "\n")
+            self.assertEqual("No user here is named plumo-no-such-user" in reply["notes"], warned,
+                             reply["notes"])
 
     def test_no_token_no_session_code_twice_no_answer(self):
         before = self.store_bytes()
