@@ -163,7 +163,8 @@ TEST_F(StartupShortcutTest, IsMadeWholeInTheStartupFolderAndReadBack) {
 
 TEST_F(StartupShortcutTest, IsMadeOnlyInTheStartupFolderAndReadOnlyFromAShortcut) {
   const Shortcut shortcut{dir / "plumo.exe", "--watch", dir.path().string(), ""};
-  for (const std::string& outside : {std::string("..\\") + name, dir / name, "plumo-test.txt"}) {
+  for (const std::string& outside :
+       {std::string("..\\") + name, dir / name, std::string("plumo-test.txt")}) {
     EXPECT_EQ(platform->MakeStartupShortcut(outside, shortcut), result_code::kAccessDenied)
         << outside;
   }
