@@ -115,7 +115,7 @@ TEST_F(Win32PlatformTest, AProgramOfItsOwnRunsDetachedAndReportsItsEnd) {
 
 // The real Startup folder, which Wine's next start runs: a name of this run's own, a
 // program that is not there, and removed whatever the test finds.
-class StartupShortcutTest : public Win32PlatformTest {
+class Win32StartupShortcutTest : public Win32PlatformTest {
  protected:
   void SetUp() override {
     std::optional<std::string> startup = platform->StartupFolder();
@@ -141,7 +141,7 @@ std::vector<std::string> SplitAsWindowsDoes(const std::string& command_line) {
   return split;
 }
 
-TEST_F(StartupShortcutTest, IsMadeWholeInTheStartupFolderAndReadBack) {
+TEST_F(Win32StartupShortcutTest, IsMadeWholeInTheStartupFolderAndReadBack) {
   const std::string store = dir / "a folder\\Plumo.ini";
   const Shortcut shortcut{dir / "plumo.exe", "--watch --store \"" + store + "\"", dir / "a folder",
                           "Starts Plumo's watcher"};
@@ -161,7 +161,7 @@ TEST_F(StartupShortcutTest, IsMadeWholeInTheStartupFolderAndReadBack) {
   EXPECT_EQ(platform->KindOf(path), FileSystem::Kind::kNothing);
 }
 
-TEST_F(StartupShortcutTest, IsMadeOnlyInTheStartupFolderAndReadOnlyFromAShortcut) {
+TEST_F(Win32StartupShortcutTest, IsMadeOnlyInTheStartupFolderAndReadOnlyFromAShortcut) {
   const Shortcut shortcut{dir / "plumo.exe", "--watch", dir.path().string(), ""};
   for (const std::string& outside :
        {std::string("..\\") + name, dir / name, std::string("plumo-test.txt")}) {
