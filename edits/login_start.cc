@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "edits/desktop_entry.h"
+#include "edits/startup_shortcut.h"
 #include "edits/watcher_control.h"
 #include "platform/replacing_file.h"
 #include "store/path.h"
@@ -99,6 +100,36 @@ std::optional<EditFailure> WriteAutostartEntry(Platform& platform, Console& cons
   return std::nullopt;
 }
 
+std::optional<EditFailure> WriteStartupShortcut(Platform& platform, const std::string& store) {
+  const std::string path = *StartupShortcut(platform);
+  const char separator = platform.PathSeparator();
+  if (platform.KindOf(path) != FileSystem::Kind::kNothing) {
+    // One name for every store: another store's shortcut is not silently taken over.
+    std::optional<Shortcut> there = platform.ReadShortcut(path);
+    if (!there || !ShortcutWatches(*there, store, separator)) {
+      return EditFailure(message::StartupShortcutTaken(path));
+    }
+  }
+  std::optional<std::string> plumo = platform.SiblingProgram("plumo");
+  if (!plumo) return EditFailure(message::WatcherProgramMissing());
+  std::optional<Shortcut> shortcut = WatcherShortcut(*plumo, store, separator);
+  if (!shortcut) return EditFailure(message::ShortcutPathUnquotable(store));
+  if (int code = platform.MakeStartupShortcut(kStartupShortcut, *shortcut)) {
+    return EditFailure(message::WriteFailed(path, code));
+  }
+  return std::nullopt;
+}
+
+// Whether the Startup folder's shortcut starts the watcher of `store`. One that cannot be
+// read is taken for the installer's, which watches the home store.
+bool StartupShortcutWatches(Platform& platform, const std::string& path, const std::string& store,
+                            bool home) {
+  if (!platform.IsOrdinaryFile(path)) return false;
+  std::optional<Shortcut> shortcut = platform.ReadShortcut(path);
+  if (!shortcut) return home;
+  return ShortcutWatches(*shortcut, store, platform.PathSeparator());
+}
+
 std::optional<EditFailure> RemoveFile(Platform& platform, const std::string& path) {
   platform.Remove(path);
   if (platform.KindOf(path) != FileSystem::Kind::kNothing) {
@@ -153,8 +184,9 @@ LoginChoices ReadLoginStart(Platform& platform, Console& console, const std::str
   LoginChoices choices;
   const bool home = IsHomeStore(platform, store);
   if (std::optional<std::string> shortcut = StartupShortcut(platform)) {
-    // Windows: the installer's shortcut, for the home store alone.
-    if (home && platform.IsOrdinaryFile(*shortcut)) {
+    // Windows: the Startup folder's shortcut, the installer's or one made here.
+    choices.possible.push_back(LoginKind::kStartup);
+    if (StartupShortcutWatches(platform, *shortcut, store, home)) {
       choices.in_place = LoginStart{LoginKind::kStartup, *shortcut};
     }
     return choices;
@@ -188,10 +220,7 @@ std::optional<EditFailure> SetLoginStart(Platform& platform, Console& console,
     return std::nullopt;
   }
   LoginChoices choices = ReadLoginStart(platform, console, store);
-  if (choices.possible.empty()) {
-    if (platform.StartupFolder()) return EditFailure(message::StartupShortcutByInstaller());
-    return EditFailure(message::NoAutostartFolder());
-  }
+  if (choices.possible.empty()) return EditFailure(message::NoAutostartFolder());
   const LoginKind chosen = kind.value_or(choices.possible.front());
   if (std::find(choices.possible.begin(), choices.possible.end(), chosen) ==
       choices.possible.end()) {
@@ -202,6 +231,11 @@ std::optional<EditFailure> SetLoginStart(Platform& platform, Console& console,
     // try again every 30 seconds.
     if (platform.WatcherRuns(store)) return RunSystemctl(platform, {"enable", kWatchUnit});
     return RunSystemctl(platform, {"enable", "--now", kWatchUnit});
+  }
+  if (chosen == LoginKind::kStartup) {
+    // The one in place may be the installer's, which is as good and is left as it is.
+    if (choices.in_place && choices.in_place->kind == chosen) return std::nullopt;
+    return WriteStartupShortcut(platform, store);
   }
   return WriteAutostartEntry(platform, console, store);
 }

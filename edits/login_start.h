@@ -16,13 +16,14 @@ namespace plumo {
 enum class LoginKind {
   kSystemd,    // the user unit plumo-watch.service, for the home store
   kAutostart,  // a desktop's autostart entry, for any store
-  kStartup,    // the shortcut in Windows' Startup folder that the installer makes
+  kStartup,    // the shortcut in Windows' Startup folder, which the installer makes too
 };
 std::string_view LoginKindName(LoginKind kind);  // "systemd", "autostart", "startup"
 std::optional<LoginKind> LoginKindNamed(std::string_view name);
 
 inline constexpr char kWatchUnit[] = "plumo-watch.service";
-// The installer's shortcut, in the Startup folder; it watches the home store.
+// The Startup folder's shortcut, named as the installer names its own (which watches the
+// home store), so that the two never start two watchers.
 inline constexpr char kStartupShortcut[] = "Plumo watcher.lnk";
 // How long a systemctl call may take.
 inline constexpr int kSystemctlPatienceMs = 10000;

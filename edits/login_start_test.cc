@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/fake_console.h"
 #include "platform/fake_platform.h"
+#include "store/path.h"
 
 namespace plumo {
 namespace {
@@ -175,19 +178,108 @@ TEST(LoginStartTest, RefusesWhatItCannotDoSafely) {
   EXPECT_EQ(failure->text, message::NoAutostartFolder());
 }
 
-TEST(LoginStartTest, OnWindowsTheInstallersShortcutIsShownAndRemovedButNotMade) {
-  LoginFixture f(false);
-  f.platform.startup_folder = "/Startup";
-  EXPECT_FALSE(ReadLoginStart(f.platform, f.console, kHomeStore).in_place);
-  EXPECT_EQ(SetLoginStart(f.platform, f.console, kHomeStore, true, std::nullopt)->text,
-            message::StartupShortcutByInstaller());
-  f.platform.files["/Startup/Plumo watcher.lnk"] = "shortcut";
-  LoginChoices choices = ReadLoginStart(f.platform, f.console, kHomeStore);
-  ASSERT_TRUE(choices.in_place);
-  EXPECT_EQ(choices.in_place->kind, LoginKind::kStartup);
-  EXPECT_FALSE(ReadLoginStart(f.platform, f.console, kOtherStore).in_place);
-  EXPECT_FALSE(SetLoginStart(f.platform, f.console, kHomeStore, false, std::nullopt));
-  EXPECT_FALSE(f.platform.files.count("/Startup/Plumo watcher.lnk"));
+constexpr char kShortcut[] = "/Startup/Plumo watcher.lnk";
+
+// Windows: a Startup folder, and no systemd.
+struct StartupFixture : LoginFixture {
+  StartupFixture() : LoginFixture(false) {
+    platform.startup_folder = "/Startup";
+    platform.directories.insert("/Startup");
+  }
+};
+
+TEST(LoginStartTest, OnWindowsTheStartupShortcutIsMadeShownAndRemoved) {
+  for (const char* store : {kHomeStore, kOtherStore}) {
+    StartupFixture f;
+    LoginChoices choices = ReadLoginStart(f.platform, f.console, store);
+    EXPECT_EQ(choices.possible, std::vector<LoginKind>{LoginKind::kStartup});
+    EXPECT_FALSE(choices.in_place);
+
+    EXPECT_FALSE(SetLoginStart(f.platform, f.console, store, true, std::nullopt)) << store;
+    EXPECT_EQ(f.platform.replaced, std::vector<std::string>{kShortcut});
+    std::optional<Shortcut> made = f.platform.ReadShortcut(kShortcut);
+    ASSERT_TRUE(made) << store;
+    EXPECT_EQ(made->target, "/usr/bin/plumo");
+    EXPECT_EQ(made->arguments, "--watch --store \"" + std::string(store) + "\"");
+    EXPECT_EQ(made->working_folder, DirectoryOf(store, '/'));
+    choices = ReadLoginStart(f.platform, f.console, store);
+    ASSERT_TRUE(choices.in_place) << store;
+    EXPECT_EQ(choices.in_place->kind, LoginKind::kStartup);
+    EXPECT_EQ(choices.in_place->path, kShortcut);
+    const char* other = store == kHomeStore ? kOtherStore : kHomeStore;
+    EXPECT_FALSE(ReadLoginStart(f.platform, f.console, other).in_place) << store;
+
+    // Already there: left as it is.
+    EXPECT_FALSE(SetLoginStart(f.platform, f.console, store, true, std::nullopt)) << store;
+    EXPECT_EQ(f.platform.replaced.size(), 1u);
+
+    EXPECT_FALSE(SetLoginStart(f.platform, f.console, store, false, std::nullopt)) << store;
+    EXPECT_FALSE(f.platform.files.count(kShortcut)) << store;
+    EXPECT_FALSE(ReadLoginStart(f.platform, f.console, store).in_place) << store;
+  }
+}
+
+TEST(LoginStartTest, TheInstallersShortcutIsTheHomeStoresAndNoOtherStoreTakesItOver) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"the installer's", FakeShortcutBytes({"/usr/bin/plumo", "--watch", "/home/ada/.plumo", ""})},
+      {"one that cannot be read", "no shortcut"},
+  };
+  for (const Case& c : cases) {
+    StartupFixture f;
+    f.platform.files[kShortcut] = c.bytes;
+    std::optional<LoginStart> in_place = ReadLoginStart(f.platform, f.console, kHomeStore).in_place;
+    ASSERT_TRUE(in_place) << c.name;
+    EXPECT_EQ(in_place->kind, LoginKind::kStartup);
+    EXPECT_FALSE(ReadLoginStart(f.platform, f.console, kOtherStore).in_place) << c.name;
+
+    EXPECT_FALSE(SetLoginStart(f.platform, f.console, kHomeStore, true, std::nullopt)) << c.name;
+    std::optional<EditFailure> failure =
+        SetLoginStart(f.platform, f.console, kOtherStore, true, std::nullopt);
+    ASSERT_TRUE(failure) << c.name;
+    EXPECT_EQ(failure->text, message::StartupShortcutTaken(kShortcut));
+    EXPECT_FALSE(SetLoginStart(f.platform, f.console, kOtherStore, false, std::nullopt));
+    EXPECT_EQ(f.platform.files[kShortcut], c.bytes) << c.name;
+    EXPECT_TRUE(f.platform.replaced.empty()) << c.name;
+
+    EXPECT_FALSE(SetLoginStart(f.platform, f.console, kHomeStore, false, std::nullopt)) << c.name;
+    EXPECT_FALSE(f.platform.files.count(kShortcut)) << c.name;
+  }
+}
+
+TEST(LoginStartTest, AStartupShortcutThatCannotBeMadeSafelyIsRefused) {
+  struct Case {
+    const char* name;
+    std::string store;
+    std::function<void(FakePlatform&)> arrange;
+    std::string text;
+  };
+  const std::string quoted = "/srv/odd\"name/Plumo.ini";
+  const Case cases[] = {
+      {"a double quote", quoted, [](FakePlatform&) {}, message::ShortcutPathUnquotable(quoted)},
+      {"a trailing backslash", "/srv/x\\", [](FakePlatform&) {},
+       message::ShortcutPathUnquotable("/srv/x\\")},
+      {"a folder in the way", kOtherStore, [](FakePlatform& p) { p.directories.insert(kShortcut); },
+       message::StartupShortcutTaken(kShortcut)},
+      {"no plumo", kOtherStore, [](FakePlatform& p) { p.programs.clear(); },
+       message::WatcherProgramMissing()},
+      {"access denied", kOtherStore, [](FakePlatform& p) { p.create_failures[kShortcut] = 5; },
+       message::WriteFailed(kShortcut, 5)},
+      {"no Startup folder", kOtherStore, [](FakePlatform& p) { p.directories.erase("/Startup"); },
+       message::WriteFailed(kShortcut, 3)},
+  };
+  for (const Case& c : cases) {
+    StartupFixture f;
+    c.arrange(f.platform);
+    std::optional<EditFailure> failure =
+        SetLoginStart(f.platform, f.console, c.store, true, std::nullopt);
+    ASSERT_TRUE(failure) << c.name;
+    EXPECT_EQ(failure->text, c.text) << c.name;
+    EXPECT_TRUE(f.platform.files.empty()) << c.name;
+  }
 }
 
 }  // namespace

@@ -407,9 +407,16 @@ std::string SystemctlFailed(const std::string& command, int status) {
          "; nothing was changed.";
 }
 
-std::string StartupShortcutByInstaller() {
-  return "On Windows the installer sets the watcher to start at login: run it again and keep "
-         "\"Watcher at login\". It does so for your own store.";
+std::string ShortcutPathUnquotable(const std::string& path) {
+  return "This path cannot be written safely into a shortcut's command line, since it holds a "
+         "double quote or a control character, or ends in a backslash: " +
+         path + ". Move the store to a plainer path to start its watcher at login.";
+}
+
+std::string StartupShortcutTaken(const std::string& path) {
+  return "The watcher cannot be set to start at login: " + path +
+         " starts another store's watcher, or another program. Turn it off there first, or "
+         "remove the shortcut.";
 }
 
 std::string LoginNotRemoved(const std::string& path) {

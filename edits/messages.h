@@ -153,7 +153,8 @@ std::string LoginPathUnquotable(const std::string& path);
 std::string NoAutostartFolder();
 std::string LoginKindUnavailable(std::string_view kind);
 std::string SystemctlFailed(const std::string& command, int status);
-std::string StartupShortcutByInstaller();
+std::string ShortcutPathUnquotable(const std::string& path);
+std::string StartupShortcutTaken(const std::string& path);
 std::string LoginNotRemoved(const std::string& path);
 
 // Import and export.

@@ -5,7 +5,8 @@
 # %APPDATA%\Plumo and opens signature.txt as Windows opens any .txt file; Plumo Editor,
 # which serves the store's page, and an entry added through it; a second user's first
 # start of Plumo Editor, which gets the example store; the Startup folder's watcher; a
-# second install, which keeps that store; a silent uninstall, which stops the watcher,
+# second install, which keeps that store; the page's own Startup shortcut in place of the
+# installer's, which starts the watcher as well; a silent uninstall, which stops the watcher,
 # leaves the store and removes the host's key; and an install by hand under Xvfb, each
 # page's screenshot kept in installer-screenshots/ beside INSTALLER, whose finish page
 # opens Plumo Editor and starts the watcher. The files are checked at each step.
@@ -146,7 +147,8 @@ address_in_page() {
 # Waits for the page address that the recording program notes in the folder $1, and
 # adds the entry $2 there; the store $1/Plumo/Plumo.ini must then hold it. With $3, the
 # store must be that file before.
-add_through_page() {
+# The page address that the recording program notes in the folder $1, once it is there.
+page_address() {
   waited=0
   while [ ! -e "$1/mail-client.log" ] && [ "$waited" -lt 300 ]; do
     sleep 0.1
@@ -157,9 +159,12 @@ add_through_page() {
     *.html) address=$(address_in_page "$address") ;;
   esac
   case "$address" in
-    http://127.0.0.1:*/#*) ;;
+    http://127.0.0.1:*/#*) echo "$address" ;;
     *) fail "Plumo Editor opened no page address: $(cat "$1/mail-client.log" 2>&1)" ;;
   esac
+}
+add_through_page() {
+  address=$(page_address "$1")
   [ $# -lt 3 ] || cmp -s "$3" "$1/Plumo/Plumo.ini" ||
     fail "the store in $1 is not $3: $(cat "$1/Plumo/Plumo.ini" 2>&1)"
   # Wine may start the Startup folder's watcher meanwhile, which looks at the store
@@ -235,6 +240,25 @@ if (cd "$store" && wine "$work/plumo-copy.exe" --watch --stop </dev/null >>"$wor
   fail "the second install left the watcher running"
 fi
 # The watcher again, for the uninstaller to stop.
+start_watcher
+
+# 3b. Plumo Editor's page turns start at login off, which removes the installer's
+# shortcut, and on, which makes one of that name of its own: plumo.exe --watch --store
+# "STORE". That one starts the watcher too, and the uninstaller removes it.
+rm -f "$app_data/mail-client.log"
+wine_quietly start "$(winepath -w "$menu/Plumo Editor.lnk")"
+address=$(page_address "$app_data")
+made=$(python3 "$source_dir/tests/gui_login_start.py" "$address" startup) ||
+  fail "Plumo Editor's page could not turn start at login off and on"
+wine_quietly taskkill /f /im plumo-editor.exe || true
+rm -f "$app_data/mail-client.log"
+# winepath answers by dosdevices/c:, a link to drive_c.
+[ "$(winepath -u "$made")" -ef "$startup/Plumo watcher.lnk" ] ||
+  fail "the page's shortcut is not the installer's: $(printf '%s' "$made" | tr '\\' /)"
+tr -d '\000' <"$startup/Plumo watcher.lnk" | grep -qa -- '--store' ||
+  fail "the page's Startup shortcut names no store"
+(cd "$store" && wine "$work/plumo-copy.exe" --watch --stop </dev/null >>"$work/wine.log" 2>&1) ||
+  fail "the watcher from the installer's shortcut did not stop"
 start_watcher
 
 # 4. A silent uninstall removes the programs, the shortcuts and the registration, and

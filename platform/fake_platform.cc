@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/replacing_file.h"
 #include "platform/result_codes.h"
 
 namespace plumo {
@@ -394,6 +395,42 @@ void FakePlatform::Remove(const std::string& path) {
   files.erase(path);
   links.erase(path);
   removed.push_back(path);
+}
+
+namespace {
+
+constexpr std::string_view kFakeShortcutMark = "fake shortcut";
+
+}  // namespace
+
+std::string FakeShortcutBytes(const Shortcut& shortcut) {
+  std::string bytes(kFakeShortcutMark);
+  for (const std::string* part :
+       {&shortcut.target, &shortcut.arguments, &shortcut.working_folder, &shortcut.description}) {
+    bytes += '\0' + *part;
+  }
+  return bytes;
+}
+
+int FakePlatform::MakeStartupShortcut(const std::string& name, const Shortcut& shortcut) {
+  if (!startup_folder) return result_code::kNotSupported;
+  if (!IsShortcutFileName(name)) return result_code::kAccessDenied;
+  ReplacingFile file(*this, *startup_folder + "/" + name, Placement::kBesideName);
+  file.Write(FakeShortcutBytes(shortcut));
+  return file.Commit();
+}
+
+std::optional<Shortcut> FakePlatform::ReadShortcut(const std::string& path) {
+  auto file = files.find(FinalTarget(path));
+  if (file == files.end() || CodeFor(open_failures, path)) return std::nullopt;
+  std::vector<std::string> parts;
+  for (size_t begin = 0; begin <= file->second.size();) {
+    size_t end = std::min(file->second.find('\0', begin), file->second.size());
+    parts.push_back(file->second.substr(begin, end - begin));
+    begin = end + 1;
+  }
+  if (parts.size() != 5 || parts[0] != kFakeShortcutMark) return std::nullopt;
+  return Shortcut{parts[1], parts[2], parts[3], parts[4]};
 }
 
 int FakePlatform::AddName(const std::string& path, const std::string& new_name) {

@@ -13,6 +13,9 @@
 
 namespace plumo {
 
+// The bytes of a shortcut file as FakePlatform writes and reads them.
+std::string FakeShortcutBytes(const Shortcut& shortcut);
+
 // A platform in memory for tests: files are strings, every failure can be injected,
 // and messages and starts are recorded.
 class FakePlatform : public Platform {
@@ -185,6 +188,10 @@ class FakePlatform : public Platform {
                                                 int* code) override;
   std::optional<std::string> SiblingProgram(std::string_view name) override;
   std::optional<std::string> StartupFolder() override { return startup_folder; }
+  // As on Windows, a shortcut is a file in `files`, written beside and put in place; its
+  // bytes are the fake's own (FakeShortcutBytes), and any other file reads as none.
+  int MakeStartupShortcut(const std::string& name, const Shortcut& shortcut) override;
+  std::optional<Shortcut> ReadShortcut(const std::string& path) override;
   // Takes `modified` for seconds since 1970 in UTC, the fake's local time, up to the
   // year 9999.
   std::string LocalTimeOf(int64_t modified) override;

@@ -98,6 +98,12 @@ class ForwardingPlatform : public FileSystemForwarding<Platform> {
     return target_.SiblingProgram(name);
   }
   std::optional<std::string> StartupFolder() override { return target_.StartupFolder(); }
+  int MakeStartupShortcut(const std::string& name, const Shortcut& shortcut) override {
+    return target_.MakeStartupShortcut(name, shortcut);
+  }
+  std::optional<Shortcut> ReadShortcut(const std::string& path) override {
+    return target_.ReadShortcut(path);
+  }
   std::string LocalTimeOf(int64_t modified) override { return target_.LocalTimeOf(modified); }
   bool OpenInBrowser(const std::string& path, std::string* reason) override {
     return target_.OpenInBrowser(path, reason);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/shortcut.h"
 #include "platform/watcher.h"
 
 namespace plumo {
@@ -105,6 +106,14 @@ class Platform : public FileSystem {
   // of this user. nullopt where the system has none (Linux, whose desktops read
   // autostart entries).
   virtual std::optional<std::string> StartupFolder() = 0;
+  // Makes the shortcut `name` (a file name: no folder, ending in ".lnk") in StartupFolder,
+  // in the place of any there: written beside it and put in its place in one step, so no
+  // half shortcut is ever started. Returns 0; 50 where the system has no Startup folder;
+  // 5 for a name that is no such file name; else CreateBeside's and Replace's codes.
+  virtual int MakeStartupShortcut(const std::string& name, const Shortcut& shortcut) = 0;
+  // What the shortcut `path` starts; nullopt where it is none, cannot be read, or the
+  // system has no shortcuts.
+  virtual std::optional<Shortcut> ReadShortcut(const std::string& path) = 0;
   // A FileIdentity's `modified` as the local time it was, "2024-05-01T13:45:07".
   virtual std::string LocalTimeOf(int64_t modified) = 0;
   // Whether plumo, started in `directory`, could start `mail_client`: a program on PATH,

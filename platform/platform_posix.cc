@@ -234,6 +234,10 @@ class PosixPlatform : public Platform {
   }
 
   std::optional<std::string> StartupFolder() override { return std::nullopt; }
+  int MakeStartupShortcut(const std::string&, const Shortcut&) override {
+    return result_code::kNotSupported;
+  }
+  std::optional<Shortcut> ReadShortcut(const std::string&) override { return std::nullopt; }
 
   std::string LocalTimeOf(int64_t modified) override {
     const time_t seconds = static_cast<time_t>(modified / 1000000000);

@@ -5,8 +5,8 @@
 // (named_mutex_win32.cc), the watcher (watcher_win32.cc), Ctrl+C and Ctrl+Break
 // (shutdown_handling_win32.cc), the private file (private_file_win32.cc), owners and final
 // names of files (file_owner_win32.cc), the
-// message box (message_box_win32.cc) and the owner of a loopback peer
-// (loopback_peer_win32.cc).
+// message box (message_box_win32.cc), the owner of a loopback peer
+// (loopback_peer_win32.cc) and shortcuts (shortcut_win32.cc).
 
 // windows.h first: shellapi.h needs what it declares.
 // clang-format off
@@ -33,8 +33,10 @@
 #include "platform/private_file_win32.h"
 #include "platform/program_folder.h"
 #include "platform/replacement_win32.h"
+#include "platform/replacing_file.h"
 #include "platform/result_codes.h"
 #include "platform/round_lock_win32.h"
+#include "platform/shortcut_win32.h"
 #include "platform/shutdown_handling_win32.h"
 #include "platform/started_program_win32.h"
 #include "platform/watcher_win32.h"
@@ -43,6 +45,9 @@
 namespace plumo {
 
 namespace {
+
+// A file larger than this is no shortcut: one holds a few paths.
+constexpr size_t kLargestShortcut = 1 << 20;
 
 class Win32Platform : public Platform {
  public:
@@ -133,6 +138,31 @@ class Win32Platform : public Platform {
       return std::nullopt;
     }
     return std::string(folder);
+  }
+
+  int MakeStartupShortcut(const std::string& name, const Shortcut& shortcut) override {
+    std::optional<std::string> folder = StartupFolder();
+    if (!folder) return result_code::kNotSupported;
+    if (!IsShortcutFileName(name)) return result_code::kAccessDenied;
+    int code = 0;
+    std::optional<std::string> bytes = ShortcutBytes(shortcut, &code);
+    if (!bytes) return code;
+    ReplacingFile file(*this, *folder + "\\" + name, Placement::kBesideName);
+    file.Write(*bytes);
+    return file.Commit();
+  }
+
+  std::optional<Shortcut> ReadShortcut(const std::string& path) override {
+    int code = 0;
+    std::unique_ptr<File> file = OpenWin32FileForReading(path, &code);
+    if (!file) return std::nullopt;
+    std::string bytes;
+    char piece[4096];
+    for (std::ptrdiff_t read; (read = file->Read(piece, sizeof piece, &code)) != 0;) {
+      if (read < 0 || bytes.size() > kLargestShortcut) return std::nullopt;
+      bytes.append(piece, static_cast<size_t>(read));
+    }
+    return ShortcutOfBytes(bytes);
   }
 
   std::string LocalTimeOf(int64_t modified) override {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <filesystem>
 #include <thread>
@@ -125,6 +127,67 @@ TEST_F(Win32PlatformTest, AProgramOfItsOwnRunsDetachedAndReportsItsEnd) {
   EXPECT_FALSE(platform->StartOnItsOwn(dir / "missing.exe", {"missing"}, &code));
   EXPECT_EQ(code, result_code::kFileNotFound);
   EXPECT_TRUE(platform->StartupFolder());
+}
+
+// The real Startup folder, which Wine's next start runs: a name of this run's own, a
+// program that is not there, and removed whatever the test finds.
+class Win32StartupShortcutTest : public Win32PlatformTest {
+ protected:
+  void SetUp() override {
+    std::optional<std::string> startup = platform->StartupFolder();
+    ASSERT_TRUE(startup);
+    fs::create_directories(*startup);
+    folder = *startup;
+    name = "plumo-test-" + std::to_string(GetCurrentProcessId()) + ".lnk";
+    path = folder + "\\" + name;
+  }
+  void TearDown() override {
+    if (!path.empty()) DeleteFileA(path.c_str());
+  }
+  std::string folder, name, path;
+};
+
+std::vector<std::string> SplitAsWindowsDoes(const std::string& command_line) {
+  std::wstring wide(command_line.begin(), command_line.end());  // ASCII alone
+  int count = 0;
+  wchar_t** words = CommandLineToArgvW(wide.c_str(), &count);
+  std::vector<std::string> split;
+  for (int i = 0; i < count; ++i) split.emplace_back(words[i], words[i] + wcslen(words[i]));
+  LocalFree(words);
+  return split;
+}
+
+TEST_F(Win32StartupShortcutTest, IsMadeWholeInTheStartupFolderAndReadBack) {
+  const std::string store = dir / "a folder\\Plumo.ini";
+  const Shortcut shortcut{dir / "plumo.exe", "--watch --store \"" + store + "\"", dir / "a folder",
+                          "Starts Plumo's watcher"};
+  ASSERT_EQ(platform->MakeStartupShortcut(name, shortcut), 0);
+  EXPECT_TRUE(platform->IsOrdinaryFile(path));
+  EXPECT_TRUE(platform->LeftoversOf(path).empty());
+  EXPECT_EQ(platform->ReadShortcut(path), shortcut);
+  EXPECT_EQ(SplitAsWindowsDoes("plumo " + shortcut.arguments),
+            (std::vector<std::string>{"plumo", "--watch", "--store", store}));
+
+  Shortcut other = shortcut;
+  other.arguments = "--watch";
+  ASSERT_EQ(platform->MakeStartupShortcut(name, other), 0);  // in the first one's place
+  EXPECT_EQ(platform->ReadShortcut(path), other);
+
+  platform->Remove(path);
+  EXPECT_EQ(platform->KindOf(path), FileSystem::Kind::kNothing);
+}
+
+TEST_F(Win32StartupShortcutTest, IsMadeOnlyInTheStartupFolderAndReadOnlyFromAShortcut) {
+  const Shortcut shortcut{dir / "plumo.exe", "--watch", dir.path().string(), ""};
+  for (const std::string& outside :
+       {std::string("..\\") + name, dir / name, std::string("plumo-test.txt")}) {
+    EXPECT_EQ(platform->MakeStartupShortcut(outside, shortcut), result_code::kAccessDenied)
+        << outside;
+  }
+  EXPECT_FALSE(fs::exists(dir / name));
+  dir.Write("not-a-shortcut.lnk", "plain text");
+  EXPECT_FALSE(platform->ReadShortcut(dir / "not-a-shortcut.lnk"));
+  EXPECT_FALSE(platform->ReadShortcut(dir / "missing.lnk"));
 }
 
 }  // namespace
