@@ -24,8 +24,9 @@ TextVerdict JudgeLines(const std::vector<std::string>& lines, int64_t first_numb
       verdict.refusal = message::LineTooLong(number, kLongestInputLine);
     }
     if (verdict.refusal) return verdict;
+    // A line has no more characters than bytes: most are not counted.
     size_t characters = 0;
-    PrefixLength(line, SIZE_MAX, &characters);
+    if (line.size() > kSignatureLineLimit) PrefixLength(line, SIZE_MAX, &characters);
     if (characters > kSignatureLineLimit) {
       verdict.warnings.push_back(message::LineCut(number, characters, kSignatureLineLimit));
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "edits/messages.h"
 #include "store/utf8.h"
@@ -25,6 +26,20 @@ bool IsTextControl(unsigned char byte) {
   }
 }
 
+bool IsForeignControl(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 && !IsTextControl(byte);
+}
+
+// Whether any of the eight bytes at `bytes` is below 0x20, exactly: no carry crosses
+// from one byte into the next. Most words of text hold none, and are passed whole.
+bool HoldsControl(const char* bytes) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
+  uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return (~(((word & kLow7) + 0x6060606060606060) | word) & ~kLow7) != 0;
+}
+
 }  // namespace
 
 std::optional<std::string> NoTextByItsStart(std::string_view head) {
@@ -36,17 +51,23 @@ std::optional<std::string> NoTextByItsStart(std::string_view head) {
 }
 
 std::optional<std::string> NoTextWithin(std::string_view bytes, uint64_t offset) {
-  const auto bad = std::find_if(bytes.begin(), bytes.end(), [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte < 0x20 && !IsTextControl(byte);
-  });
-  if (bad == bytes.end()) return std::nullopt;
-  const uint64_t at = offset + static_cast<uint64_t>(bad - bytes.begin()) + 1;
-  return message::NotTextControlByte(static_cast<unsigned char>(*bad), at);
+  const char* data = bytes.data();
+  const size_t size = bytes.size();
+  size_t bad = size;
+  for (size_t at = 0; at < size && bad == size; at += 8) {
+    const size_t end = std::min(at + 8, size);
+    if (end - at == 8 && !HoldsControl(data + at)) continue;
+    bad = std::find_if(data + at, data + end, IsForeignControl) - data;
+    if (bad == end) bad = size;
+  }
+  if (bad == size) return std::nullopt;
+  return message::NotTextControlByte(static_cast<unsigned char>(data[bad]), offset + bad + 1);
 }
 
 void EncodingScan::Add(std::string_view piece) {
   if (malformed_) return;
+  // Most pieces: ASCII, with nothing cut before them, which tells nothing new.
+  if (tail_.empty() && IsAscii(piece)) return;
   std::string joined;
   if (!tail_.empty()) {
     joined = tail_ + std::string(piece);

@@ -54,6 +54,28 @@ TEST(TextBytes, WhatIsNoTextIsToldWithWhereAndWhy) {
   }
 }
 
+// Bytes are looked at eight at a time: a byte is told wherever it falls in a word, or
+// in the few bytes behind the last one, and neighbours with the high bit set, which the
+// word's arithmetic must not carry into it, leave it as it is.
+TEST(TextBytes, EachByteIsJudgedWhereverItFalls) {
+  const std::string text_controls = "\t\n\f\r\b\x1A\x1B";
+  for (int value = 0; value < 0x100; ++value) {
+    const char byte = static_cast<char>(value);
+    const bool foreign = value < 0x20 && text_controls.find(byte) == std::string::npos;
+    for (char filler : {'a', '\xFF', '\x80', '\x20'}) {
+      for (size_t at = 0; at < 19; ++at) {
+        std::string bytes(19, filler);
+        bytes[at] = byte;
+        const std::optional<std::string> why = NoTextWithin(bytes, 100);
+        ASSERT_EQ(why.has_value(), foreign) << value << " at " << at;
+        if (foreign) {
+          EXPECT_NE(why->find("at byte " + std::to_string(101 + at)), std::string::npos) << *why;
+        }
+      }
+    }
+  }
+}
+
 TEST(TextBytes, TheEncodingOfTextCutAnywhere) {
   const struct {
     std::string text;
