@@ -106,8 +106,9 @@ std::optional<EditFailure> LockStore(CommandContext& context, std::unique_ptr<Wr
 enum class Body { kRequired, kMayBeMissing };
 
 std::optional<EditFailure> OpenMapped(CommandContext& context, OpenedStore* store,
-                                      Body body = Body::kRequired) {
-  if (auto failure = OpenStore(context.platform, context.store, store)) return failure;
+                                      Body body = Body::kRequired,
+                                      Mapping mapping = Mapping::kWhole) {
+  if (auto failure = OpenStore(context.platform, context.store, store, mapping)) return failure;
   return body == Body::kRequired ? RequireBody(*store) : std::nullopt;
 }
 
@@ -388,11 +389,16 @@ std::optional<EditFailure> Init(CommandContext& context, const EditRequest& requ
 std::optional<EditFailure> List(CommandContext& context, const EditRequest& request) {
   EntryFilter filter;
   if (auto failure = TagFilter(request, &filter)) return failure;
+  // One pass: the entries are walked from the first as they are found, never counted
+  // first.
   OpenedStore store;
-  if (auto failure = OpenMapped(context, &store)) return failure;
-  const int64_t closed = store.map.closed_entries();
+  if (auto failure = OpenMapped(context, &store, Body::kRequired, Mapping::kToFirstEntry)) {
+    return failure;
+  }
   const int32_t sigs = ReadFilesSettings(context.platform, context.store).sigs;
-  const int64_t drawn = DrawnEntries(sigs, closed);
+  // No count is needed either to tell the entries never drawn: an entry beyond Sigs is
+  // one only while Sigs is within the closed entries, and every entry listed is closed.
+  const int64_t drawn = DrawnEntries(sigs, INT64_MAX);
   const std::string flag = "\t(never drawn: Sigs is " + std::to_string(sigs) + ")";
   BufferedOutput& out = context.output();
   std::string row;
@@ -413,7 +419,7 @@ std::optional<EditFailure> List(CommandContext& context, const EditRequest& requ
   TextReader& reader = *store.reader;
   reader.Seek(store.map.first_separator_end);
   std::string spill, first_line;
-  for (int64_t entry = 1; entry <= closed; ++entry) {
+  for (int64_t entry = 1; store.map.separators > 0 && !reader.AtEnd(); ++entry) {
     std::string_view line = reader.NextLine(kListLineLimit, &spill);
     if (IsSeparator(line)) {
       print(entry, "", TagsOfLine(line).value_or(std::vector<std::string>()));  // no lines
