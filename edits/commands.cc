@@ -386,6 +386,12 @@ std::optional<EditFailure> Init(CommandContext& context, const EditRequest& requ
   return std::nullopt;
 }
 
+// The tags a separator line carries; a bare one, the most, is not parsed.
+std::vector<std::string> TagsOfSeparator(std::string_view line) {
+  if (line.size() <= 1) return {};
+  return TagsOfLine(line).value_or(std::vector<std::string>());
+}
+
 std::optional<EditFailure> List(CommandContext& context, const EditRequest& request) {
   EntryFilter filter;
   if (auto failure = TagFilter(request, &filter)) return failure;
@@ -422,7 +428,7 @@ std::optional<EditFailure> List(CommandContext& context, const EditRequest& requ
   for (int64_t entry = 1; store.map.separators > 0 && !reader.AtEnd(); ++entry) {
     std::string_view line = reader.NextLine(kListLineLimit, &spill);
     if (IsSeparator(line)) {
-      print(entry, "", TagsOfLine(line).value_or(std::vector<std::string>()));  // no lines
+      print(entry, "", TagsOfSeparator(line));  // no lines
       continue;
     }
     first_line.assign(line);
@@ -431,7 +437,7 @@ std::optional<EditFailure> List(CommandContext& context, const EditRequest& requ
     const uint64_t next = reader.Tell();
     reader.Seek(separator);
     line = reader.NextLine(kListLineLimit, &spill);
-    print(entry, first_line, TagsOfLine(line).value_or(std::vector<std::string>()));
+    print(entry, first_line, TagsOfSeparator(line));
     reader.Seek(next);
   }
   if (int code = store.result.Examine()) return message::ReadFailed(context.store, code);
