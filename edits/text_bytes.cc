@@ -31,13 +31,32 @@ bool IsForeignControl(char c) {
   return byte < 0x20 && !IsTextControl(byte);
 }
 
-// Whether any of the eight bytes at `bytes` is below 0x20, exactly: no carry crosses
-// from one byte into the next. Most words of text hold none, and are passed whole.
+constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
+constexpr uint64_t kEach = 0x0101010101010101;
+
+// The high bit of each byte of `word` that is below 0x20, exactly: no carry crosses from
+// one byte into the next.
+uint64_t BytesBelow0x20(uint64_t word) {
+  return ~(((word & kLow7) + 0x6060606060606060) | word) & ~kLow7;
+}
+
+// The high bit of each byte of `word` that is `byte`, exactly.
+uint64_t BytesEqualTo(uint64_t word, unsigned char byte) {
+  const uint64_t differ = word ^ (kEach * byte);
+  return ~(((differ & kLow7) + kLow7) | differ) & ~kLow7;
+}
+
+// Whether any of the 32 bytes at `bytes` is a control byte other than a line end. Most
+// stretches of text hold none, and the line ends that most hold are let pass here, so
+// that a line costs no byte-by-byte look.
 bool HoldsControl(const char* bytes) {
-  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
-  uint64_t word;
-  std::memcpy(&word, bytes, sizeof word);
-  return (~(((word & kLow7) + 0x6060606060606060) | word) & ~kLow7) != 0;
+  uint64_t found = 0;
+  for (size_t at = 0; at < 32; at += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + at, sizeof word);
+    found |= BytesBelow0x20(word) & ~BytesEqualTo(word, '\n') & ~BytesEqualTo(word, '\r');
+  }
+  return found != 0;
 }
 
 }  // namespace
@@ -54,9 +73,9 @@ std::optional<std::string> NoTextWithin(std::string_view bytes, uint64_t offset)
   const char* data = bytes.data();
   const size_t size = bytes.size();
   size_t bad = size;
-  for (size_t at = 0; at < size && bad == size; at += 8) {
-    const size_t end = std::min(at + 8, size);
-    if (end - at == 8 && !HoldsControl(data + at)) continue;
+  for (size_t at = 0; at < size && bad == size; at += 32) {
+    const size_t end = std::min(at + 32, size);
+    if (end - at == 32 && !HoldsControl(data + at)) continue;
     bad = std::find_if(data + at, data + end, IsForeignControl) - data;
     if (bad == end) bad = size;
   }

@@ -54,7 +54,7 @@ TEST(TextBytes, WhatIsNoTextIsToldWithWhereAndWhy) {
   }
 }
 
-// Bytes are looked at eight at a time: a byte is told wherever it falls in a word, or
+// Bytes are looked at many at a time: a byte is told wherever it falls in a stretch, or
 // in the few bytes behind the last one, and neighbours with the high bit set, which the
 // word's arithmetic must not carry into it, leave it as it is.
 TEST(TextBytes, EachByteIsJudgedWhereverItFalls) {
@@ -63,8 +63,8 @@ TEST(TextBytes, EachByteIsJudgedWhereverItFalls) {
     const char byte = static_cast<char>(value);
     const bool foreign = value < 0x20 && text_controls.find(byte) == std::string::npos;
     for (char filler : {'a', '\xFF', '\x80', '\x20'}) {
-      for (size_t at = 0; at < 19; ++at) {
-        std::string bytes(19, filler);
+      for (size_t at = 0; at < 75; ++at) {
+        std::string bytes(75, filler);
         bytes[at] = byte;
         const std::optional<std::string> why = NoTextWithin(bytes, 100);
         ASSERT_EQ(why.has_value(), foreign) << value << " at " << at;
