@@ -54,7 +54,7 @@ int ReadFortuneEntries(File* file, const std::string& name, const EntrySink& sin
     }
     open = true;
     // Backspaces would show as boxes and count toward plumo's line limit.
-    report->overstrike_runs += DropOverstrike(&line);
+    if (input.line_may_hold_controls()) report->overstrike_runs += DropOverstrike(&line);
     bytes += line.size();
     if (bytes > kLargestEntry) {
       too_large = true;

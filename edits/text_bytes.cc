@@ -69,16 +69,22 @@ std::optional<std::string> NoTextByItsStart(std::string_view head) {
   return std::nullopt;
 }
 
-std::optional<std::string> NoTextWithin(std::string_view bytes, uint64_t offset) {
+std::optional<std::string> NoTextWithin(std::string_view bytes, uint64_t offset, bool* controls) {
   const char* data = bytes.data();
   const size_t size = bytes.size();
   size_t bad = size;
+  bool any = false;
   for (size_t at = 0; at < size && bad == size; at += 32) {
     const size_t end = std::min(at + 32, size);
     if (end - at == 32 && !HoldsControl(data + at)) continue;
+    // Only a stretch that holds a tab, a backspace or the like, or the last few bytes.
+    any = any || std::any_of(data + at, data + end, [](char c) {
+            return static_cast<unsigned char>(c) < 0x20 && c != '\n' && c != '\r';
+          });
     bad = std::find_if(data + at, data + end, IsForeignControl) - data;
     if (bad == end) bad = size;
   }
+  if (controls) *controls = any;
   if (bad == size) return std::nullopt;
   return message::NotTextControlByte(static_cast<unsigned char>(data[bad]), offset + bad + 1);
 }
