@@ -31,32 +31,23 @@ bool IsForeignControl(char c) {
   return byte < 0x20 && !IsTextControl(byte);
 }
 
-constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
-constexpr uint64_t kEach = 0x0101010101010101;
-
-// The high bit of each byte of `word` that is below 0x20, exactly: no carry crosses from
-// one byte into the next.
-uint64_t BytesBelow0x20(uint64_t word) {
-  return ~(((word & kLow7) + 0x6060606060606060) | word) & ~kLow7;
-}
-
-// The high bit of each byte of `word` that is `byte`, exactly.
-uint64_t BytesEqualTo(uint64_t word, unsigned char byte) {
-  const uint64_t differ = word ^ (kEach * byte);
-  return ~(((differ & kLow7) + kLow7) | differ) & ~kLow7;
-}
+// Sixteen bytes as one value, compared all at once by the compiler's vector extension:
+// in SIMD instructions where the processor has them, else in ordinary ones.
+using SixteenBytes = unsigned char __attribute__((vector_size(16)));
 
 // Whether any of the 32 bytes at `bytes` is a control byte other than a line end. Most
 // stretches of text hold none, and the line ends that most hold are let pass here, so
 // that a line costs no byte-by-byte look.
 bool HoldsControl(const char* bytes) {
-  uint64_t found = 0;
-  for (size_t at = 0; at < 32; at += 8) {
-    uint64_t word;
-    std::memcpy(&word, bytes + at, sizeof word);
-    found |= BytesBelow0x20(word) & ~BytesEqualTo(word, '\n') & ~BytesEqualTo(word, '\r');
-  }
-  return found != 0;
+  auto controls = [](const char* at) {
+    SixteenBytes sixteen;
+    std::memcpy(&sixteen, at, sizeof sixteen);
+    return (sixteen < 0x20) & (sixteen != '\n') & (sixteen != '\r');
+  };
+  const auto found = controls(bytes) | controls(bytes + 16);
+  uint64_t halves[2];
+  std::memcpy(halves, &found, sizeof halves);
+  return (halves[0] | halves[1]) != 0;
 }
 
 }  // namespace
