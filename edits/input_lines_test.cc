@@ -62,7 +62,9 @@ TEST(InputLines, ALineThatHoldsAControlByteIsAlwaysTold) {
     std::string line;
     while (input.Next(&line)) {
       const bool holds = line.find_first_of("\b\t") != std::string::npos;
-      if (holds) EXPECT_TRUE(input.line_may_hold_controls()) << line << " in pieces of " << piece;
+      if (holds) {
+        EXPECT_TRUE(input.line_may_hold_controls()) << line << " in pieces of " << piece;
+      }
     }
   }
   // Plain input, read whole: its lines are not searched.
