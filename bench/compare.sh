@@ -211,6 +211,14 @@ add_ms=${medians[0]} import_one_ms=${medians[1]} remove_ms=${medians[2]} copy_ms
 mapfile -t medians < <(edit_rounds_ms import "$edit/import" 2 --prepare "cp empty.ini Plumo.ini" \
     -- "$plumo_edit import $big/sigs" "strfile -s $big/sigs sigs.dat")
 import_ms=${medians[0]} strfile_ms=${medians[1]}
+# The import at 100 000 entries too, where starting and syncing weigh more than at a
+# million: its own rounds, against strfile -s on the same fortune file.
+mkdir -p "$edit/import-100k"
+cp "$edit/import/empty.ini" "$edit/import-100k/"
+mapfile -t medians < <(edit_rounds_ms import-100k "$edit/import-100k" 10 \
+    --prepare "cp empty.ini Plumo.ini" -- "$plumo_edit import $work/100000/sigs" \
+    "strfile -s $work/100000/sigs sigs.dat")
+import_100k_ms=${medians[0]} strfile_100k_ms=${medians[1]}
 
 (cd "$big" && hyperfine -N --warmup 1 --min-runs 5 --export-json "$work/convert.json" \
     "$plumo1_2" >/dev/null 2>&1)
@@ -256,9 +264,10 @@ report=$root/build/bench/compare.md
   echo "| plumo-edit add / synced copy, 1 000 000 entries | $add_ms | $copy_ms | $(ratio "$add_ms" "$copy_ms") | <= 1.5: $(verdict "$add_ms <= 1.5 * $copy_ms") |"
   echo "| plumo-edit remove / synced copy | $remove_ms | $copy_ms | $(ratio "$remove_ms" "$copy_ms") | <= 1.5: $(verdict "$remove_ms <= 1.5 * $copy_ms") |"
   echo "| plumo-edit import of one entry / synced copy | $import_one_ms | $copy_ms | $(ratio "$import_one_ms" "$copy_ms") | <= 1.5: $(verdict "$import_one_ms <= 1.5 * $copy_ms") |"
-  echo "| plumo-edit list / grep -c, 1 000 000 entries | $list_ms | $edit_grep_ms | $(ratio "$list_ms" "$edit_grep_ms") | <= 1.5: $(verdict "$list_ms <= 1.5 * $edit_grep_ms") |"
-  echo "| plumo-edit check / grep -c | $check_ms | $edit_grep_ms | $(ratio "$check_ms" "$edit_grep_ms") | <= 2: $(verdict "$check_ms <= 2 * $edit_grep_ms") |"
+  echo "| plumo-edit list / grep -c, 1 000 000 entries | $list_ms | $edit_grep_ms | $(ratio "$list_ms" "$edit_grep_ms") | <= 1.3: $(verdict "$list_ms <= 1.3 * $edit_grep_ms") |"
+  echo "| plumo-edit check / grep -c | $check_ms | $edit_grep_ms | $(ratio "$check_ms" "$edit_grep_ms") | <= 1.5: $(verdict "$check_ms <= 1.5 * $edit_grep_ms") |"
   echo "| plumo-edit import of the whole fortune file / strfile -s | $import_ms | $strfile_ms | $(ratio "$import_ms" "$strfile_ms") | <= 1.0: $(verdict "$import_ms <= $strfile_ms") |"
+  echo "| plumo-edit import of 100 000 entries / strfile -s | $import_100k_ms | $strfile_100k_ms | $(ratio "$import_100k_ms" "$strfile_100k_ms") | <= 1.0: $(verdict "$import_100k_ms <= $strfile_100k_ms") |"
   echo
   echo "Goals:"
   echo "- a long working directory no slower than a short one (5%): $(verdict "$long_ms <= 1.05 * $short_ms")"

@@ -121,6 +121,21 @@ TEST_F(EditorRun, ListShowsTheFirstLineOfEachClosedEntry) {
       {Lines({"[Files]", "Sigs=1", "[Body]", ";", "one", ";", "two", ";", "\x1A", "three", ";"}),
        "1\tone\n2\ttwo\t(never drawn: Sigs is 1)\n"},
       {Lines({"[Files]", "Sigs=0", "[Body]", "before the first separator", ";", "tail"}), ""},
+      // Sigs at 0 draws the first; beyond the entries, or no count at all, draws all.
+      {Lines({"[Files]", "Sigs=0", "[Body]", ";", "one", ";", "two", ";"}),
+       "1\tone\n2\ttwo\t(never drawn: Sigs is 0)\n"},
+      {Lines({"[Files]", "Sigs=5", "[Body]", ";", "one", ";", "two", ";"}), "1\tone\n2\ttwo\n"},
+      {Lines({"[Files]", "Sigs=-1", "[Body]", ";", "one", ";", "two", ";"}), "1\tone\n2\ttwo\n"},
+      // Lines are read in turn at first and scanned past beyond: entries of a few and of
+      // many lines, each with its tags, and long unclosed tails.
+      {LfLines({"[Files]", "Sigs=3", "[Body]", ";",    "a", "2", "3", ";#x", "b",
+                "2",       "3",      "4",      ";#y",  "c", "2", "3", "4",   "5",
+                "6",       "7",      ";#z",    "tail", "2", "3", "4", "5",   "6"}),
+       "1\ta\t#x\n2\tb\t#y\n3\tc\t#z\n"},
+      {LfLines({"[Files]", "Sigs=1", "[Body]", ";", "a", "2", "3", "4", "5", ";", "tail", "2"}),
+       "1\ta\n"},
+      // The last separator without a line end closes an entry without lines.
+      {"[Files]\nSigs=2\n[Body]\n;\none\n;\n;", "1\tone\n2\t\n"},
   };
   for (const Case& c : cases) {
     platform.files[kPath] = c.store;

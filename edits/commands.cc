@@ -57,6 +57,8 @@ constexpr int64_t kEditorWaitsAtLeast = 1000;  // milliseconds
 
 // Lines of a listing are cut here, far beyond the 81 characters plumo keeps.
 constexpr size_t kListLineLimit = 256;
+// Lines of an entry that list reads in turn before it scans for the separator.
+constexpr int kListLinesReadInTurn = 4;
 
 void Print(CommandContext& context, std::string_view text) { context.output().Write(text); }
 
@@ -106,8 +108,9 @@ std::optional<EditFailure> LockStore(CommandContext& context, std::unique_ptr<Wr
 enum class Body { kRequired, kMayBeMissing };
 
 std::optional<EditFailure> OpenMapped(CommandContext& context, OpenedStore* store,
-                                      Body body = Body::kRequired) {
-  if (auto failure = OpenStore(context.platform, context.store, store)) return failure;
+                                      Body body = Body::kRequired,
+                                      Mapping mapping = Mapping::kWhole) {
+  if (auto failure = OpenStore(context.platform, context.store, store, mapping)) return failure;
   return body == Body::kRequired ? RequireBody(*store) : std::nullopt;
 }
 
@@ -423,24 +426,38 @@ std::optional<EditFailure> Init(CommandContext& context, const EditRequest& requ
   return std::nullopt;
 }
 
+// The tags a separator line carries; a bare one, the most, is not parsed.
+std::vector<std::string> TagsOfSeparator(std::string_view line) {
+  if (line.size() <= 1) return {};
+  return TagsOfLine(line).value_or(std::vector<std::string>());
+}
+
 std::optional<EditFailure> List(CommandContext& context, const EditRequest& request) {
   EntryFilter filter;
   if (auto failure = TagFilter(request, &filter)) return failure;
+  // One pass: the entries are walked from the first as they are found, never counted
+  // first.
   OpenedStore store;
-  if (auto failure = OpenMapped(context, &store)) return failure;
-  const int64_t closed = store.map.closed_entries();
+  if (auto failure = OpenMapped(context, &store, Body::kRequired, Mapping::kToFirstEntry)) {
+    return failure;
+  }
   const int32_t sigs = ReadFilesSettings(context.platform, context.store).sigs;
-  const int64_t drawn = DrawnEntries(sigs, closed);
+  // No count is needed either to tell the entries never drawn: an entry beyond Sigs is
+  // one only while Sigs is within the closed entries, and every entry listed is closed.
+  const int64_t drawn = DrawnEntries(sigs, INT64_MAX);
   const std::string flag = "\t(never drawn: Sigs is " + std::to_string(sigs) + ")";
   BufferedOutput& out = context.output();
+  // Each row is made where its entry's first line is read, once: that line is gone from
+  // the reader's buffer once its separator is found.
   std::string row;
-  auto print = [&](int64_t entry, std::string_view first_line,
-                   const std::vector<std::string>& tags) {
-    if (!PassesFilter(filter, tags, 0)) return;
+  auto start_row = [&](int64_t entry, std::string_view first_line) {
     char number[24];
     row.assign(number, std::to_chars(number, number + sizeof number, entry).ptr);
     row += '\t';
     row += first_line;
+  };
+  auto finish_row = [&](int64_t entry, const std::vector<std::string>& tags) {
+    if (!PassesFilter(filter, tags, 0)) return;
     if (!tags.empty()) row += "\t" + TagsText(tags);
     if (entry > drawn) row += flag;
     row += '\n';
@@ -450,20 +467,31 @@ std::optional<EditFailure> List(CommandContext& context, const EditRequest& requ
   // never looked at.
   TextReader& reader = *store.reader;
   reader.Seek(store.map.first_separator_end);
-  std::string spill, first_line;
-  for (int64_t entry = 1; entry <= closed; ++entry) {
+  std::string spill;
+  for (int64_t entry = 1; store.map.separators > 0 && !reader.AtEnd(); ++entry) {
     std::string_view line = reader.NextLine(kListLineLimit, &spill);
     if (IsSeparator(line)) {
-      print(entry, "", TagsOfLine(line).value_or(std::vector<std::string>()));  // no lines
+      start_row(entry, "");  // no lines
+      finish_row(entry, TagsOfSeparator(line));
       continue;
     }
-    first_line.assign(line);
+    start_row(entry, line);
+    // Most entries are a few lines, which are read one by one quicker than scanned.
+    bool closed = false;
+    for (int read = 0; read < kListLinesReadInTurn && !closed && !reader.AtEnd(); ++read) {
+      line = reader.NextLine(kListLineLimit, &spill);
+      closed = IsSeparator(line);
+    }
+    if (closed) {
+      finish_row(entry, TagsOfSeparator(line));
+      continue;
+    }
     uint64_t separator = 0;
     if (reader.SkipPastLinesBeginningWith(kSeparator, 1, &separator) != 1) break;
     const uint64_t next = reader.Tell();
     reader.Seek(separator);
     line = reader.NextLine(kListLineLimit, &spill);
-    print(entry, first_line, TagsOfLine(line).value_or(std::vector<std::string>()));
+    finish_row(entry, TagsOfSeparator(line));
     reader.Seek(next);
   }
   if (int code = store.result.Examine()) return message::ReadFailed(context.store, code);

@@ -23,10 +23,11 @@ int ReadFortuneEntries(File* file, const std::string& name, const EntrySink& sin
   size_t used = 0;
   size_t bytes = 0;
   bool too_large = false;
+  bool controls = false;  // a line of the entry may hold a control byte
   int64_t first = 1;
   auto finish = [&](int64_t next_first) {
     lines.resize(used);
-    TextVerdict verdict = JudgeLines(lines, first, TextKind::kEntry);
+    TextVerdict verdict = JudgeLines(lines, first, TextKind::kEntry, controls);
     if (too_large) verdict.refusal = message::EntryTooLarge(kLargestEntry);
     if (verdict.refusal) {
       ++report->skipped;
@@ -41,6 +42,7 @@ int ReadFortuneEntries(File* file, const std::string& name, const EntrySink& sin
     used = 0;
     bytes = 0;
     too_large = false;
+    controls = false;
     first = next_first;
   };
   std::string line;
@@ -54,7 +56,10 @@ int ReadFortuneEntries(File* file, const std::string& name, const EntrySink& sin
     }
     open = true;
     // Backspaces would show as boxes and count toward plumo's line limit.
-    report->overstrike_runs += DropOverstrike(&line);
+    if (input.line_may_hold_controls()) {
+      controls = true;
+      report->overstrike_runs += DropOverstrike(&line);
+    }
     bytes += line.size();
     if (bytes > kLargestEntry) {
       too_large = true;

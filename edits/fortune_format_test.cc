@@ -36,6 +36,32 @@ TEST(FortuneFormat, EntriesBetweenPercentLinesAndTheSkippedOnesWithTheirPlace) {
       << report.notes[1];
 }
 
+// Lines read with no control byte are not searched for one; past 64 KiB of such lines,
+// a 0x1A byte is still refused and overstrike still dropped, wherever the reads end.
+TEST(FortuneFormat, ControlBytesAreFoundBehindPlainStretches) {
+  std::string plain;
+  for (int i = 0; i < 2000; ++i) plain += "a plain entry of some length, of one line\n%\n";
+  const std::string text = plain + "ends\x1Ahere\n%\n_\bu_\bn_\bder\n%\n" + plain;
+  for (size_t piece : {size_t{7}, SIZE_MAX}) {
+    FakePlatform platform;
+    platform.files["f"] = text;
+    platform.read_piece_size = piece;
+    int code = 0;
+    auto file = platform.OpenForReading("f", &code);
+    std::vector<EntryLines> entries;
+    ImportReport report;
+    ASSERT_EQ(
+        ReadFortuneEntries(
+            file.get(), "quotes", [&](const EntryLines& e) { entries.push_back(e); }, &report),
+        0);
+    EXPECT_EQ(report.added, 4001) << piece;
+    EXPECT_EQ(report.skipped, 1) << piece;
+    EXPECT_EQ(report.overstrike_runs, 3) << piece;
+    ASSERT_EQ(entries.size(), 4001u);
+    EXPECT_EQ(entries[2000], EntryLines{"under"});
+  }
+}
+
 TEST(FortuneFormat, ClosingPercentLineAddsNoEmptyEntry) {
   std::vector<EntryLines> entries;
   ImportReport report = Import("a\n%\nb\n%\n", &entries);

@@ -29,7 +29,8 @@ bool InputLines::Fill() {
   end_ = static_cast<size_t>(got);
   const std::string_view read(buffer_.data(), end_);
   if (!no_text_ && offset_ == 0) no_text_ = NoTextByItsStart(read);
-  if (!no_text_) no_text_ = NoTextWithin(read, offset_);
+  buffer_controls_ = true;
+  if (!no_text_) no_text_ = NoTextWithin(read, offset_, &buffer_controls_);
   encoding_.Add(read);
   offset_ += end_;
   return true;
@@ -47,7 +48,9 @@ bool InputLines::Next(std::string* line) {
     if (!Fill()) return false;
   }
   ++number_;
+  line_controls_ = false;
   while (Fill()) {
+    line_controls_ = line_controls_ || buffer_controls_;
     const char* chunk = buffer_.data() + begin_;
     const char* end = buffer_.data() + end_;
     const char* stop = buffer_.data() + FindLineEnd();

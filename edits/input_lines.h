@@ -34,6 +34,10 @@ class InputLines {
   const std::optional<NoText>& no_text() const { return no_text_; }
   // The encoding of the bytes read so far.
   TextEncoding encoding() const { return encoding_.encoding(); }
+  // Whether the line last returned may hold a control byte (a tab, a backspace, ...):
+  // false only where none of the bytes read with it held one, which spares most lines
+  // a search for each.
+  bool line_may_hold_controls() const { return line_controls_; }
 
  private:
   bool Fill();
@@ -49,6 +53,8 @@ class InputLines {
   size_t next_cr_ = SIZE_MAX;
   bool ended_ = false;
   bool at_start_ = true;
+  bool buffer_controls_ = true;  // the buffer may hold a control byte but CR and LF
+  bool line_controls_ = true;
   int64_t number_ = 0;
   int failure_ = 0;
   uint64_t offset_ = 0;  // of buffer_[0] in the input

@@ -47,6 +47,36 @@ TEST(InputLines, LinesCrossReadsAndAreNumbered) {
   }
 }
 
+// A line may go unsearched for tabs and backspaces only where none was read with it:
+// in any pieces, a line that holds one is always told.
+TEST(InputLines, ALineThatHoldsAControlByteIsAlwaysTold) {
+  FakePlatform platform;
+  std::string plain;
+  for (int i = 0; i < 40; ++i) plain += "a plain line of some length, no tab in it\r\n";
+  platform.files["f"] = plain + "under_\bline\n" + plain + "a\ttab\r\nlast";
+  for (size_t piece : {size_t{1}, size_t{3}, size_t{31}, size_t{64}, SIZE_MAX}) {
+    platform.read_piece_size = piece;
+    int code = 0;
+    auto file = platform.OpenForReading("f", &code);
+    InputLines input(file.get());
+    std::string line;
+    while (input.Next(&line)) {
+      const bool holds = line.find_first_of("\b\t") != std::string::npos;
+      if (holds) {
+        EXPECT_TRUE(input.line_may_hold_controls()) << line << " in pieces of " << piece;
+      }
+    }
+  }
+  // Plain input, read whole: its lines are not searched.
+  platform.files["f"] = plain;
+  platform.read_piece_size = SIZE_MAX;
+  int code = 0;
+  auto file = platform.OpenForReading("f", &code);
+  InputLines input(file.get());
+  std::string line;
+  while (input.Next(&line)) EXPECT_FALSE(input.line_may_hold_controls());
+}
+
 TEST(InputLines, LongLineIsKeptJustPastTheLimitAndAReadFailureIsKept) {
   FakePlatform platform;
   platform.files["f"] = std::string(kLongestInputLine * 3, 'x') + "\nnext\n";

@@ -5,15 +5,15 @@
 
 namespace plumo {
 
-std::optional<EditFailure> OpenStore(FileSystem& files, const std::string& path,
-                                     OpenedStore* store) {
+std::optional<EditFailure> OpenStore(FileSystem& files, const std::string& path, OpenedStore* store,
+                                     Mapping mapping) {
   store->path = path;
   int code = 0;
   store->file = files.OpenForReading(path, &code);
   if (!store->file) return StoreOpenFailure(path, code);
   store->reader = std::make_unique<TextReader>(std::make_unique<BorrowedFile>(store->file.get()),
                                                &store->result);
-  store->map = MapStore(*store->reader);
+  store->map = mapping == Mapping::kWhole ? MapStore(*store->reader) : MapStoreHead(*store->reader);
   if (int failure = store->result.Examine()) return message::ReadFailed(path, failure);
   return std::nullopt;
 }

@@ -39,9 +39,13 @@ struct OpenedStore {
   StoreMap map;
 };
 
+// How much of the store OpenStore maps: all of it, or only up to entry 1
+// (MapStoreHead), for a command that reads the entries once, in order, itself.
+enum class Mapping { kWhole, kToFirstEntry };
+
 // Opens and maps the store at `path`; returns the message to show when it cannot.
-std::optional<EditFailure> OpenStore(FileSystem& files, const std::string& path,
-                                     OpenedStore* store);
+std::optional<EditFailure> OpenStore(FileSystem& files, const std::string& path, OpenedStore* store,
+                                     Mapping mapping = Mapping::kWhole);
 // The message for a store whose open failed with `code`: missing, or unreadable.
 EditFailure StoreOpenFailure(const std::string& path, int code);
 // The message for a store without a "[Body]" line, or nullopt.

@@ -151,8 +151,8 @@ class Checker {
         Report(Severity::kWarning, line.number,
                message::check::LineCut(line.whole ? line.characters() : 0, kSignatureLineLimit));
       }
-      // Only a separator that closes an entry carries tags.
-      if (line.role == LineRole::kSeparator && line.entry > 0) {
+      // Only a separator that closes an entry carries tags; a bare one, the most, none.
+      if (line.role == LineRole::kSeparator && line.entry > 0 && line.text.size() > 1) {
         CheckTagLine(line);
         for (const std::string& tag : TagsOfLine(line.text).value_or(std::vector<std::string>())) {
           entry_tags_.insert(LowerCase(tag));

@@ -26,7 +26,10 @@ struct NoText {
 // Why `head`, the first bytes of an input, is no text; nullopt when it may be.
 std::optional<NoText> NoTextByItsStart(std::string_view head);
 // Why `bytes`, which start at `offset` of their input, are no text; nullopt when they are.
-std::optional<NoText> NoTextWithin(std::string_view bytes, uint64_t offset);
+// *controls, when given, is set to whether they may hold a control byte other than CR
+// and LF: false only where they hold none.
+std::optional<NoText> NoTextWithin(std::string_view bytes, uint64_t offset,
+                                   bool* controls = nullptr);
 
 enum class TextEncoding {
   kAscii,       // no byte beyond ASCII: fits any store

@@ -57,6 +57,30 @@ TEST(TextBytes, WhatIsNoTextIsToldWithWhereAndWhy) {
   }
 }
 
+// Bytes are looked at many at a time: a byte is told wherever it falls in a stretch, or
+// in the few bytes behind the last one, and neighbours with the high bit set, which the
+// word's arithmetic must not carry into it, leave it as it is.
+TEST(TextBytes, EachByteIsJudgedWhereverItFalls) {
+  const std::string text_controls = "\t\n\f\r\b\x1A\x1B";
+  for (int value = 0; value < 0x100; ++value) {
+    const char byte = static_cast<char>(value);
+    const bool foreign =
+        (value < 0x20 || value == 0x7F) && text_controls.find(byte) == std::string::npos;
+    for (char filler : {'a', '\xFF', '\x80', '\x20'}) {
+      for (size_t at = 0; at < 75; ++at) {
+        std::string bytes(75, filler);
+        bytes[at] = byte;
+        const std::optional<NoText> why = NoTextWithin(bytes, 100);
+        ASSERT_EQ(why.has_value(), foreign) << value << " at " << at;
+        if (foreign) {
+          EXPECT_EQ(why->byte, static_cast<unsigned char>(value));
+          EXPECT_EQ(why->at, 101 + at) << value;
+        }
+      }
+    }
+  }
+}
+
 TEST(TextBytes, TheEncodingOfTextCutAnywhere) {
   const struct {
     std::string text;

@@ -64,6 +64,18 @@ StoreMap MapStore(TextReader& store) {
   return map;
 }
 
+StoreMap MapStoreHead(TextReader& store) {
+  StoreMap map;
+  store.Seek(0);
+  MapSections(store, map);
+  if (map.has_body && store.SkipPastLinesBeginningWith(kSeparator, 1) == 1) {
+    map.separators = 1;
+    map.first_separator_end = store.Tell();
+  }
+  map.line_ends = store.line_ends();
+  return map;
+}
+
 std::optional<EntrySpan> FindEntry(TextReader& store, const StoreMap& map, int64_t number) {
   if (number < 1 || number > map.closed_entries()) return std::nullopt;
   store.Seek(map.body_line_end);

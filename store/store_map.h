@@ -44,6 +44,11 @@ struct StoreMap {
 
 // Reads `store` from its first line to the end of its text.
 StoreMap MapStore(TextReader& store);
+// Reads `store` only as far as the start of entry 1: the sections, and the first
+// separator line after "[Body]". Of the body it knows only whether that line is there
+// (separators is 0 or 1) and where it ends, for a reader that walks the entries itself
+// in the same pass.
+StoreMap MapStoreHead(TextReader& store);
 
 // Closed entry `number` (from 1): its lines lie in [begin, separator), its closing
 // separator line in [separator, separator_end).

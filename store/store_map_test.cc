@@ -89,6 +89,12 @@ TEST(StoreMap, NotesTheFirstAndTheLastSeparator) {
         Mapped m(store, piece);
         EXPECT_EQ(m.map.line_ends, ends);
         EXPECT_EQ(m.map.separators, c.separators);
+        // The head alone agrees with the whole map as far as it reads.
+        const StoreMap head = MapStoreHead(*m.reader);
+        EXPECT_EQ(head.separators, std::min<int64_t>(c.separators, 1));
+        EXPECT_EQ(head.first_separator_end, m.map.first_separator_end);
+        EXPECT_EQ(head.body_line_end, m.map.body_line_end);
+        EXPECT_EQ(head.line_ends, m.map.line_ends);
         if (c.separators > 0) {
           EXPECT_EQ(store.substr(m.map.first_separator_end, after_first.size()), after_first);
           EXPECT_EQ(

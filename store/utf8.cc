@@ -23,26 +23,6 @@ size_t AsciiRunLength(std::string_view text) {
   return run;
 }
 
-// Whether every byte of `text` is ASCII, looked at eight bytes at a time without
-// stopping early; the last eight may overlap the ones before.
-bool IsAscii(std::string_view text) {
-  const char* bytes = text.data();
-  const size_t size = text.size();
-  uint64_t any = 0;
-  if (size < 8) {
-    for (size_t i = 0; i < size; ++i) any |= static_cast<unsigned char>(bytes[i]);
-    return any < 0x80;
-  }
-  size_t at = 0;
-  for (; at + 32 <= size; at += 32) {
-    any |= WordAt(bytes + at) | WordAt(bytes + at + 8) | WordAt(bytes + at + 16) |
-           WordAt(bytes + at + 24);
-  }
-  for (; at + 8 <= size; at += 8) any |= WordAt(bytes + at);
-  any |= WordAt(bytes + size - 8);
-  return (any & 0x8080808080808080) == 0;
-}
-
 bool IsContinuation(unsigned char byte, unsigned char low = 0x80, unsigned char high = 0xBF) {
   return byte >= low && byte <= high;
 }
@@ -79,6 +59,26 @@ size_t MatchingBytes(std::string_view text, const LeadRule& rule) {
 }
 
 }  // namespace
+
+// Eight bytes at a time without stopping early; the last eight may overlap the ones
+// before.
+bool IsAscii(std::string_view text) {
+  const char* bytes = text.data();
+  const size_t size = text.size();
+  uint64_t any = 0;
+  if (size < 8) {
+    for (size_t i = 0; i < size; ++i) any |= static_cast<unsigned char>(bytes[i]);
+    return any < 0x80;
+  }
+  size_t at = 0;
+  for (; at + 32 <= size; at += 32) {
+    any |= WordAt(bytes + at) | WordAt(bytes + at + 8) | WordAt(bytes + at + 16) |
+           WordAt(bytes + at + 24);
+  }
+  for (; at + 8 <= size; at += 8) any |= WordAt(bytes + at);
+  any |= WordAt(bytes + size - 8);
+  return (any & 0x8080808080808080) == 0;
+}
 
 size_t CharacterLength(std::string_view text) {
   if (text.empty()) return 1;

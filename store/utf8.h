@@ -20,6 +20,9 @@ size_t CutSequenceTail(std::string_view text);
 // *characters, when given, receives how many characters that is.
 size_t PrefixLength(std::string_view text, size_t max_characters, size_t* characters = nullptr);
 
+// Whether every byte of `text` is ASCII (below 0x80).
+bool IsAscii(std::string_view text);
+
 // Whether every byte of `text` is ASCII or part of a well-formed multibyte sequence.
 bool IsWellFormedUtf8(std::string_view text);
 
