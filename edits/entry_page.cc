@@ -1,6 +1,7 @@
 #include "edits/entry_page.h"
 
 #include <algorithm>
+#include <array>
 
 #include "edits/input_lines.h"
 #include "edits/opened_store.h"
@@ -9,6 +10,7 @@
 #include "store/files_settings.h"
 #include "store/line_rules.h"
 #include "store/store_map.h"
+#include "store/utf8.h"
 
 namespace plumo {
 
@@ -16,10 +18,55 @@ namespace {
 
 char Folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool Holds(std::string_view line, std::string_view folded_search) {
-  auto it = std::search(line.begin(), line.end(), folded_search.begin(), folded_search.end(),
-                        [](char a, char b) { return Folded(a) == b; });
-  return it != line.end();
+// A line holding the search, ASCII letters of either case alike: Horspool's search,
+// whose skips pass most of a line without looking at each of its bytes.
+class LineSearch {
+ public:
+  explicit LineSearch(std::string folded) : folded_(std::move(folded)) {
+    skip_.fill(folded_.size());
+    for (size_t i = 0; i + 1 < folded_.size(); ++i) {
+      const size_t by = folded_.size() - 1 - i;
+      skip_[Byte(folded_[i])] = by;
+      skip_[Byte(Upper(folded_[i]))] = by;
+    }
+  }
+
+  bool Holds(std::string_view line) const {
+    const size_t size = folded_.size();
+    for (size_t at = 0; at + size <= line.size(); at += skip_[Byte(line[at + size - 1])]) {
+      if (Matches(line.substr(at, size))) return true;
+    }
+    return false;
+  }
+
+ private:
+  static unsigned char Byte(char c) { return static_cast<unsigned char>(c); }
+  static char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+  bool Matches(std::string_view text) const {
+    for (size_t i = text.size(); i-- > 0;) {
+      if (Folded(text[i]) != folded_[i]) return false;
+    }
+    return true;
+  }
+
+  std::string folded_;
+  std::array<size_t, 256> skip_;
+};
+
+// Entry `number` to list, with the first `kept` of `lines`.
+ListedEntry Listed(int64_t number, std::vector<std::string>* lines, size_t kept,
+                   std::vector<std::string> tags) {
+  ListedEntry entry;
+  entry.number = number;
+  entry.lines.assign(std::make_move_iterator(lines->begin()),
+                     std::make_move_iterator(lines->begin() + kept));
+  entry.tags = std::move(tags);
+  for (const std::string& text : entry.lines) {
+    size_t characters = 0;
+    PrefixLength(text, SIZE_MAX, &characters);
+    if (characters > kSignatureLineLimit) entry.cut = true;
+  }
+  return entry;
 }
 
 }  // namespace
@@ -38,40 +85,45 @@ std::optional<EditFailure> ReadEntryPage(FileSystem& files, const std::string& p
   std::string folded;
   for (char c : search) folded += Folded(c);
 
-  ListedEntry current;
+  const LineSearch search_lines(folded);
+  // The lines of the entry being read, in strings used again for each entry, so that the
+  // entries passed over cost no allocation.
+  std::vector<std::string> lines;
+  size_t kept = 0;
   bool matched = folded.empty();
   int64_t matches = 0;
   const bool counted_by_map = folded.empty() && tag.empty();
   WalkStore(*store.reader, store.map, kLongestInputLine + 1, [&](const StoreLine& line) {
+    const bool in_window = matches >= first && matches < first + count;
     if (line.role == LineRole::kEntry) {
-      const int64_t index = matches;
-      const bool in_window = index >= first && index < first + count;
-      if (in_window || !matched) {
-        if (!matched && Holds(line.text, folded)) matched = true;
-        current.lines.emplace_back(line.text);
-        if (line.characters() > kSignatureLineLimit) current.cut = true;
+      if (!matched && search_lines.Holds(line.text)) matched = true;
+      if (in_window) {
+        if (kept == lines.size()) lines.emplace_back();
+        lines[kept++].assign(line.text);
       }
       return true;
     }
     if (line.role != LineRole::kSeparator || line.entry == 0) return line.role != LineRole::kTail;
-    current.tags = TagsOfLine(line.text).value_or(std::vector<std::string>());
-    if (!tag.empty() && std::none_of(current.tags.begin(), current.tags.end(),
-                                     [tag](const std::string& t) { return SameTag(t, tag); })) {
+    std::vector<std::string> tags;
+    // The tags are read only where they decide or are shown.
+    if (matched && (in_window || !tag.empty())) {
+      tags = TagsOfLine(line.text).value_or(std::vector<std::string>());
+    }
+    if (matched && !tag.empty() &&
+        std::none_of(tags.begin(), tags.end(),
+                     [tag](const std::string& t) { return SameTag(t, tag); })) {
       matched = false;
     }
     if (matched) {
-      if (matches >= first && matches < first + count) {
-        current.number = line.entry;
-        current.never_drawn = line.entry > drawn;
-        page->listed.push_back(std::move(current));
-      }
+      if (in_window) page->listed.push_back(Listed(line.entry, &lines, kept, std::move(tags)));
       ++matches;
     }
-    current = ListedEntry();
+    kept = 0;
     matched = folded.empty();
     // Without a search the store's map knows how many match: the window is enough.
     return !(counted_by_map && matches >= first + count);
   });
+  for (ListedEntry& entry : page->listed) entry.never_drawn = entry.number > drawn;
   if (int code = store.result.Examine()) return message::ReadFailed(path, code);
   page->matches = counted_by_map ? closed : matches;
   return std::nullopt;
