@@ -1,9 +1,9 @@
 #include "edits/entry_page.h"
 
 #include <algorithm>
-#include <array>
 
 #include "edits/input_lines.h"
+#include "edits/line_search.h"
 #include "edits/opened_store.h"
 #include "signature/drawn_entries.h"
 #include "store/entry_tags.h"
@@ -15,43 +15,6 @@
 namespace plumo {
 
 namespace {
-
-char Folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// A line holding the search, ASCII letters of either case alike: Horspool's search,
-// whose skips pass most of a line without looking at each of its bytes.
-class LineSearch {
- public:
-  explicit LineSearch(std::string folded) : folded_(std::move(folded)) {
-    skip_.fill(folded_.size());
-    for (size_t i = 0; i + 1 < folded_.size(); ++i) {
-      const size_t by = folded_.size() - 1 - i;
-      skip_[Byte(folded_[i])] = by;
-      skip_[Byte(Upper(folded_[i]))] = by;
-    }
-  }
-
-  bool Holds(std::string_view line) const {
-    const size_t size = folded_.size();
-    for (size_t at = 0; at + size <= line.size(); at += skip_[Byte(line[at + size - 1])]) {
-      if (Matches(line.substr(at, size))) return true;
-    }
-    return false;
-  }
-
- private:
-  static unsigned char Byte(char c) { return static_cast<unsigned char>(c); }
-  static char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-  bool Matches(std::string_view text) const {
-    for (size_t i = text.size(); i-- > 0;) {
-      if (Folded(text[i]) != folded_[i]) return false;
-    }
-    return true;
-  }
-
-  std::string folded_;
-  std::array<size_t, 256> skip_;
-};
 
 // Entry `number` to list, with the first `kept` of `lines`.
 ListedEntry Listed(int64_t number, std::vector<std::string>* lines, size_t kept,
@@ -74,26 +37,30 @@ ListedEntry Listed(int64_t number, std::vector<std::string>* lines, size_t kept,
 std::optional<EditFailure> ReadEntryPage(FileSystem& files, const std::string& path, int64_t first,
                                          int64_t count, std::string_view search,
                                          std::string_view tag, EntryPage* page) {
+  // Without a search or a tag the store's map knows how many match: the window is enough.
+  const bool counted_by_map = search.empty() && tag.empty();
   OpenedStore store;
-  if (auto failure = OpenStore(files, path, &store)) return failure;
-  if (auto failure = RequireBody(store)) return failure;
-  const int64_t closed = store.map.closed_entries();
-  const int32_t sigs = ReadFilesSettings(files, path).sigs;
-  const int64_t drawn = DrawnEntries(sigs, closed);
-  page->entries = closed;
-  page->sigs = sigs;
-  std::string folded;
-  for (char c : search) folded += Folded(c);
-
-  const LineSearch search_lines(folded);
+  if (counted_by_map) {
+    if (auto failure = OpenStore(files, path, &store)) return failure;
+    if (auto failure = RequireBody(store)) return failure;
+  } else {
+    // A search reads every line anyway and counts the entries on its way, so the store is
+    // not mapped first. With no last separator known, the lines behind it pass as an
+    // entry's, but no separator closes them, so none of them is listed or counted.
+    if (auto failure = OpenUnmappedStore(files, path, &store)) return failure;
+    store.map.separators = INT64_MAX;
+  }
+  const LineSearch search_lines(search);
   // The lines of the entry being read, in strings used again for each entry, so that the
   // entries passed over cost no allocation.
   std::vector<std::string> lines;
   size_t kept = 0;
-  bool matched = folded.empty();
+  bool matched = search.empty();
   int64_t matches = 0;
-  const bool counted_by_map = folded.empty() && tag.empty();
+  int64_t closed = 0;
+  bool has_body = false;
   WalkStore(*store.reader, store.map, kLongestInputLine + 1, [&](const StoreLine& line) {
+    has_body = has_body || line.role == LineRole::kBodySection;
     const bool in_window = matches >= first && matches < first + count;
     if (line.role == LineRole::kEntry) {
       if (!matched && search_lines.Holds(line.text)) matched = true;
@@ -114,18 +81,27 @@ std::optional<EditFailure> ReadEntryPage(FileSystem& files, const std::string& p
                      [tag](const std::string& t) { return SameTag(t, tag); })) {
       matched = false;
     }
+    closed = line.entry;
     if (matched) {
       if (in_window) page->listed.push_back(Listed(line.entry, &lines, kept, std::move(tags)));
       ++matches;
     }
     kept = 0;
-    matched = folded.empty();
-    // Without a search the store's map knows how many match: the window is enough.
+    matched = search.empty();
     return !(counted_by_map && matches >= first + count);
   });
-  for (ListedEntry& entry : page->listed) entry.never_drawn = entry.number > drawn;
   if (int code = store.result.Examine()) return message::ReadFailed(path, code);
-  page->matches = counted_by_map ? closed : matches;
+  if (counted_by_map) {
+    closed = store.map.closed_entries();
+    matches = closed;
+  } else if (!has_body) {
+    return message::NoBody(path);
+  }
+  page->matches = matches;
+  page->entries = closed;
+  page->sigs = ReadFilesSettings(files, path).sigs;
+  const int64_t drawn = DrawnEntries(page->sigs, closed);
+  for (ListedEntry& entry : page->listed) entry.never_drawn = entry.number > drawn;
   return std::nullopt;
 }
 
