@@ -59,10 +59,23 @@ TEST(EntryPage, WindowsOnTheEntriesThatMatch) {
 
 TEST(EntryPage, AStoreWithoutBodyOrFileIsAFailure) {
   FakePlatform platform;
+  // A search and a tag read the store without its map first: they fail as the list does.
   EntryPage page;
-  EXPECT_TRUE(ReadEntryPage(platform, kPath, 0, 10, "", "", &page));
-  platform.files[kPath] = "[Files]\nSigs=1\n";
-  EXPECT_TRUE(ReadEntryPage(platform, kPath, 0, 10, "", "", &page));
+  const std::optional<EditFailure> missing = ReadEntryPage(platform, kPath, 0, 10, "", "", &page);
+  platform.files[kPath] = "[Files]\nSigs=1\n;\nx\n; #red\n";
+  const std::optional<EditFailure> no_body = ReadEntryPage(platform, kPath, 0, 10, "", "", &page);
+  ASSERT_TRUE(missing && no_body);
+  for (std::string_view search : {"", "x"}) {
+    for (std::string_view tag : {"", "red"}) {
+      platform.files.erase(kPath);
+      std::optional<EditFailure> failure =
+          ReadEntryPage(platform, kPath, 0, 10, search, tag, &page);
+      EXPECT_EQ(failure ? failure->text : "", missing->text) << search << tag;
+      platform.files[kPath] = "[Files]\nSigs=1\n;\nx\n; #red\n";
+      failure = ReadEntryPage(platform, kPath, 0, 10, search, tag, &page);
+      EXPECT_EQ(failure ? failure->text : "", no_body->text) << search << tag;
+    }
+  }
 }
 
 TEST(EntryPage, LinesAreFoundInTheirEntries) {
