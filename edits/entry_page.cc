@@ -72,8 +72,9 @@ std::optional<EditFailure> ReadEntryPage(FileSystem& files, const std::string& p
     }
     if (line.role != LineRole::kSeparator || line.entry == 0) return line.role != LineRole::kTail;
     std::vector<std::string> tags;
-    // The tags are read only where they decide or are shown.
-    if (matched && (in_window || !tag.empty())) {
+    // The tags are read only where they decide or are shown, and a separator without a
+    // '#' carries none.
+    if (matched && (in_window || !tag.empty()) && line.text.find('#') != std::string_view::npos) {
       tags = TagsOfLine(line.text).value_or(std::vector<std::string>());
     }
     if (matched && !tag.empty() &&
