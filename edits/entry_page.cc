@@ -9,6 +9,7 @@
 #include "store/entry_tags.h"
 #include "store/files_settings.h"
 #include "store/line_rules.h"
+#include "store/section_scan.h"
 #include "store/store_map.h"
 #include "store/utf8.h"
 
@@ -32,6 +33,88 @@ ListedEntry Listed(int64_t number, std::vector<std::string>* lines, size_t kept,
   return entry;
 }
 
+// The entry whose opening separator line starts at `opening`, read again to be listed.
+ListedEntry EntryAt(TextReader& reader, uint64_t opening, int64_t number) {
+  reader.Seek(opening);
+  std::string spill;
+  reader.NextLine(1, &spill);
+  std::vector<std::string> lines;
+  std::vector<std::string> tags;
+  while (!reader.AtEnd()) {
+    const std::string_view text = reader.NextLine(kLongestInputLine + 1, &spill);
+    if (IsSeparator(text)) {
+      if (text.find('#') != std::string_view::npos) {
+        tags = TagsOfLine(text).value_or(std::vector<std::string>());
+      }
+      break;
+    }
+    lines.emplace_back(text);
+  }
+  return Listed(number, &lines, lines.size(), std::move(tags));
+}
+
+// Whether a search can skip the lines that cannot hold it without reading each: a text
+// with a line end or the end of the text in it is never in a line, and is left to the
+// reading of every line.
+bool SkipsLines(std::string_view search) {
+  return !search.empty() && search.find_first_of("\r\n\x1a") == std::string_view::npos;
+}
+
+// A search without a tag, from the store's start: the reader skips to each line that
+// may hold the text, and only that line is read and searched as a line; an entry to be
+// listed is read again from its separator. Reads what ReadEntryPage's walk reads, and
+// finds what it finds.
+void SearchEntries(TextReader& reader, const LineSearch& search, int64_t first, int64_t count,
+                   EntryPage* page, bool* has_body) {
+  *has_body = ScanToBody(reader, SectionScanEvents()).has_value();
+  uint64_t opening = 0;
+  if (!*has_body || reader.SkipPastLinesBeginningWith(kSeparator, 1, &opening) == 0) return;
+  const auto find = [&search](std::string_view bytes) { return search.Find(bytes); };
+  std::vector<std::pair<int64_t, uint64_t>> listed;  // number and opening separator
+  int64_t entry = 1;
+  int64_t matches = 0;
+  bool matched = false;
+  const auto close = [&](uint64_t next_opening) {
+    if (matched) {
+      if (matches >= first && matches < first + count) listed.emplace_back(entry, opening);
+      ++matches;
+    }
+    matched = false;
+    ++entry;
+    opening = next_opening;
+  };
+  std::string spill;
+  for (;;) {
+    bool found = false;
+    uint64_t last = 0;
+    const int64_t passed = reader.SkipToLineThatMayHold(find, kSeparator, &found, &last);
+    if (passed > 0) {
+      close(0);
+      entry += passed - 1;
+      opening = last;
+    }
+    if (!found) break;
+    const uint64_t start = reader.Tell();
+    const std::string_view text = reader.NextLine(kLongestInputLine + 1, &spill);
+    if (IsSeparator(text)) {
+      close(start);
+    } else if (!matched) {
+      matched = search.Holds(text);
+    }
+  }
+  page->matches = matches;
+  page->entries = entry - 1;
+  for (const auto& [number, at] : listed) page->listed.push_back(EntryAt(reader, at, number));
+}
+
+// What a page tells beside its entries, once they are read.
+std::optional<EditFailure> Finish(FileSystem& files, const std::string& path, EntryPage* page) {
+  page->sigs = ReadFilesSettings(files, path).sigs;
+  const int64_t drawn = DrawnEntries(page->sigs, page->entries);
+  for (ListedEntry& entry : page->listed) entry.never_drawn = entry.number > drawn;
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<EditFailure> ReadEntryPage(FileSystem& files, const std::string& path, int64_t first,
@@ -39,7 +122,16 @@ std::optional<EditFailure> ReadEntryPage(FileSystem& files, const std::string& p
                                          std::string_view tag, EntryPage* page) {
   // Without a search or a tag the store's map knows how many match: the window is enough.
   const bool counted_by_map = search.empty() && tag.empty();
+  const LineSearch search_lines(search);
   OpenedStore store;
+  if (tag.empty() && SkipsLines(search)) {
+    if (auto failure = OpenUnmappedStore(files, path, &store)) return failure;
+    bool has_body = false;
+    SearchEntries(*store.reader, search_lines, first, count, page, &has_body);
+    if (int code = store.result.Examine()) return message::ReadFailed(path, code);
+    if (!has_body) return message::NoBody(path);
+    return Finish(files, path, page);
+  }
   if (counted_by_map) {
     if (auto failure = OpenStore(files, path, &store)) return failure;
     if (auto failure = RequireBody(store)) return failure;
@@ -50,7 +142,6 @@ std::optional<EditFailure> ReadEntryPage(FileSystem& files, const std::string& p
     if (auto failure = OpenUnmappedStore(files, path, &store)) return failure;
     store.map.separators = INT64_MAX;
   }
-  const LineSearch search_lines(search);
   // The lines of the entry being read, in strings used again for each entry, so that the
   // entries passed over cost no allocation.
   std::vector<std::string> lines;
@@ -100,10 +191,7 @@ std::optional<EditFailure> ReadEntryPage(FileSystem& files, const std::string& p
   }
   page->matches = matches;
   page->entries = closed;
-  page->sigs = ReadFilesSettings(files, path).sigs;
-  const int64_t drawn = DrawnEntries(page->sigs, closed);
-  for (ListedEntry& entry : page->listed) entry.never_drawn = entry.number > drawn;
-  return std::nullopt;
+  return Finish(files, path, page);
 }
 
 std::optional<EditFailure> EntriesOfLines(FileSystem& files, const std::string& path,

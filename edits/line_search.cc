@@ -31,23 +31,22 @@ LineSearch::LineSearch(std::string_view text) {
   }
 }
 
-bool LineSearch::Holds(std::string_view line) const {
-  if (folded_.empty()) return true;
-  if (line.size() < folded_.size()) return false;
-  for (size_t at = NextCandidate(line, anchor_); at != std::string_view::npos;
-       at = NextCandidate(line, at + 1)) {
-    if (at + (folded_.size() - anchor_) > line.size()) return false;
-    if (HoldsAt(line, at - anchor_)) return true;
+size_t LineSearch::Find(std::string_view bytes) const {
+  if (folded_.empty()) return 0;
+  constexpr size_t kNone = std::string_view::npos;
+  // The next place of the anchor's byte in each case, each searched for once.
+  size_t lower = bytes.find(lower_, anchor_);
+  size_t upper = upper_ == lower_ ? kNone : bytes.find(upper_, anchor_);
+  for (;;) {
+    const size_t at = std::min(lower, upper);
+    if (at == kNone || at - anchor_ + folded_.size() > bytes.size()) return kNone;
+    if (HoldsAt(bytes, at - anchor_)) return at - anchor_;
+    if (at == lower) {
+      lower = bytes.find(lower_, at + 1);
+    } else {
+      upper = bytes.find(upper_, at + 1);
+    }
   }
-  return false;
-}
-
-size_t LineSearch::NextCandidate(std::string_view line, size_t from) const {
-  const size_t lower = line.find(lower_, from);
-  if (upper_ == lower_) return lower;
-  // The upper case is looked for only before the lower case's next place.
-  const size_t upper = line.substr(0, lower).find(upper_, from);
-  return std::min(lower, upper);
 }
 
 bool LineSearch::HoldsAt(std::string_view line, size_t start) const {

@@ -9,20 +9,19 @@
 namespace plumo {
 
 // Whether a line holds a text, ASCII letters of either case alike, as the page's search
-// finds entries. Made once for a search and asked of every line of a store, so each
-// line costs a few vector searches for one byte of the text rather than a look at each
-// of its bytes.
+// finds entries. Made once for a search and asked of a store's lines, one or many at a
+// time: it looks for one byte of the text with the library's vector search and compares
+// only where that byte is.
 class LineSearch {
  public:
   explicit LineSearch(std::string_view text);
 
   // True for every line when the text is empty.
-  bool Holds(std::string_view line) const;
+  bool Holds(std::string_view line) const { return Find(line) != std::string_view::npos; }
+  // Where the text first begins in `bytes`, or npos; 0 when the text is empty.
+  size_t Find(std::string_view bytes) const;
 
  private:
-  // The first place from `from` where `line` may hold the text, the anchor's byte in
-  // either case there; npos when none.
-  size_t NextCandidate(std::string_view line, size_t from) const;
   bool HoldsAt(std::string_view line, size_t start) const;
 
   std::string folded_;
