@@ -136,9 +136,10 @@ std::optional<EditFailure> ReadEntryPage(FileSystem& files, const std::string& p
     if (auto failure = OpenStore(files, path, &store)) return failure;
     if (auto failure = RequireBody(store)) return failure;
   } else {
-    // A search reads every line anyway and counts the entries on its way, so the store is
-    // not mapped first. With no last separator known, the lines behind it pass as an
-    // entry's, but no separator closes them, so none of them is listed or counted.
+    // A tag, or a text with a line end in it, is looked for in every line, and the walk
+    // counts the entries on its way, so the store is not mapped first. With no last separator
+    // known, the lines behind it pass as an entry's, but no separator closes them, so none of them
+    // is listed or counted.
     if (auto failure = OpenUnmappedStore(files, path, &store)) return failure;
     store.map.separators = INT64_MAX;
   }
