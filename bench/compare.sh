@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # plumo side by side with fortune, which people use for random signatures too, and with
 # grep reading the same store; plumo-edit side by side with grep, a synced copy of the
-# store and strfile. Installs its peers with apt-get, builds the programs, times copies
+# store and strfile, and its page's answers (bench/page_bench.py) beside grep. Installs its peers with apt-get, builds the programs, times copies
 # installed in a scratch directory (a linker's output is written in small pieces and
 # runs slower from the page cache), prints a table and writes it to build/bench/compare.md.
 #
