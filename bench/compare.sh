@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # plumo side by side with fortune, which people use for random signatures too, and with
 # grep reading the same store; plumo-edit side by side with grep, a synced copy of the
-# store and strfile. Installs its peers with apt-get, builds the programs, times copies
+# store and strfile, and its page's answers (bench/page_bench.py) beside grep. Installs its peers with apt-get, builds the programs, times copies
 # installed in a scratch directory (a linker's output is written in small pieces and
 # runs slower from the page cache), prints a table and writes it to build/bench/compare.md.
 #
@@ -220,6 +220,14 @@ mapfile -t medians < <(edit_rounds_ms import-100k "$edit/import-100k" 10 \
     "strfile -s $work/100000/sigs sigs.dat")
 import_100k_ms=${medians[0]} strfile_100k_ms=${medians[1]}
 
+# plumo-edit gui through its API as the page asks it, on the 1 000- and 1 000 000-entry
+# stores: the first page of entries and a search that matches one entry, each beside
+# grep -c of the same store, the servers and stores taking turns; and each server's peak
+# memory after them.
+mapfile -t answers < <(bench/page_bench.py "$plumo_edit" "$work/1000" "$big")
+read -r _ _ _ page_1k_kib <<<"${answers[0]}"
+read -r page_ms search_ms page_grep_ms page_kib <<<"${answers[1]}"
+
 (cd "$big" && hyperfine -N --warmup 1 --min-runs 5 --export-json "$work/convert.json" \
     "$plumo1_2" >/dev/null 2>&1)
 convert_ms=$(median_ms "$work/convert.json" 0)
@@ -268,9 +276,12 @@ report=$root/build/bench/compare.md
   echo "| plumo-edit check / grep -c | $check_ms | $edit_grep_ms | $(ratio "$check_ms" "$edit_grep_ms") | <= 1.5: $(verdict "$check_ms <= 1.5 * $edit_grep_ms") |"
   echo "| plumo-edit import of the whole fortune file / strfile -s | $import_ms | $strfile_ms | $(ratio "$import_ms" "$strfile_ms") | <= 1.0: $(verdict "$import_ms <= $strfile_ms") |"
   echo "| plumo-edit import of 100 000 entries / strfile -s | $import_100k_ms | $strfile_100k_ms | $(ratio "$import_100k_ms" "$strfile_100k_ms") | <= 1.0: $(verdict "$import_100k_ms <= $strfile_100k_ms") |"
+  echo "| plumo-edit gui, the first page of entries / grep -c, 1 000 000 entries | $page_ms | $page_grep_ms | $(ratio "$page_ms" "$page_grep_ms") | <= 1.5: $(verdict "$page_ms <= 1.5 * $page_grep_ms") |"
+  echo "| plumo-edit gui, a search that matches one entry / grep -c | $search_ms | $page_grep_ms | $(ratio "$search_ms" "$page_grep_ms") | <= 1.5: $(verdict "$search_ms <= 1.5 * $page_grep_ms") |"
   echo
   echo "Goals:"
   echo "- a long working directory no slower than a short one (5%): $(verdict "$long_ms <= 1.05 * $short_ms")"
   echo "- peak memory the same at 1 000 and 1 000 000 entries (within 256 KiB, since the kernel counts pages in batches), plumo: $(verdict "abs(${plumo_kib[1000000]} - ${plumo_kib[1000]}) <= 256"), plumo-edit list: $(verdict "abs(${list_kib[1000000]} - ${list_kib[1000]}) <= 256"), check: $(verdict "abs(${check_kib[1000000]} - ${check_kib[1000]}) <= 256"), import of the whole fortune file: $(verdict "abs(${import_kib[1000000]} - ${import_kib[1000]}) <= 256")"
+  echo "- the page's server, peak memory the same at 1 000 and 1 000 000 entries (within 256 KiB): $(verdict "abs($page_kib - $page_1k_kib) <= 256") ($page_1k_kib and $page_kib KiB)"
   echo "- time growing no faster than the store, 100 000 to 1 000 000 entries: $(verdict "(${plumo_ms[1000000]} / ${plumo_ms[100000]}) <= (${store_mb[1000000]} / ${store_mb[100000]})")"
 } | tee "$report"

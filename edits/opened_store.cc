@@ -5,14 +5,20 @@
 
 namespace plumo {
 
-std::optional<EditFailure> OpenStore(FileSystem& files, const std::string& path, OpenedStore* store,
-                                     Mapping mapping) {
+std::optional<EditFailure> OpenUnmappedStore(FileSystem& files, const std::string& path,
+                                             OpenedStore* store) {
   store->path = path;
   int code = 0;
   store->file = files.OpenForReading(path, &code);
   if (!store->file) return StoreOpenFailure(path, code);
   store->reader = std::make_unique<TextReader>(std::make_unique<BorrowedFile>(store->file.get()),
                                                &store->result);
+  return std::nullopt;
+}
+
+std::optional<EditFailure> OpenStore(FileSystem& files, const std::string& path, OpenedStore* store,
+                                     Mapping mapping) {
+  if (auto failure = OpenUnmappedStore(files, path, store)) return failure;
   store->map = mapping == Mapping::kWhole ? MapStore(*store->reader) : MapStoreHead(*store->reader);
   if (int failure = store->result.Examine()) return message::ReadFailed(path, failure);
   return std::nullopt;

@@ -46,6 +46,10 @@ enum class Mapping { kWhole, kToFirstEntry };
 // Opens and maps the store at `path`; returns the message to show when it cannot.
 std::optional<EditFailure> OpenStore(FileSystem& files, const std::string& path, OpenedStore* store,
                                      Mapping mapping = Mapping::kWhole);
+// Opens the store at `path` for a reader that reads every line anyway and needs no map:
+// the map is left empty.
+std::optional<EditFailure> OpenUnmappedStore(FileSystem& files, const std::string& path,
+                                             OpenedStore* store);
 // The message for a store whose open failed with `code`: missing, or unreadable.
 EditFailure StoreOpenFailure(const std::string& path, int code);
 // The message for a store without a "[Body]" line, or nullopt.

@@ -1,6 +1,7 @@
 // Every line the reader returns, read or seen in place, is the reference line cut to its
 // limit at a character boundary, reading always reaches the end, and a seek back to where a line
-// began reads that line again.
+// began reads that line again; skipping past separators, or to a line that holds a text,
+// lands where reading line by line does.
 
 #include <cstdint>
 
@@ -68,6 +69,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   skipper.ReadLine(limit, &line);
   FUZZ_CHECK(line == (next < expected.size()
                           ? expected[next].substr(0, PrefixLength(expected[next], limit))
+                          : ""));
+
+  // Skipping to a line that may hold a text, after the first line, stops at the first
+  // line that holds it, having passed the separator lines before it; a line longer than
+  // the buffer would be stopped at for its reader to decide.
+  if (content.size() > 64 * 1024) return 0;
+  TextReader seeker(platform.OpenForReading("f", &code), &result);
+  seeker.ReadLine(limit, &line);
+  bool found = false;
+  const auto find = [](std::string_view bytes) { return bytes.find("ab"); };
+  const int64_t passed_to = seeker.SkipToLineThatMayHold(find, ';', &found);
+  size_t holding = 1;
+  int64_t separators = 0;
+  for (; holding < expected.size() && expected[holding].find("ab") == std::string::npos;
+       ++holding) {
+    separators += !expected[holding].empty() && expected[holding][0] == ';';
+  }
+  FUZZ_CHECK(found == (holding < expected.size()));
+  FUZZ_CHECK(passed_to == separators);
+  seeker.ReadLine(limit, &line);
+  FUZZ_CHECK(line == (holding < expected.size()
+                          ? expected[holding].substr(0, PrefixLength(expected[holding], limit))
                           : ""));
   return 0;
 }

@@ -219,6 +219,67 @@ int64_t TextReader::SkipPastLinesBeginningWith(char first, int64_t count, uint64
   return passed;
 }
 
+int64_t TextReader::SkipToLineThatMayHold(const std::function<size_t(std::string_view)>& find,
+                                          char first, bool* found, uint64_t* last) {
+  int64_t passed = 0;
+  *found = false;
+  while (!text_ended_ && Fill()) {
+    if (!line_ends_known_) {
+      *found = true;
+      return passed;
+    }
+    const size_t text_end = FindRare(end_of_text_seen_, kEndOfText, begin_, end_);
+    if (text_end == begin_) {
+      text_ended_ = true;
+      break;
+    }
+    size_t whole = text_end < end_ || file_ended_ ? text_end : WholeLinesEnd(begin_, end_);
+    if (whole == begin_) {
+      if (ReadMore()) continue;
+      if (!file_ended_) {  // one line fills the buffer
+        *found = true;
+        return passed;
+      }
+      whole = end_;
+    }
+    const size_t at = find(std::string_view(buffer_ + begin_, whole - begin_));
+    const size_t stop = at == std::string_view::npos ? whole : LineStartOf(begin_, begin_ + at);
+    const LineStartScan scan =
+        ScanLineStarts(buffer_ + begin_, buffer_ + stop, first, INT64_MAX, LineState(), line_ends_);
+    passed += scan.found;
+    if (last && scan.last) *last = buffer_offset_ + (scan.last - buffer_);
+    begin_ = stop;
+    if (at != std::string_view::npos) {
+      *found = true;
+      return passed;
+    }
+    if (text_end < end_) text_ended_ = true;
+  }
+  return passed;
+}
+
+size_t TextReader::WholeLinesEnd(size_t from, size_t to) const {
+  for (size_t j = to; j-- > from;) {
+    if (buffer_[j] == '\n' &&
+        (line_ends_ == LineEnds::kLf || (j > from && buffer_[j - 1] == '\r'))) {
+      return j + 1;
+    }
+    if (buffer_[j] == '\r' && j + 1 < to) return j + 1;
+  }
+  return from;
+}
+
+size_t TextReader::LineStartOf(size_t from, size_t at) const {
+  for (size_t j = at; j-- > from;) {
+    if (buffer_[j] == '\r') return j + 1;
+    if (buffer_[j] == '\n' &&
+        (line_ends_ == LineEnds::kLf || (j > from && buffer_[j - 1] == '\r'))) {
+      return j + 1;
+    }
+  }
+  return from;
+}
+
 void TextReader::SkipRestOfLine() {
   while (Fill()) {
     const char* chunk = buffer_ + begin_;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,6 +54,17 @@ class TextReader {
   // receives the position of the last of them (for Seek); it is left alone when none.
   int64_t SkipPastLinesBeginningWith(char first, int64_t count, uint64_t* last = nullptr);
 
+  // Passes over lines, as SkipPastLinesBeginningWith does, up to the first one that
+  // `find` may find something in, and returns how many lines beginning with `first` it
+  // passed; *last, when given, receives the position of the last of them. `find` is
+  // asked of many whole lines at once, their line ends with them, and returns where the
+  // first thing it found begins, or npos; what it finds holds no CR, LF or 0x1A. On
+  // return the reader stands at the start of the line it found (*found is true), or at
+  // the end of the text. A line too long for the buffer, and any line while the file's
+  // convention is unknown, is stopped at as found: the caller reads it and decides.
+  int64_t SkipToLineThatMayHold(const std::function<size_t(std::string_view)>& find, char first,
+                                bool* found, uint64_t* last = nullptr);
+
   // Byte position of the next line, for Seek.
   uint64_t Tell() const { return buffer_offset_ + begin_; }
   // Goes to `offset`, which Tell or a skip gave. Only once the first line end has been read: the
@@ -86,6 +98,11 @@ class TextReader {
   // The first byte in [begin, end) that ends a line (CR, or LF by the file's
   // convention) or the text (0x1A); end when there is none.
   const char* FindLineEnd(const char* begin, const char* end);
+  // Just past the last line end in the buffer's [from, to) whose bytes are all read (a
+  // CR at `to` may have its LF still to come), or `from` when there is none.
+  size_t WholeLinesEnd(size_t from, size_t to) const;
+  // The start of the line that holds the buffer's byte `at`, `from` being a line start.
+  size_t LineStartOf(size_t from, size_t at) const;
   // Keeps the unread bytes and reads more behind them; false when nothing came.
   bool ReadMore();
   void ConsumeLineEnd();

@@ -274,6 +274,56 @@ TEST(TextReader, SkipFollowsTheConventionOfTheFirstLineEnd) {
   }
 }
 
+TEST(TextReader, SkipsToTheFirstLineThatMayHoldAText) {
+  constexpr uint64_t kNone = UINT64_MAX;
+  const std::string kLong(100000, 'a');
+  std::string kSeparators;
+  for (int i = 0; i < 100000; ++i) kSeparators += ";\n";
+  struct Case {
+    std::string content;  // its first line is read before the skip
+    int64_t passed;
+    bool found;
+    std::string next_line;
+    uint64_t last;  // where the last separator passed begins; kNone when none
+  } cases[] = {
+      {"[Body]\r\n;\r\na\r\n;\r\nxaby\r\n;\r\n", 2, true, "xaby", 14},
+      {"[Body]\r\nab\r\n", 0, true, "ab", kNone},
+      {"[Body]\r\n;\r\nno\r\n;", 2, false, "", 15},
+      // A CR LF file: a bare LF is in a line; a CR alone ends one.
+      {"[Body]\r\n;\nab\r\n", 0, true, ";\nab", kNone},
+      {"[Body]\r\n;\rab\r\n", 1, true, "ab", 8},
+      // An LF file: a bare LF and a CR end a line, and CR LF once.
+      {"[Body]\n;\nab\n", 1, true, "ab", 7},
+      {"[Body]\n;\r\n;\rab", 2, true, "ab", 10},
+      // The text ends at 0x1A, and at the end of a last line without its end.
+      {"[Body]\r\n;\r\n\x1A"
+       "ab\r\n",
+       1, false, "", 8},
+      {"[Body]\r\n;\r\n;ab", 1, true, ";ab", 8},
+      // Far into the file, and a line longer than the buffer, stopped at for its reader.
+      {"[Body]\n" + kSeparators + "xab\n", 100000, true, "xab", 7 + 2 * 99999},
+      {"[Body]\n" + kLong + "\nab\n", 0, true, kLong, kNone},
+      {"[Body]\n;\n" + kLong + "\nab\n", 1, true, kLong, 7},
+  };
+  const auto find = [](std::string_view bytes) { return bytes.find("ab"); };
+  for (const Case& c : cases) {
+    for (size_t piece : {1, 2, 3, 1 << 20}) {
+      SCOPED_TRACE(testing::Message() << "case " << &c - cases << " in pieces of " << piece);
+      PendingResult result;
+      TextReader reader(Open(c.content, piece), &result);
+      std::string line;
+      reader.ReadLine(81, &line);
+      bool found = false;
+      uint64_t last = kNone;
+      EXPECT_EQ(reader.SkipToLineThatMayHold(find, ';', &found, &last), c.passed);
+      EXPECT_EQ(found, c.found);
+      EXPECT_EQ(last, c.last);
+      reader.ReadLine(200000, &line);
+      EXPECT_EQ(line, c.next_line);
+    }
+  }
+}
+
 TEST(TextReader, SkipsFromFarIntoTheFileToAnEndOfText) {
   std::string lines;
   for (int i = 0; i < 1000000; ++i) lines += "x\r\n";
