@@ -648,11 +648,16 @@ TEST_F(WatchEndToEnd, AStoresFolderWhileGoneIsNoOtherFoldersAndOnceBackItsWatche
     };
     elsewhere = RunProgram(PLUMO_EXE, options);
     std::filesystem::rename(backup, dir.path());
-    Changed(dir.Read("sig.txt"));  // written again once back
+    // The watcher looks for its folder once a second, and writes once it is back.
+    Changed(dir.Read("sig.txt"));
     options = UserRunIn(dir.path().string());
     options.arguments = {"--watch", "--stop"};
     options.while_running = nullptr;
-    stop = RunProgram(PLUMO_EXE, options);
+    for (const auto deadline = steady_clock::now() + std::chrono::seconds(10);;) {
+      stop = RunProgram(PLUMO_EXE, options);
+      if (stop.exit_code == 0 || steady_clock::now() > deadline) break;
+      std::this_thread::sleep_for(milliseconds(200));
+    }
   });
   std::filesystem::remove_all(other);
   EXPECT_EQ(elsewhere.exit_code, 0) << elsewhere.standard_error;
