@@ -6,6 +6,7 @@
 #include "rotator/messages.h"
 #include "rotator/signature_files.h"
 #include "signature/entry_catalog.h"
+#include "signature/entry_index_rebuild.h"
 #include "signature/random_draw.h"
 
 namespace plumo {
@@ -34,7 +35,16 @@ std::optional<RunFailure> FilterStore(Platform& platform, const StoreSetup& setu
 std::optional<RunFailure> WriteFiles(Platform& platform, const StoreSetup& setup,
                                      const EntryFilter& filter) {
   std::optional<BodyMemo> memo;
-  if (filter.empty()) return WriteSignatureFiles(platform, setup, 0, &memo);
+  if (filter.empty()) {
+    bool index_held = false;
+    auto failure =
+        WriteSignatureFiles(platform, setup, 0, &memo, false, {}, nullptr, {}, &index_held);
+    // The run that finds no index that holds makes it for the next ones.
+    if (!failure && !index_held) {
+      RebuildEntryIndex(platform, setup.store_path, kSmallestIndexedStore);
+    }
+    return failure;
+  }
   FilteredEntries filtered;
   if (auto failure = FilterStore(platform, setup, filter, &filtered)) return failure;
   const std::vector<size_t>& passing = filtered.passing;
