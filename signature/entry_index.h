@@ -48,6 +48,9 @@ class EntryIndex {
   std::optional<uint64_t> SeparatorStart(int64_t n);
   void Distrust() { trusted_ = false; }
   bool trusted() const { return trusted_; }
+  // Whether its first and last places were found to hold, which a reader checks once.
+  bool ends_checked() const { return ends_checked_; }
+  void EndsHeld() { ends_checked_ = true; }
 
  private:
   EntryIndex(std::unique_ptr<File> file, const FileIdentity& store, uint64_t body, int64_t count)
@@ -58,6 +61,7 @@ class EntryIndex {
   uint64_t body_ = 0;
   int64_t count_ = 0;
   bool trusted_ = true;
+  bool ends_checked_ = false;
 };
 
 // The index beside the store at `store_path` (its name and kEntryIndexSuffix) for the

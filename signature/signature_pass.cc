@@ -137,32 +137,43 @@ bool SeparatorHolds(TextReader& store, EntryIndex& index, int64_t n) {
   return store.SkipPastLinesBeginningWith(kSeparator, 1, &found) == 1 && found == *start;
 }
 
+// Whether the index's first place is the body's first separator line and its last the
+// body's last: a place left out or one too many there would number every entry wrongly.
+bool EndsHold(TextReader& store, EntryIndex& index) {
+  const int64_t last = index.separators();
+  store.Seek(index.body());
+  if (last == 0) return SkipSeparators(store, 1) == 0;
+  uint64_t found = 0;
+  const std::optional<uint64_t> first = index.SeparatorStart(1);
+  return store.SkipPastLinesBeginningWith(kSeparator, 1, &found) == 1 && first && found == *first &&
+         SeparatorHolds(store, index, last) && SkipSeparators(store, 1) == 0;
+}
+
 // Through a trusted index: whether entry `entry` is closed, the store left at its first
-// line when it is. Both separator lines around it are checked, and for an entry past the
-// last, that no separator line follows the last. nullopt, and the index distrusted, when
-// one does not hold.
+// line when it is. The index's ends are checked once, and the two separator lines around
+// the entry each time. nullopt, and the index distrusted, when one does not hold.
 std::optional<bool> IndexedEntry(TextReader& store, EntryIndex& index, int64_t entry) {
   if (!index.trusted()) return std::nullopt;
-  const int64_t last = index.separators();
-  const bool closed = entry < last;
-  bool holds = false;
-  if (closed) {
-    holds = SeparatorHolds(store, index, entry);
-    const uint64_t start = store.Tell();
-    const std::optional<uint64_t> next = index.SeparatorStart(entry + 1);
-    uint64_t found = 0;
-    holds = holds && next && store.SkipPastLinesBeginningWith(kSeparator, 1, &found) == 1 &&
-            found == *next;
-    store.Seek(start);
-  } else {
-    if (last == 0) store.Seek(index.body());
-    holds = (last == 0 || SeparatorHolds(store, index, last)) && SkipSeparators(store, 1) == 0;
+  if (!index.ends_checked()) {
+    if (!EndsHold(store, index)) {
+      index.Distrust();
+      return std::nullopt;
+    }
+    index.EndsHeld();
   }
+  if (entry >= index.separators()) return false;
+  bool holds = SeparatorHolds(store, index, entry);
+  const uint64_t start = store.Tell();
+  const std::optional<uint64_t> next = index.SeparatorStart(entry + 1);
+  uint64_t found = 0;
+  holds = holds && next && store.SkipPastLinesBeginningWith(kSeparator, 1, &found) == 1 &&
+          found == *next;
   if (!holds) {
     index.Distrust();
     return std::nullopt;
   }
-  return closed;
+  store.Seek(start);
+  return true;
 }
 
 // Leaves the store at the first line of the entry to copy, and notes in *learned which
