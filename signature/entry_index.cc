@@ -1,5 +1,6 @@
 #include "signature/entry_index.h"
 
+#include <algorithm>
 #include <array>
 
 namespace plumo {
@@ -8,9 +9,9 @@ namespace {
 
 constexpr std::string_view kMark = "PLUMOIDX";
 constexpr uint64_t kVersion = 1;
-// The mark, the version, device, file, size, modification, body, count and the check.
-constexpr size_t kHeaderSize = 8 * 9;
-constexpr size_t kFieldsChecked = 7;  // from the version to the count
+// The mark, the version, device, file, size, modification, body and the check.
+constexpr size_t kHeaderSize = 8 * 8;
+constexpr size_t kFieldsChecked = 6;  // from the version to the body
 
 void PutNumber(std::string& out, uint64_t value) {
   for (int shift = 0; shift < 64; shift += 8) out.push_back(static_cast<char>(value >> shift));
@@ -33,10 +34,9 @@ uint64_t CheckOf(const uint64_t* fields, size_t count) {
   return hash;
 }
 
-std::array<uint64_t, kFieldsChecked> HeaderFields(const FileIdentity& store, uint64_t body,
-                                                  uint64_t count) {
+std::array<uint64_t, kFieldsChecked> HeaderFields(const FileIdentity& store, uint64_t body) {
   return {kVersion, store.device, store.index, store.size, static_cast<uint64_t>(store.modified),
-          body,     count};
+          body};
 }
 
 // Reads exactly `size` bytes; false on a failure or an early end.
@@ -53,13 +53,23 @@ bool ReadWhole(File& file, char* data, size_t size) {
 
 }  // namespace
 
-std::string EncodeEntryIndex(const EntryIndexContent& content) {
-  const auto fields = HeaderFields(content.store, content.body, content.separators.size());
+std::string EncodeEntryIndexHeader(const FileIdentity& store, uint64_t body) {
+  const auto fields = HeaderFields(store, body);
   std::string out(kMark);
-  out.reserve(kHeaderSize + 8 * content.separators.size());
   for (uint64_t field : fields) PutNumber(out, field);
   PutNumber(out, CheckOf(fields.data(), fields.size()));
-  for (uint64_t start : content.separators) PutNumber(out, start);
+  return out;
+}
+
+std::string EncodeEntryIndexPlace(uint64_t start) {
+  std::string out;
+  PutNumber(out, start);
+  return out;
+}
+
+std::string EncodeEntryIndex(const EntryIndexContent& content) {
+  std::string out = EncodeEntryIndexHeader(content.store, content.body);
+  for (uint64_t start : content.separators) out += EncodeEntryIndexPlace(start);
   return out;
 }
 
@@ -73,18 +83,15 @@ std::optional<EntryIndex> EntryIndex::Read(std::unique_ptr<File> file, const Fil
   if (std::string_view(header.data(), kMark.size()) != kMark) return std::nullopt;
   std::array<uint64_t, kFieldsChecked + 1> fields;
   for (size_t i = 0; i < fields.size(); ++i) fields[i] = NumberAt(&header[8 * (i + 1)]);
-  const uint64_t body = fields[5];
-  const uint64_t count = fields[6];
   if (fields[kFieldsChecked] != CheckOf(fields.data(), kFieldsChecked)) return std::nullopt;
+  const uint64_t body = fields[5];
+  std::array<uint64_t, kFieldsChecked> named;
+  std::copy_n(fields.begin(), kFieldsChecked, named.begin());
+  if (named != HeaderFields(store, body) || body > store.size) return std::nullopt;
+  const uint64_t places = own->size - kHeaderSize;
   // Each separator line takes a byte at least, after the body's start.
-  if (body > store.size || count > store.size - body) return std::nullopt;
-  if (HeaderFields(store, body, count) !=
-      std::array<uint64_t, kFieldsChecked>{fields[0], fields[1], fields[2], fields[3], fields[4],
-                                           fields[5], fields[6]}) {
-    return std::nullopt;
-  }
-  if (own->size != kHeaderSize + 8 * count) return std::nullopt;
-  return EntryIndex(std::move(file), store, body, static_cast<int64_t>(count));
+  if (places % 8 != 0 || places / 8 > store.size - body) return std::nullopt;
+  return EntryIndex(std::move(file), store, body, static_cast<int64_t>(places / 8));
 }
 
 std::optional<uint64_t> EntryIndex::SeparatorStart(int64_t n) {

@@ -26,8 +26,11 @@ struct EntryIndexContent {
 };
 
 // The index file's bytes: a fixed header (its own mark and version, the store's identity,
-// the body's start, the count, a check of those) and the separators' starts, all
-// little-endian.
+// the body's start, a check of those) and then each separator line's start, all
+// little-endian. How many there are follows from the file's size, so that the index can
+// be written as the store is read.
+std::string EncodeEntryIndexHeader(const FileIdentity& store, uint64_t body);
+std::string EncodeEntryIndexPlace(uint64_t start);
 std::string EncodeEntryIndex(const EntryIndexContent& content);
 
 // An index opened for a store, read one place at a time: a draw reads two numbers of it.
@@ -36,7 +39,8 @@ std::string EncodeEntryIndex(const EntryIndexContent& content);
 class EntryIndex {
  public:
   // The index in `file` when its header is whole, checks, and names `store` as it is
-  // now, and its size agrees with its count; nullopt otherwise.
+  // now, and it holds whole places, no more than the store has bytes after its body;
+  // nullopt otherwise.
   static std::optional<EntryIndex> Read(std::unique_ptr<File> file, const FileIdentity& store);
 
   // Whether it was read for the store in this state.

@@ -9,17 +9,17 @@
 
 namespace plumo {
 
-std::vector<uint64_t> FindSeparators(TextReader& store) {
-  std::vector<uint64_t> starts;
+void FindSeparators(TextReader& store, const std::function<void(uint64_t start)>& found) {
   uint64_t last = 0;
-  while (store.SkipPastLinesBeginningWith(kSeparator, 1, &last) == 1) starts.push_back(last);
-  return starts;
+  while (store.SkipPastLinesBeginningWith(kSeparator, 1, &last) == 1) found(last);
 }
 
 bool RebuildEntryIndex(FileSystem& files, const std::string& store_path, uint64_t smallest) {
   const std::optional<FileIdentity> named = files.IdentityOf(store_path);
   if (!named || named->size < smallest) return false;
   const std::string index_path = store_path + std::string(kEntryIndexSuffix);
+  // Nothing could take the place of a directory there: each run would read for nothing.
+  if (files.KindOf(index_path) == FileSystem::Kind::kOther) return false;
   // The new file first: where none can be made, the store is not read for nothing.
   ReplacingFile index(files, index_path, Placement::kBesideName);
   index.TakeAccessOf(store_path);
@@ -31,10 +31,10 @@ bool RebuildEntryIndex(FileSystem& files, const std::string& store_path, uint64_
   if (code != 0 || !before) return false;
   const std::optional<uint64_t> body_line = ScanToBody(store, {});
   if (!body_line) return false;
-  EntryIndexContent content{*before, store.Tell(), FindSeparators(store)};
+  index.Write(EncodeEntryIndexHeader(*before, store.Tell()));
+  FindSeparators(store, [&](uint64_t start) { index.Write(EncodeEntryIndexPlace(start)); });
   // A store written in place while it was read holds what neither state holds.
   if (result.Examine() != 0 || store.Identity() != before) return false;
-  index.Write(EncodeEntryIndex(content));
   return index.Commit() == 0;
 }
 

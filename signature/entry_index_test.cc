@@ -40,11 +40,15 @@ TEST(EntryIndex, RebuiltIndexTellsWhereEachSeparatorLineStarts) {
   EXPECT_EQ(index->SeparatorStart(4), std::nullopt);
 }
 
-TEST(EntryIndex, SmallStoreOrOneWithoutBodyGetsNone) {
+TEST(EntryIndex, SmallStoreOneWithoutBodyOrADirectoryAtItsNameGetsNone) {
   FakePlatform platform;
   platform.files["Plumo.ini"] = kStore;
   EXPECT_FALSE(RebuildEntryIndex(platform, "Plumo.ini", kStore.size() + 1));
   platform.files["Plumo.ini"] = Lines({"[Files]", "Sigs=2"});
+  EXPECT_FALSE(RebuildEntryIndex(platform, "Plumo.ini", 0));
+  EXPECT_EQ(platform.files.count("Plumo.ini.idx"), 0u);
+  platform.files["Plumo.ini"] = kStore;
+  platform.directories.insert("Plumo.ini.idx");
   EXPECT_FALSE(RebuildEntryIndex(platform, "Plumo.ini", 0));
   EXPECT_EQ(platform.files.count("Plumo.ini.idx"), 0u);
 }
@@ -65,7 +69,7 @@ TEST(EntryIndex, IndexThatDoesNotHoldForTheStoreIsNotRead) {
   } cases[] = {
       {"empty", ""},
       {"cut in its header", good.substr(0, 30)},
-      {"cut by one place", good.substr(0, good.size() - 8)},
+      {"cut inside a place", good.substr(0, good.size() - 4)},
       {"one byte more", good + "x"},
       {"a changed header", changed_header},
       {"another mark", "X" + good.substr(1)},

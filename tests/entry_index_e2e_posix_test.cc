@@ -43,10 +43,10 @@ bool IsEntryOf(const std::string& signature, const std::string& word) {
          signature.size() < prefix.size() + suffix.size() + 6;
 }
 
-// The index's places, read as little-endian numbers after its 72-byte header.
+// The index's places, read as little-endian numbers after its 64-byte header.
 std::vector<uint64_t> PlacesOf(const std::string& index) {
   std::vector<uint64_t> places;
-  for (size_t at = 72; at + 8 <= index.size(); at += 8) {
+  for (size_t at = 64; at + 8 <= index.size(); at += 8) {
     uint64_t value = 0;
     for (int i = 7; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(index[at + i]);
     places.push_back(value);
