@@ -6,6 +6,7 @@
 #include "rotator/messages.h"
 #include "rotator/signature_files.h"
 #include "signature/entry_catalog.h"
+#include "signature/entry_index.h"
 #include "signature/entry_index_rebuild.h"
 #include "signature/random_draw.h"
 
@@ -39,8 +40,10 @@ std::optional<RunFailure> WriteFiles(Platform& platform, const StoreSetup& setup
     bool index_held = false;
     auto failure =
         WriteSignatureFiles(platform, setup, 0, &memo, false, {}, nullptr, {}, &index_held);
-    // The run that finds no index that holds makes it for the next ones.
+    // The run that finds no index that holds makes it for the next ones; a new index a
+    // killed run left is removed first.
     if (!failure && !index_held) {
+      RemoveLeftovers(platform, setup.store_path + std::string(kEntryIndexSuffix), kLeftoverAge);
       RebuildEntryIndex(platform, setup.store_path, kSmallestIndexedStore);
     }
     return failure;
