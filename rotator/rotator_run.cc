@@ -33,21 +33,15 @@ std::optional<RunFailure> FilterStore(Platform& platform, const StoreSetup& setu
   return std::nullopt;
 }
 
+// Writes both files; *index_held tells whether the store's entry index held for them.
 std::optional<RunFailure> WriteFiles(Platform& platform, const StoreSetup& setup,
-                                     const EntryFilter& filter) {
+                                     const EntryFilter& filter, bool* index_held) {
   std::optional<BodyMemo> memo;
   if (filter.empty()) {
-    bool index_held = false;
-    auto failure =
-        WriteSignatureFiles(platform, setup, 0, &memo, false, {}, nullptr, {}, &index_held);
-    // The run that finds no index that holds makes it for the next ones; a new index a
-    // killed run left is removed first.
-    if (!failure && !index_held) {
-      RemoveLeftovers(platform, setup.store_path + std::string(kEntryIndexSuffix), kLeftoverAge);
-      RebuildEntryIndex(platform, setup.store_path, kSmallestIndexedStore);
-    }
-    return failure;
+    return WriteSignatureFiles(platform, setup, 0, &memo, false, {}, nullptr, {}, index_held);
   }
+  // A filtered run reads the whole store anyway: it leaves the index to the next plain one.
+  *index_held = true;
   FilteredEntries filtered;
   if (auto failure = FilterStore(platform, setup, filter, &filtered)) return failure;
   const std::vector<size_t>& passing = filtered.passing;
@@ -68,9 +62,16 @@ std::optional<RunFailure> Rotate(Platform& platform, const RunOptions& options) 
   for (const std::string* target : {&setup.settings.sig_file, &setup.settings.sig2_file}) {
     if (!target->empty()) RemoveLeftovers(platform, *target, kLeftoverAge);
   }
-  if (auto failure = WriteFiles(platform, setup, options.filter)) return failure;
+  bool index_held = false;
+  if (auto failure = WriteFiles(platform, setup, options.filter, &index_held)) return failure;
   if (!platform.StartMailClient(setup.settings.mail_client)) {
     return RunFailure{RunFailure::Kind::kMailClientNotStarted, 0, setup.settings.mail_client};
+  }
+  // The run that finds no index that holds makes it for the next ones, once the mail
+  // client is on its way; a new index a killed run left is removed first.
+  if (!index_held) {
+    RemoveLeftovers(platform, setup.store_path + std::string(kEntryIndexSuffix), kLeftoverAge);
+    RebuildEntryIndex(platform, setup.store_path, kSmallestIndexedStore);
   }
   return std::nullopt;
 }
