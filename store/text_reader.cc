@@ -265,7 +265,10 @@ void TextReader::Seek(uint64_t offset) {
 }
 
 bool TextReader::LineBeginsAt(uint64_t offset) {
-  if (offset < 1) return false;
+  if (offset < 1) {
+    Seek(offset);
+    return false;
+  }
   // Two bytes before it tell a CR LF end from a bare LF, and the byte at it an LF that
   // belongs to the end before.
   const uint64_t from = offset >= 2 ? offset - 2 : 0;
