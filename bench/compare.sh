@@ -185,6 +185,22 @@ mapfile -t medians < <(rounds_median_ms limit "$work/100000" "$work/1000000" -- 
     "$read_to_entry Plumo.ini")
 limit_100k_ms=${medians[0]} read_to_100k_ms=${medians[1]}
 limit_1m_ms=${medians[2]} read_to_1m_ms=${medians[3]}
+# The entry index beside the large stores (Plumo.ini.idx, made by the first run, a
+# warm-up): a draw from 1 000 000 entries against one from a store of one entry, and
+# against the limit of a read to the drawn entry; all in the same rounds.
+mapfile -t medians < <(rounds_median_ms index "$work/1" "$work/100000" "$work/1000000" -- \
+    "$plumo" "$read_to_entry Plumo.ini")
+index_one_ms=${medians[0]}
+index_100k_ms=${medians[2]} index_read_to_100k_ms=${medians[3]}
+index_1m_ms=${medians[4]} index_read_to_1m_ms=${medians[5]}
+# What an edit costs the next run, which finds no index and makes it: each run here
+# starts without one.
+for n in 100000 1000000; do
+  (cd "$work/$n" && hyperfine -N --warmup 1 --runs 20 --prepare "rm -f Plumo.ini.idx" \
+      --export-json "$work/index-rebuild-$n.json" "$plumo" >/dev/null 2>&1)
+done
+rebuild_100k_ms=$(median_ms "$work/index-rebuild-100000.json" 0)
+rebuild_1m_ms=$(median_ms "$work/index-rebuild-1000000.json" 0)
 long_dir=$work/1000/$(python3 -c "print('/'.join(['d' * 99] * 11))")
 mkdir -p "$long_dir" && cp "$work/1000/Plumo.ini" "$long_dir/"
 mapfile -t medians < <(rounds_median_ms long-dir "$work/1000" "$long_dir" -- "$plumo")
@@ -264,6 +280,11 @@ report=$root/build/bench/compare.md
 
   echo "| plumo / read_to_entry (a read to the drawn entry's end and a start), 100 000 entries | $limit_100k_ms | $read_to_100k_ms | $(ratio "$limit_100k_ms" "$read_to_100k_ms") | <= 1.25: $(verdict "$limit_100k_ms <= 1.25 * $read_to_100k_ms") |"
   echo "| plumo / read_to_entry, 1 000 000 entries | $limit_1m_ms | $read_to_1m_ms | $(ratio "$limit_1m_ms" "$read_to_1m_ms") | <= 1.25: $(verdict "$limit_1m_ms <= 1.25 * $read_to_1m_ms") |"
+  echo "| with the entry index: plumo, 1 000 000 entries / plumo, 1 entry | $index_1m_ms | $index_one_ms | $(ratio "$index_1m_ms" "$index_one_ms") | <= 1.3: $(verdict "$index_1m_ms <= 1.3 * $index_one_ms") |"
+  echo "| with the entry index: plumo / read_to_entry, 100 000 entries | $index_100k_ms | $index_read_to_100k_ms | $(ratio "$index_100k_ms" "$index_read_to_100k_ms") | <= 1.25: $(verdict "$index_100k_ms <= 1.25 * $index_read_to_100k_ms") |"
+  echo "| with the entry index: plumo / read_to_entry, 1 000 000 entries | $index_1m_ms | $index_read_to_1m_ms | $(ratio "$index_1m_ms" "$index_read_to_1m_ms") | <= 1.25: $(verdict "$index_1m_ms <= 1.25 * $index_read_to_1m_ms") |"
+  echo "| the run after an edit, which makes the index / a run with it, 100 000 entries | $rebuild_100k_ms | $index_100k_ms | $(ratio "$rebuild_100k_ms" "$index_100k_ms") | - |"
+  echo "| the same, 1 000 000 entries | $rebuild_1m_ms | $index_1m_ms | $(ratio "$rebuild_1m_ms" "$index_1m_ms") | - |"
   echo "| start_only (plumo's launcher) / spawn_only | $start_floor_ms | $floor_ms | $(ratio "$start_floor_ms" "$floor_ms") | - |"
   echo "| plumo / fortune, 1 000 entries | ${plumo_ms[1000]} | ${fortune_ms[1000]} | $(ratio "${plumo_ms[1000]}" "${fortune_ms[1000]}") | <= 0.30: $(verdict "${plumo_ms[1000]} <= 0.30 * ${fortune_ms[1000]}") |"
   echo "| plumo / fortune, 100 000 entries | ${plumo_ms[100000]} | ${fortune_ms[100000]} | $(ratio "${plumo_ms[100000]}" "${fortune_ms[100000]}") | <= 0.50: $(verdict "${plumo_ms[100000]} <= 0.50 * ${fortune_ms[100000]}") |"

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "edits/store_rewrite.h"
 #include "platform/fake_platform.h"
+#include "signature/entry_index_rebuild.h"
 
 namespace plumo {
 namespace {
@@ -387,6 +390,26 @@ TEST_F(EntryEdit, InitWritesAnEmptyStoreAndNeverReplacesOne) {
   EXPECT_NE(failure->text.find("Plumo.ini already exists"), std::string::npos) << failure->text;
   EXPECT_EQ(platform.files[kPath], "mine");
   ExpectOnlyTheStore();
+}
+
+TEST_F(EntryEdit, EachChangeRemovesTheOldStoresEntryIndex) {
+  const StoreCase c = Cases().front();
+  using Change = std::function<std::optional<EditFailure>()>;
+  const Change changes[] = {
+      [this] { return Add({"new"}); },
+      [this] { return Replace(1, {"replaced"}); },
+      [this] { return Remove(1); },
+      [this] { return Tags(1, {"work"}, false); },
+      [this] {
+        return Header({"-- ", "B."});
+      },
+  };
+  for (const Change& change : changes) {
+    platform.files = {{kPath, c.Store()}};
+    ASSERT_TRUE(RebuildEntryIndex(platform, kPath, 0));
+    ASSERT_EQ(change(), std::nullopt);
+    ExpectOnlyTheStore();
+  }
 }
 
 }  // namespace

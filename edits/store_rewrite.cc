@@ -6,6 +6,7 @@
 #include "edits/messages.h"
 #include "platform/copy_range.h"
 #include "platform/result_codes.h"
+#include "signature/entry_index.h"
 #include "store/files_settings.h"
 #include "store/profile_reader.h"
 
@@ -85,6 +86,9 @@ std::optional<EditFailure> StoreRewrite::Commit() {
   if (int code = out_->Close()) return message::WriteFailed(store_.path, code);
   store_.file->Close();
   if (int code = out_->Commit()) return message::WriteFailed(store_.path, code);
+  // The old store's entry index says nothing of the new one; the next run makes it anew,
+  // which costs an edit of a large store as much again as its rewrite.
+  files_.Remove(store_.path + std::string(kEntryIndexSuffix));
   return std::nullopt;
 }
 

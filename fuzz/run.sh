@@ -9,7 +9,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
-for target in text_reader line_start_scan profile signature_pass converter; do
+for target in text_reader line_start_scan profile signature_pass entry_index converter; do
   mkdir -p "$work/$target/corpus" "$work/$target/findings"
   log="$work/$target/log"
   if "$build/${target}_fuzzer" -seed=1 -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \

@@ -6,6 +6,8 @@
 #include "rotator/messages.h"
 #include "rotator/signature_files.h"
 #include "signature/entry_catalog.h"
+#include "signature/entry_index.h"
+#include "signature/entry_index_rebuild.h"
 #include "signature/random_draw.h"
 
 namespace plumo {
@@ -31,10 +33,15 @@ std::optional<RunFailure> FilterStore(Platform& platform, const StoreSetup& setu
   return std::nullopt;
 }
 
+// Writes both files; *index_held tells whether the store's entry index held for them.
 std::optional<RunFailure> WriteFiles(Platform& platform, const StoreSetup& setup,
-                                     const EntryFilter& filter) {
+                                     const EntryFilter& filter, bool* index_held) {
   std::optional<BodyMemo> memo;
-  if (filter.empty()) return WriteSignatureFiles(platform, setup, 0, &memo);
+  if (filter.empty()) {
+    return WriteSignatureFiles(platform, setup, 0, &memo, false, {}, nullptr, {}, index_held);
+  }
+  // A filtered run reads the whole store anyway: it leaves the index to the next plain one.
+  *index_held = true;
   FilteredEntries filtered;
   if (auto failure = FilterStore(platform, setup, filter, &filtered)) return failure;
   const std::vector<size_t>& passing = filtered.passing;
@@ -55,12 +62,18 @@ std::optional<RunFailure> Rotate(Platform& platform, const RunOptions& options) 
   for (const std::string* target : {&setup.settings.sig_file, &setup.settings.sig2_file}) {
     if (!target->empty()) RemoveLeftovers(platform, *target, kLeftoverAge);
   }
-  if (auto failure = WriteFiles(platform, setup, options.filter)) return failure;
+  bool index_held = false;
+  if (auto failure = WriteFiles(platform, setup, options.filter, &index_held)) return failure;
   // An empty MailClient is the user who starts the mail client and keeps the files
-  // fresh with plumo --watch: the run's work is done.
-  if (setup.settings.mail_client.empty()) return std::nullopt;
-  if (!platform.StartMailClient(setup.settings.mail_client)) {
+  // fresh with plumo --watch: there is none to start.
+  if (!setup.settings.mail_client.empty() && !platform.StartMailClient(setup.settings.mail_client)) {
     return RunFailure{RunFailure::Kind::kMailClientNotStarted, 0, setup.settings.mail_client};
+  }
+  // The run that finds no index that holds makes it for the next ones, once the mail
+  // client is on its way; a new index a killed run left is removed first.
+  if (!index_held) {
+    RemoveLeftovers(platform, setup.store_path + std::string(kEntryIndexSuffix), kLeftoverAge);
+    RebuildEntryIndex(platform, setup.store_path, kSmallestIndexedStore);
   }
   return std::nullopt;
 }

@@ -9,6 +9,8 @@
 #include "platform/fake_platform.h"
 #include "product/product.h"
 #include "rotator/messages.h"
+#include "signature/entry_index.h"
+#include "signature/entry_index_rebuild.h"
 #include "signature/random_draw.h"
 #include "signature/signature_pass.h"
 #include "store/files_settings.h"
@@ -481,6 +483,47 @@ TEST(RotatorRun, AStoreThatIsNotThereIsLookedForWhereStoreSays) {
   EXPECT_EQ(RunRotator(platform, options), 1);
   EXPECT_NE(platform.standard_error.find("plumo looked for it in /s."), std::string::npos)
       << platform.standard_error;
+}
+
+// A store well above the size that gets an index, each entry its number.
+std::string LargeStore() {
+  std::string store = "[Files]\r\nMailClient=mail\r\nSigFile=/w/sig1\r\nSig2File=/w/sig2\r\n" +
+                      Lines({"Sigs=40000", "[Header]", "head", ";", "[Body]", ";"});
+  for (int i = 1; store.size() < 4 * kSmallestIndexedStore; ++i) {
+    store += Lines({"entry " + std::to_string(i) + " of a store large enough", ";"});
+  }
+  return store;
+}
+
+TEST(RotatorRun, ARunThatFindsNoIndexThatHoldsMakesOneAndTheNextRunUsesIt) {
+  Fixture f;
+  f.platform.files[kStorePath] = LargeStore();
+  f.platform.clock_readings = {{1, 2, 3, 4}};
+  const std::string index_path = kStorePath + std::string(kEntryIndexSuffix);
+  struct Start {
+    const char* what;
+    std::optional<std::string> index;
+  } starts[] = {{"none", std::nullopt},
+                {"another state of the store", EncodeEntryIndex({{1, 2, 3, 4}, 5, {6}})},
+                {"not an index", std::string("junk")}};
+  for (const Start& start : starts) {
+    f.platform.files.erase(index_path);
+    if (start.index) f.platform.files[index_path] = *start.index;
+    ASSERT_EQ(f.Run(), 0) << start.what;
+    const std::string first = f.platform.files["/w/sig1"];
+    ASSERT_TRUE(OpenEntryIndex(f.platform, kStorePath, *f.platform.IdentityOf(kStorePath)))
+        << start.what;
+    f.platform.bytes_read = 0;
+    ASSERT_EQ(f.Run(), 0);
+    EXPECT_EQ(f.platform.files["/w/sig1"], first) << start.what;
+    EXPECT_LT(f.platform.bytes_read, f.platform.files[kStorePath].size() / 4) << start.what;
+  }
+}
+
+TEST(RotatorRun, ASmallStoreGetsNoIndex) {
+  Fixture f;
+  ASSERT_EQ(f.Run(), 0);
+  EXPECT_EQ(f.platform.files.count(kStorePath + std::string(kEntryIndexSuffix)), 0u);
 }
 
 }  // namespace

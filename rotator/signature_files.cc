@@ -93,13 +93,16 @@ std::optional<RunFailure> WriteSignatureFiles(Platform& platform, const StoreSet
                                               int64_t entry, std::optional<BodyMemo>* memo,
                                               bool ordinary_files_only,
                                               const std::optional<FileIdentity>& drawn_from,
-                                              bool* store_replaced, const EntryChooser& choose) {
+                                              bool* store_replaced, const EntryChooser& choose,
+                                              bool* index_held) {
   const FilesSettings& settings = setup.settings;
   PassSettings pass{settings.sigs, settings.rev};
   pass.entry = entry;
   pass.temporary = setup.temporary;
   PendingResult result;
   std::unique_ptr<TextReader> store;
+  std::optional<EntryIndex> index;
+  if (index_held) *index_held = false;
   for (const std::string* target : {&settings.sig_file, &settings.sig2_file}) {
     if (ordinary_files_only &&
         (target->empty() || platform.KindOf(*target) == FileSystem::Kind::kOther)) {
@@ -126,10 +129,15 @@ std::optional<RunFailure> WriteSignatureFiles(Platform& platform, const StoreSet
       pass.entry = choose(clock);
       pass.header_only = pass.entry == 0;
     }
-    if (auto failure = RunSignaturePass(platform, *store, *target, pass, clock, result, memo)) {
+    if (!index && opened) index = OpenEntryIndex(platform, setup.store_path, *opened);
+    // An index made for another state of the store says nothing of this one.
+    if (index && opened && !index->ReadFor(*opened)) index->Distrust();
+    if (auto failure = RunSignaturePass(platform, *store, *target, pass, clock, result, memo,
+                                        index ? &*index : nullptr)) {
       return RunFailureOfPass(*failure, *target);
     }
   }
+  if (index_held) *index_held = index && index->trusted();
   return std::nullopt;
 }
 

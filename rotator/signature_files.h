@@ -49,13 +49,13 @@ using EntryChooser = std::function<int64_t(const ClockReading&)>;
 // that is no ordinary file (a device, a FIFO) and standard output are left out. With
 // `drawn_from`, each open of the store must find that file, unchanged: otherwise
 // nothing more is written and `*store_replaced` is set, since `entry` may be another
-// text there.
-std::optional<RunFailure> WriteSignatureFiles(Platform& platform, const StoreSetup& setup,
-                                              int64_t entry, std::optional<BodyMemo>* memo,
-                                              bool ordinary_files_only = false,
-                                              const std::optional<FileIdentity>& drawn_from = {},
-                                              bool* store_replaced = nullptr,
-                                              const EntryChooser& choose = {});
+// text there. The passes go to their entries through the store's entry index where it
+// holds for the store as opened; `*index_held`, when given, tells whether it did for
+// every pass.
+std::optional<RunFailure> WriteSignatureFiles(
+    Platform& platform, const StoreSetup& setup, int64_t entry, std::optional<BodyMemo>* memo,
+    bool ordinary_files_only = false, const std::optional<FileIdentity>& drawn_from = {},
+    bool* store_replaced = nullptr, const EntryChooser& choose = {}, bool* index_held = nullptr);
 
 // Opens the store for a read through `result`.
 std::unique_ptr<File> OpenStoreFile(Platform& platform, const std::string& path,

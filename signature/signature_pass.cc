@@ -128,15 +128,64 @@ bool EntryIsClosed(TextReader& store, int64_t entry, const BodyMemo* known) {
   return closed;
 }
 
+// Whether the separator line the index places `n`-th starts where it says: a line
+// starts there, and it is the next separator line from there. Leaves the store after it.
+bool SeparatorHolds(TextReader& store, EntryIndex& index, int64_t n) {
+  const std::optional<uint64_t> start = index.SeparatorStart(n);
+  if (!start || !store.LineBeginsAt(*start)) return false;
+  uint64_t found = 0;
+  return store.SkipPastLinesBeginningWith(kSeparator, 1, &found) == 1 && found == *start;
+}
+
+// Whether the index's first place is the body's first separator line and its last the
+// body's last: a place left out or one too many there would number every entry wrongly.
+bool EndsHold(TextReader& store, EntryIndex& index) {
+  const int64_t last = index.separators();
+  store.Seek(index.body());
+  if (last == 0) return SkipSeparators(store, 1) == 0;
+  uint64_t found = 0;
+  const std::optional<uint64_t> first = index.SeparatorStart(1);
+  return store.SkipPastLinesBeginningWith(kSeparator, 1, &found) == 1 && first && found == *first &&
+         SeparatorHolds(store, index, last) && SkipSeparators(store, 1) == 0;
+}
+
+// Through a trusted index: whether entry `entry` is closed, the store left at its first
+// line when it is. The index's ends are checked once, and the two separator lines around
+// the entry each time. nullopt, and the index distrusted, when one does not hold.
+std::optional<bool> IndexedEntry(TextReader& store, EntryIndex& index, int64_t entry) {
+  if (!index.trusted()) return std::nullopt;
+  if (!index.ends_checked()) {
+    if (!EndsHold(store, index)) {
+      index.Distrust();
+      return std::nullopt;
+    }
+    index.EndsHeld();
+  }
+  if (entry >= index.separators()) return false;
+  bool holds = SeparatorHolds(store, index, entry);
+  const uint64_t start = store.Tell();
+  const std::optional<uint64_t> next = index.SeparatorStart(entry + 1);
+  uint64_t found = 0;
+  holds = holds && next && store.SkipPastLinesBeginningWith(kSeparator, 1, &found) == 1 &&
+          found == *next;
+  if (!holds) {
+    index.Distrust();
+    return std::nullopt;
+  }
+  store.Seek(start);
+  return true;
+}
+
 // Leaves the store at the first line of the entry to copy, and notes in *learned which
 // entry that is when it is closed. An entry `chosen` by the caller is taken as Sigs'
 // draw would be. Sigs is trusted while the entry it leads to is
 // closed; otherwise the draw is made among the entries the body really closes, and a
 // body that closes none gives entry 1, up to the end.
 void GoToChosenEntry(TextReader& store, int32_t sigs, int64_t chosen, const ClockReading& clock,
-                     const BodyMemo* known, BodyMemo* learned) {
+                     const BodyMemo* known, EntryIndex* index, BodyMemo* learned) {
   const uint64_t body = store.Tell();
   learned->body = body;
+  if (index && index->body() != body) index->Distrust();
   if (known) {
     learned->closed_entries = known->closed_entries;
     learned->marks = known->marks;
@@ -145,19 +194,27 @@ void GoToChosenEntry(TextReader& store, int32_t sigs, int64_t chosen, const Cloc
     int64_t entry = chosen > 0  ? chosen
                     : sigs == 0 ? 1
                                 : int64_t{DrawBelow(clock, static_cast<uint32_t>(sigs))} + 1;
-    if (ReachEntry(store, body, entry, known, learned->marks) &&
-        EntryIsClosed(store, entry, known)) {
+    const std::optional<bool> indexed = index ? IndexedEntry(store, *index, entry) : std::nullopt;
+    if (indexed ? *indexed
+                : ReachEntry(store, body, entry, known, learned->marks) &&
+                      EntryIsClosed(store, entry, known)) {
       learned->entry = entry;
       learned->entry_start = store.Tell();
       return;
     }
+  }
+  if (learned->closed_entries < 0 && index &&
+      IndexedEntry(store, *index, index->separators()).has_value()) {
+    learned->closed_entries = std::max<int64_t>(index->separators() - 1, 0);
   }
   if (learned->closed_entries < 0) {
     learned->closed_entries = CountClosedEntries(store, body, known, learned->marks);
   }
   const int64_t closed = learned->closed_entries;
   int64_t entry = closed > 0 ? int64_t{DrawBelow(clock, static_cast<uint32_t>(closed))} + 1 : 1;
-  ReachEntry(store, body, entry, known, learned->marks);
+  if (closed == 0 || !index || IndexedEntry(store, *index, entry) != true) {
+    ReachEntry(store, body, entry, known, learned->marks);
+  }
   if (closed > 0) {
     learned->entry = entry;
     learned->entry_start = store.Tell();
@@ -177,7 +234,7 @@ void CopyAll(TextReader& in, TextWriter& out) {
 std::optional<PassFailure> RunSignaturePass(FileSystem& files, TextReader& store,
                                             const std::string& target, const PassSettings& settings,
                                             const ClockReading& clock, PendingResult& result,
-                                            std::optional<BodyMemo>* memo) {
+                                            std::optional<BodyMemo>* memo, EntryIndex* index) {
   const std::optional<FileIdentity> identity = store.Identity();
   std::optional<BodyMemo> known;
   if (memo && *memo && identity && (*memo)->store == *identity) known = **memo;
@@ -202,7 +259,7 @@ std::optional<PassFailure> RunSignaturePass(FileSystem& files, TextReader& store
   BodyMemo learned;
   if (known && known->body != store.Tell()) known.reset();
   if (!settings.header_only) {
-    GoToChosenEntry(store, settings.sigs, settings.entry, clock, known ? &*known : nullptr,
+    GoToChosenEntry(store, settings.sigs, settings.entry, clock, known ? &*known : nullptr, index,
                     &learned);
     CopyUntilSeparator(store, out.lines);
     if (learned.entry > 0) learned.after_entry = store.Tell();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "signature/entry_index.h"
 #include "signature/entry_marks.h"
 #include "signature/pass_failure.h"
 #include "store/pending_result.h"
@@ -51,10 +52,15 @@ struct BodyMemo {
 //
 // `memo`, when given, is what an earlier pass learned; it is used only while the store
 // is that same file, unchanged, and is replaced by what this pass learns.
+//
+// `index`, when given, is the store's entry index, opened for the store as opened: the
+// pass goes straight to its entry through it while every place it gives holds in the
+// store, and otherwise distrusts it and reads as it would without one, to the same entry.
 std::optional<PassFailure> RunSignaturePass(FileSystem& files, TextReader& store,
                                             const std::string& target, const PassSettings& settings,
                                             const ClockReading& clock, PendingResult& result,
-                                            std::optional<BodyMemo>* memo = nullptr);
+                                            std::optional<BodyMemo>* memo = nullptr,
+                                            EntryIndex* index = nullptr);
 
 }  // namespace plumo
 

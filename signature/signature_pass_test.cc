@@ -5,6 +5,7 @@
 #include <set>
 
 #include "platform/fake_platform.h"
+#include "signature/entry_index_rebuild.h"
 #include "signature/random_draw.h"
 #include "tests/text_lines.h"
 
@@ -359,6 +360,147 @@ TEST(SignaturePass, AChosenEntryIsCopiedInPlaceOfADraw) {
       EXPECT_EQ(platform.files["sig.txt"], Lines({"head 1", "head 2"}) + expected[entry] + "\r\n");
     }
   }
+}
+
+// What a pass writes for `clock` with `index_file` beside the store (none when nullopt);
+// *trusted tells whether the index still held after it.
+std::string DrawnWithIndex(const std::string& store, const std::optional<std::string>& index_file,
+                           PassSettings settings, ClockReading clock, bool* trusted = nullptr) {
+  FakePlatform platform;
+  platform.files["Plumo.ini"] = store;
+  if (index_file) platform.files["Plumo.ini.idx"] = *index_file;
+  PendingResult result;
+  int code = 0;
+  TextReader reader(platform.OpenForReading("Plumo.ini", &code), &result);
+  std::optional<EntryIndex> index = OpenEntryIndex(platform, "Plumo.ini", *reader.Identity());
+  EXPECT_EQ(RunSignaturePass(platform, reader, "sig.txt", settings, clock, result, nullptr,
+                             index ? &*index : nullptr),
+            std::nullopt);
+  if (trusted) *trusted = index && index->trusted();
+  return platform.files["sig.txt"];
+}
+
+// The index a run makes for `store`, as its content.
+EntryIndexContent IndexContentOf(const std::string& store) {
+  FakePlatform platform;
+  platform.files["Plumo.ini"] = store;
+  EXPECT_TRUE(RebuildEntryIndex(platform, "Plumo.ini", 0));
+  const FileIdentity identity = *platform.IdentityOf("Plumo.ini");
+  std::optional<EntryIndex> index = OpenEntryIndex(platform, "Plumo.ini", identity);
+  EntryIndexContent content{identity, index->body(), {}};
+  for (int64_t n = 1; n <= index->separators(); ++n) {
+    content.separators.push_back(*index->SeparatorStart(n));
+  }
+  return content;
+}
+
+struct IndexedStore {
+  const char* what;
+  std::string store;
+  PassSettings settings;
+};
+
+std::vector<IndexedStore> IndexedStores() {
+  return {
+      {"CR LF, Sigs as closed", kStore, {3}},
+      {"LF", WithLineFeeds(kStore), {3}},
+      {"Sigs past the closed entries", kStore, {9}},
+      {"no Sigs", kStore, {-1}},
+      {"Sigs 0", kStore, {0}},
+      {"an open last entry", kStore + Lines({"open"}), {4}},
+      {"no separator line", Lines({"[Files]", "[Header]", "h", ";", "[Body]", "only"}), {2}},
+      {"a bare LF before ';' in a CR LF store",
+       Lines({"[Files]", "[Body]", ";", "one\n;not a separator", ";", "two", ";"}),
+       {2}},
+      {"Rev", kStore, {3, true}},
+  };
+}
+
+// Every clock reading of a minute, a few hundredths apart.
+template <typename Check>
+void ForEachClock(Check check) {
+  for (int s = 0; s < 60; s += 3) {
+    for (int h = 0; h < 100; h += 11) check(ClockReading{1, 2, s, h});
+  }
+}
+
+TEST(SignaturePassWithIndex, WritesWhatTheReadWritesAndKeepsTrustingTheIndex) {
+  for (const IndexedStore& c : IndexedStores()) {
+    const std::string index = EncodeEntryIndex(IndexContentOf(c.store));
+    ForEachClock([&](ClockReading clock) {
+      bool trusted = false;
+      EXPECT_EQ(DrawnWithIndex(c.store, index, c.settings, clock, &trusted),
+                DrawnWithIndex(c.store, std::nullopt, c.settings, clock))
+          << c.what;
+      EXPECT_TRUE(trusted) << c.what;
+    });
+  }
+}
+
+TEST(SignaturePassWithIndex, DamagedIndexIsDistrustedAndTheReadWritesTheSame) {
+  using Damage = void (*)(EntryIndexContent&);
+  struct Case {
+    const char* what;
+    Damage damage;
+  } cases[] = {
+      {"a place one byte late", [](EntryIndexContent& c) { c.separators[1] += 1; }},
+      {"a place one byte early", [](EntryIndexContent& c) { c.separators[2] -= 1; }},
+      {"a place past the end", [](EntryIndexContent& c) { c.separators[1] = UINT32_MAX; }},
+      {"two places swapped",
+       [](EntryIndexContent& c) { std::swap(c.separators[1], c.separators[2]); }},
+      {"a place that is the next one's",
+       [](EntryIndexContent& c) { c.separators[1] = c.separators[2]; }},
+      {"the last place left out", [](EntryIndexContent& c) { c.separators.pop_back(); }},
+      {"the first place left out",
+       [](EntryIndexContent& c) { c.separators.erase(c.separators.begin()); }},
+      {"a place before the body", [](EntryIndexContent& c) { c.separators[0] = 0; }},
+      {"another body start", [](EntryIndexContent& c) { c.body += 1; }},
+      {"no places at all", [](EntryIndexContent& c) { c.separators.clear(); }},
+  };
+  const std::string bare_lf = Lines(
+      {"[Files]", "Sigs=3", "[Body]", ";", "one\n;not a separator", ";", "two", ";", "x", ";"});
+  for (const std::string& store : {kStore, WithLineFeeds(kStore), bare_lf}) {
+    for (const Case& c : cases) {
+      EntryIndexContent content = IndexContentOf(store);
+      c.damage(content);
+      const std::string index = EncodeEntryIndex(content);
+      for (int32_t sigs : {3, -1}) {
+        ForEachClock([&](ClockReading clock) {
+          EXPECT_EQ(DrawnWithIndex(store, index, {sigs}, clock),
+                    DrawnWithIndex(store, std::nullopt, {sigs}, clock))
+              << c.what << ", Sigs " << sigs;
+        });
+      }
+    }
+  }
+  // A place on the ';' after a bare LF, which begins no line in a CR LF store.
+  EntryIndexContent content = IndexContentOf(bare_lf);
+  content.separators[1] = bare_lf.find("\n;not") + 1;
+  ForEachClock([&](ClockReading clock) {
+    EXPECT_EQ(DrawnWithIndex(bare_lf, EncodeEntryIndex(content), {3}, clock),
+              DrawnWithIndex(bare_lf, std::nullopt, {3}, clock));
+  });
+}
+
+TEST(SignaturePassWithIndex, ReadsOnlyTheEntryItCopies) {
+  std::string store = Lines({"[Files]", "Sigs=20000", "[Header]", "head", ";", "[Body]", ";"});
+  for (int i = 0; i < 20000; ++i) store += Lines({"an entry of some ordinary length", ";"});
+  const std::string index = EncodeEntryIndex(IndexContentOf(store));
+  FakePlatform platform;
+  platform.files["Plumo.ini"] = store;
+  platform.files["Plumo.ini.idx"] = index;
+  PendingResult result;
+  int code = 0;
+  TextReader reader(platform.OpenForReading("Plumo.ini", &code), &result);
+  std::optional<EntryIndex> opened = OpenEntryIndex(platform, "Plumo.ini", *reader.Identity());
+  ASSERT_TRUE(opened);
+  ASSERT_EQ(RunSignaturePass(platform, reader, "sig.txt", {20000}, {23, 59, 59, 99}, result,
+                             nullptr, &*opened),
+            std::nullopt);
+  EXPECT_TRUE(opened->trusted());
+  // The store's first pages and the pages around the entry, and two places of the index.
+  EXPECT_LT(platform.bytes_read, 4u * 68 * 1024);
+  EXPECT_GT(store.size(), 10u * 68 * 1024);
 }
 
 }  // namespace

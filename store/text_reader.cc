@@ -325,4 +325,29 @@ void TextReader::Seek(uint64_t offset) {
   result_->Record(code);
 }
 
+bool TextReader::LineBeginsAt(uint64_t offset) {
+  if (offset < 1) {
+    Seek(offset);
+    return false;
+  }
+  // Two bytes before it tell a CR LF end from a bare LF, and the byte at it an LF that
+  // belongs to the end before.
+  const uint64_t from = offset >= 2 ? offset - 2 : 0;
+  const size_t before = static_cast<size_t>(offset - from);
+  Seek(from);
+  while (end_ - begin_ <= before && ReadMore()) {
+  }
+  bool begins = false;
+  if (end_ - begin_ > before) {
+    const char* at = buffer_ + begin_ + before;
+    if (at[-1] == '\r') {
+      begins = at[0] != '\n';
+    } else if (at[-1] == '\n') {
+      begins = line_ends_ == LineEnds::kLf || (before == 2 && at[-2] == '\r');
+    }
+  }
+  Seek(offset);
+  return begins;
+}
+
 }  // namespace plumo

@@ -70,6 +70,9 @@ class TextReader {
   // Goes to `offset`, which Tell or a skip gave. Only once the first line end has been read: the
   // line sought would otherwise decide the file's convention.
   void Seek(uint64_t offset);
+  // Whether a line begins at `offset` by the file's convention, known by now: right after
+  // a line end, and not inside one. Leaves the reader at `offset`, as Seek does.
+  bool LineBeginsAt(uint64_t offset);
   void Close();
   // Closes the file and reads `file` (which may be null) from its start, in the same
   // buffer.

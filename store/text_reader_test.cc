@@ -399,5 +399,32 @@ TEST(TextReader, NoFileIsAnEmptyText) {
   EXPECT_EQ(result.Examine(), 0);
 }
 
+TEST(TextReader, LineBeginsAtAfterALineEndOfTheFilesConvention) {
+  // Offsets:         0 1 2  3  4 5  6 7  8  9  10 11
+  const std::string crlf = "a\r\nb\nc\r\r\nd";
+  const std::string lf = "a\nb\r\nc\rd";
+  struct Case {
+    const std::string* text;
+    uint64_t offset;
+    bool begins;
+  } cases[] = {
+      {&crlf, 0, false}, {&crlf, 1, false}, {&crlf, 2, false},  // inside "a" and its end
+      {&crlf, 3, true},  {&crlf, 5, false},                     // after CR LF; after a bare LF
+      {&crlf, 7, true},  {&crlf, 8, false}, {&crlf, 9, true},   // CR, then CR LF
+      {&lf, 2, true},    {&lf, 4, false},   {&lf, 5, true},     // LF; inside CR LF; after it
+      {&lf, 7, true},                                           // a bare CR ends a line too
+  };
+  for (const Case& c : cases) {
+    for (size_t piece : {size_t{1}, size_t{1} << 20}) {
+      PendingResult result;
+      TextReader reader(Open(*c.text, piece), &result);
+      std::string first;
+      reader.ReadLine(kSignatureLineLimit, &first);  // the first line end decides
+      EXPECT_EQ(reader.LineBeginsAt(c.offset), c.begins) << c.offset << " in " << c.text->size();
+      EXPECT_EQ(reader.Tell(), c.offset);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace plumo

@@ -241,6 +241,8 @@ TEST_F(FaultInjection, KilledRotatorLeavesTheOldSignatureOrAWholeNewOne) {
   dir.Write("Plumo.ini", store.text);
   dir.Write("sig.txt", old);
   const RunOptions options = UserRunIn(dir.path().string());
+  // The first run makes the store's entry index, which the runs killed here use.
+  ASSERT_EQ(Run(options).exit_code, 0);
   const int writes = CountCalls(options, "write");
   ASSERT_GT(writes, 20) << "each signature takes many writes";
   // A kill at every write of both passes, and at the steps that put each in place.
@@ -496,6 +498,40 @@ TEST_F(FaultInjection, EndOfTextByteAtEveryPosition) {
     }
   }
   EXPECT_GT(succeeded, 0);
+}
+
+TEST_F(FaultInjection, KilledRunThatMakesTheIndexLeavesNoneOrAWholeOne) {
+  if (!Strace()) GTEST_SKIP() << kNoStrace;
+  const LargeStore store = MakeLargeStore(Lines({"SigFile=sig.txt", "Sig2File=sig2.txt"}), 8000);
+  dir.Write("Plumo.ini", store.text);
+  const RunOptions options = UserRunIn(dir.path().string());
+  const int all_writes = CountCalls(options, "write");
+  const std::string index = dir.Read("Plumo.ini.idx");
+  const int draw_writes = CountCalls(options, "write");
+  ASSERT_GT(all_writes, draw_writes) << "the index is written when there is none";
+  std::vector<std::string> faults;
+  for (int n = draw_writes + 1; n <= all_writes; ++n) {
+    faults.push_back("write:signal=KILL:when=" + std::to_string(n));
+  }
+  faults.push_back("renameat2:signal=KILL:when=3");
+  int left_beside = 0;
+  for (const std::string& fault : faults) {
+    SCOPED_TRACE(fault);
+    fs::remove(dir / "Plumo.ini.idx");
+    ASSERT_EQ(Run(Injecting(options, fault)).exit_code, 128 + SIGKILL);
+    EXPECT_TRUE(!fs::exists(dir / "Plumo.ini.idx") || dir.Read("Plumo.ini.idx") == index);
+    for (const std::string& name : LeftBehind(dir.path())) {
+      ASSERT_TRUE(name.starts_with("Plumo.ini.idx.plumo-")) << name;
+      // Old enough for the next run that makes the index to remove it.
+      fs::last_write_time(dir / name, fs::file_time_type::clock::now() - std::chrono::minutes(2));
+      ++left_beside;
+    }
+    ASSERT_EQ(Run(options).exit_code, 0);
+    EXPECT_TRUE(store.signatures.count(dir.Read("sig.txt")));
+    EXPECT_EQ(dir.Read("Plumo.ini.idx"), index);
+    EXPECT_TRUE(LeftBehind(dir.path()).empty());
+  }
+  EXPECT_GT(left_beside, 0);
 }
 
 }  // namespace
