@@ -36,14 +36,14 @@ Round KnownRound(const std::vector<uint64_t>& seen, const std::vector<uint64_t>&
 }
 
 // Ends the round of `passing` in `round`: their keys leave it, the others' stay.
-void EndRoundOf(const std::vector<size_t>& passing, Round& round) {
+void EndRoundOf(PassingEntries passing, Round& round) {
   for (size_t index : passing) round.marks[round.index.FirstOf(index)] |= kLeaving;
   std::erase_if(round.order,
                 [&](uint64_t key) { return round.marks[round.index.Find(key)] & kLeaving; });
 }
 
 std::vector<uint64_t> Record(Round& round, const std::vector<uint64_t>& keys,
-                             const std::vector<size_t>& passing, size_t drawn) {
+                             PassingEntries passing, size_t drawn) {
   const uint64_t key = keys[drawn];
   if (round.Used(drawn)) {
     // Drawn for a new round of those that pass; or, where another program gave the same
@@ -62,7 +62,7 @@ std::vector<uint64_t> Record(Round& round, const std::vector<uint64_t>& keys,
 
 // The `wanted`-th of `passing` that is the first of its key there and that `takes`.
 template <typename Takes>
-size_t NthDistinct(const std::vector<size_t>& passing, Round& round, size_t wanted, Takes takes) {
+size_t NthDistinct(PassingEntries passing, Round& round, size_t wanted, Takes takes) {
   for (size_t index : passing) {
     uint8_t& mark = round.marks[round.index.FirstOf(index)];
     if (mark & kPicking) continue;
@@ -77,7 +77,7 @@ size_t NthDistinct(const std::vector<size_t>& passing, Round& round, size_t want
 // The candidates, each key of `passing` once at its first entry there, are counted and
 // then the one drawn is found, so that no list of them is made.
 RoundDraw DrawInRound(const std::vector<uint64_t>& seen, const std::vector<uint64_t>& keys,
-                      const std::vector<size_t>& passing, const DrawBelowBound& draw) {
+                      PassingEntries passing, const DrawBelowBound& draw) {
   Round round = KnownRound(seen, keys);
   size_t distinct = 0;
   size_t unused = 0;
@@ -109,8 +109,8 @@ RoundDraw DrawInRound(const std::vector<uint64_t>& seen, const std::vector<uint6
 }
 
 std::vector<uint64_t> RecordInRound(const std::vector<uint64_t>& seen,
-                                    const std::vector<uint64_t>& keys,
-                                    const std::vector<size_t>& passing, size_t drawn) {
+                                    const std::vector<uint64_t>& keys, PassingEntries passing,
+                                    size_t drawn) {
   Round round = KnownRound(seen, keys);
   return Record(round, keys, passing, drawn);
 }

@@ -6,6 +6,8 @@
 #include <functional>
 #include <vector>
 
+#include "signature/passing_entries.h"
+
 namespace plumo {
 
 // A round kept between runs, as the keys drawn in it so far, in draw order: its last key
@@ -26,14 +28,14 @@ struct RoundDraw {
 // they alone start a new round, which the entry drawn last does not open unless it is
 // the only one that passes.
 RoundDraw DrawInRound(const std::vector<uint64_t>& seen, const std::vector<uint64_t>& keys,
-                      const std::vector<size_t>& passing, const DrawBelowBound& draw);
+                      PassingEntries passing, const DrawBelowBound& draw);
 
 // The round `seen` once `drawn` (an index into keys, among `passing`) was given out: for a
 // draw made on an earlier reading of the round, which another program may have gone on
 // with since.
 std::vector<uint64_t> RecordInRound(const std::vector<uint64_t>& seen,
-                                    const std::vector<uint64_t>& keys,
-                                    const std::vector<size_t>& passing, size_t drawn);
+                                    const std::vector<uint64_t>& keys, PassingEntries passing,
+                                    size_t drawn);
 
 }  // namespace plumo
 

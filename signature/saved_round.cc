@@ -49,7 +49,7 @@ std::vector<uint64_t> ReadSeenKeys(FileSystem& files, const std::string& path, s
 }  // namespace
 
 size_t DrawInSavedRound(Platform& platform, const std::string& store_path,
-                        const EntryCatalog& catalog, const std::vector<size_t>& passing,
+                        const EntryCatalog& catalog, PassingEntries passing,
                         const ClockReading& clock) {
   SavedRound round(platform, store_path);
   return round.Next(catalog.keys, passing, [&](uint32_t bound) { return DrawBelow(clock, bound); });
@@ -92,15 +92,14 @@ void SavedRound::Save(std::vector<uint64_t> seen) {
   if (file.Commit() == 0) file_ = platform_.IdentityOf(seen_path_);
 }
 
-size_t SavedRound::Draw(const std::vector<uint64_t>& keys, const std::vector<size_t>& passing,
+size_t SavedRound::Draw(const std::vector<uint64_t>& keys, PassingEntries passing,
                         const DrawBelowBound& draw) {
   // A file is replaced whole, so it can be read without the lock.
   Refresh(keys.size());
   return DrawInRound(seen_, keys, passing, draw).index;
 }
 
-void SavedRound::Commit(const std::vector<uint64_t>& keys, const std::vector<size_t>& passing,
-                        size_t drawn) {
+void SavedRound::Commit(const std::vector<uint64_t>& keys, PassingEntries passing, size_t drawn) {
   std::unique_ptr<RoundLock> lock = Lock();
   if (lock) Refresh(keys.size());
   std::vector<uint64_t> seen = RecordInRound(seen_, keys, passing, drawn);
@@ -111,7 +110,7 @@ void SavedRound::Commit(const std::vector<uint64_t>& keys, const std::vector<siz
   }
 }
 
-size_t SavedRound::Next(const std::vector<uint64_t>& keys, const std::vector<size_t>& passing,
+size_t SavedRound::Next(const std::vector<uint64_t>& keys, PassingEntries passing,
                         const DrawBelowBound& draw) {
   std::unique_ptr<RoundLock> lock = Lock();
   Refresh(keys.size());

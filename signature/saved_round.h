@@ -10,6 +10,7 @@
 
 #include "platform/platform.h"
 #include "signature/entry_catalog.h"
+#include "signature/passing_entries.h"
 #include "signature/round_draw.h"
 
 namespace plumo {
@@ -29,7 +30,7 @@ inline constexpr int kRoundLockWait = 100;
 // Writes nothing but that file (and the store's lock file, where it is missing). Returns
 // the index drawn. The draw is seeded from `clock`.
 size_t DrawInSavedRound(Platform& platform, const std::string& store_path,
-                        const EntryCatalog& catalog, const std::vector<size_t>& passing,
+                        const EntryCatalog& catalog, PassingEntries passing,
                         const ClockReading& clock);
 
 // The saved round of one store as a program that draws again and again keeps it (the
@@ -41,13 +42,13 @@ class SavedRound {
 
   // Draws among `passing` (indexes into `keys`, not empty) as DrawInSavedRound does, and
   // saves nothing: the round is left as it is until Commit.
-  size_t Draw(const std::vector<uint64_t>& keys, const std::vector<size_t>& passing,
+  size_t Draw(const std::vector<uint64_t>& keys, PassingEntries passing,
               const DrawBelowBound& draw);
   // Gives out `drawn`, an index Draw gave for these keys and passing ones, and saves the
   // round with it where the lock can be had.
-  void Commit(const std::vector<uint64_t>& keys, const std::vector<size_t>& passing, size_t drawn);
+  void Commit(const std::vector<uint64_t>& keys, PassingEntries passing, size_t drawn);
   // Draw and Commit at once, all under the lock where it can be had.
-  size_t Next(const std::vector<uint64_t>& keys, const std::vector<size_t>& passing,
+  size_t Next(const std::vector<uint64_t>& keys, PassingEntries passing,
               const DrawBelowBound& draw);
 
  private:
