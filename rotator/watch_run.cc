@@ -270,11 +270,11 @@ class WatchSession {
       }
       const ClockReading clock = platform_.TimeOfDay();
       const size_t drawn =
-          round_.Draw(keys_, Passing(), [&](uint32_t bound) { return DrawBelow(clock, bound); });
+          round_.Draw(*index_, Passing(), [&](uint32_t bound) { return DrawBelow(clock, bound); });
       failure = WriteSignatureFiles(platform_, setup, static_cast<int64_t>(drawn) + 1, &memo_,
                                     ordinary_files_only, entries_of_, &store_replaced);
       if (!store_replaced) {
-        if (!failure) round_.Commit(keys_, Passing(), drawn);
+        if (!failure) round_.Commit(*index_, Passing(), drawn);
         return failure;
       }
       entries_of_.reset();
@@ -291,13 +291,16 @@ class WatchSession {
     if (identity && entries_of_ == identity) return std::nullopt;
     entries_of_.reset();
     // The old store's entries go first, so that a large store is never held twice.
+    index_.reset();
     keys_ = std::vector<uint64_t>();
     passing_ = std::vector<size_t>();
     std::optional<RunFailure> failure = options_.filter.empty()
                                             ? LearnKeys(store, result, setup)
                                             : LearnCatalog(store, result, setup);
-    if (!failure) entries_of_ = identity;
-    return failure;
+    if (failure) return failure;
+    index_.emplace(keys_);
+    entries_of_ = identity;
+    return std::nullopt;
   }
 
   // Without a filter every entry passes, and the round needs nothing but their keys.
@@ -353,10 +356,11 @@ class WatchSession {
   int64_t retry_due_ = kNever;  // when the lost names are looked for again
   int64_t last_written_ = 0;
   bool failing_ = false;
-  bool started_ = false;         // once the start's signatures were attempted
-  SavedRound round_;             // shared with plumo --print through the store's .seen file
-  std::vector<uint64_t> keys_;   // of the store's drawable entries
-  std::vector<size_t> passing_;  // those the filter lets through, into keys_, unless all pass
+  bool started_ = false;           // once the start's signatures were attempted
+  SavedRound round_;               // shared with plumo --print through the store's .seen file
+  std::vector<uint64_t> keys_;     // of the store's drawable entries
+  std::optional<KeyIndex> index_;  // of keys_, while they are known
+  std::vector<size_t> passing_;    // those the filter lets through, into keys_, unless all pass
   bool all_pass_ = false;
   std::vector<std::string> filter_notes_;  // said last
   // The store whose entries the round knows, as it was when its identity was taken;

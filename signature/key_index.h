@@ -20,6 +20,7 @@ class KeyIndex {
 
   // The place in `keys` of the first element equal to `key`, or kNone.
   size_t Find(uint64_t key) const;
+  const std::vector<uint64_t>& keys() const { return *keys_; }
   // Find(keys[i]), for an element of the list.
   size_t FirstOf(size_t i) const { return first_.empty() ? i : first_[i]; }
 

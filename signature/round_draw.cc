@@ -14,17 +14,17 @@ enum Mark : uint8_t { kUsed = 1, kMet = 2, kPicking = 4, kLeaving = 8 };
 
 // The round as far as the store still has its entries, each key once.
 struct Round {
-  explicit Round(const std::vector<uint64_t>& keys) : index(keys), marks(keys.size(), 0) {}
+  explicit Round(const KeyIndex& index) : index(index), marks(index.keys().size(), 0) {}
 
   bool Used(size_t entry) const { return marks[index.FirstOf(entry)] & kUsed; }
 
-  KeyIndex index;
+  const KeyIndex& index;
   std::vector<uint8_t> marks;
   std::vector<uint64_t> order;  // draw order
 };
 
-Round KnownRound(const std::vector<uint64_t>& seen, const std::vector<uint64_t>& keys) {
-  Round round(keys);
+Round KnownRound(const std::vector<uint64_t>& seen, const KeyIndex& index) {
+  Round round(index);
   round.order.reserve(seen.size() + 1);
   for (uint64_t key : seen) {
     const size_t first = round.index.Find(key);
@@ -42,9 +42,8 @@ void EndRoundOf(PassingEntries passing, Round& round) {
                 [&](uint64_t key) { return round.marks[round.index.Find(key)] & kLeaving; });
 }
 
-std::vector<uint64_t> Record(Round& round, const std::vector<uint64_t>& keys,
-                             PassingEntries passing, size_t drawn) {
-  const uint64_t key = keys[drawn];
+std::vector<uint64_t> Record(Round& round, PassingEntries passing, size_t drawn) {
+  const uint64_t key = round.index.keys()[drawn];
   if (round.Used(drawn)) {
     // Drawn for a new round of those that pass; or, where another program gave the same
     // entry meanwhile, given again: it goes last, the others keep their place.
@@ -76,9 +75,10 @@ size_t NthDistinct(PassingEntries passing, Round& round, size_t wanted, Takes ta
 
 // The candidates, each key of `passing` once at its first entry there, are counted and
 // then the one drawn is found, so that no list of them is made.
-RoundDraw DrawInRound(const std::vector<uint64_t>& seen, const std::vector<uint64_t>& keys,
+RoundDraw DrawInRound(const std::vector<uint64_t>& seen, const KeyIndex& index,
                       PassingEntries passing, const DrawBelowBound& draw) {
-  Round round = KnownRound(seen, keys);
+  const std::vector<uint64_t>& keys = index.keys();
+  Round round = KnownRound(seen, index);
   size_t distinct = 0;
   size_t unused = 0;
   for (size_t index : passing) {
@@ -104,15 +104,25 @@ RoundDraw DrawInRound(const std::vector<uint64_t>& seen, const std::vector<uint6
       return !spare_last || keys[index] != last;
     });
   }
-  result.seen = Record(round, keys, passing, result.index);
+  result.seen = Record(round, passing, result.index);
   return result;
+}
+
+RoundDraw DrawInRound(const std::vector<uint64_t>& seen, const std::vector<uint64_t>& keys,
+                      PassingEntries passing, const DrawBelowBound& draw) {
+  return DrawInRound(seen, KeyIndex(keys), passing, draw);
+}
+
+std::vector<uint64_t> RecordInRound(const std::vector<uint64_t>& seen, const KeyIndex& index,
+                                    PassingEntries passing, size_t drawn) {
+  Round round = KnownRound(seen, index);
+  return Record(round, passing, drawn);
 }
 
 std::vector<uint64_t> RecordInRound(const std::vector<uint64_t>& seen,
                                     const std::vector<uint64_t>& keys, PassingEntries passing,
                                     size_t drawn) {
-  Round round = KnownRound(seen, keys);
-  return Record(round, keys, passing, drawn);
+  return RecordInRound(seen, KeyIndex(keys), passing, drawn);
 }
 
 }  // namespace plumo

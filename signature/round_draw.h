@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "signature/key_index.h"
 #include "signature/passing_entries.h"
 
 namespace plumo {
@@ -30,12 +31,18 @@ struct RoundDraw {
 RoundDraw DrawInRound(const std::vector<uint64_t>& seen, const std::vector<uint64_t>& keys,
                       PassingEntries passing, const DrawBelowBound& draw);
 
+// The same on an index of the keys, which draws over unchanged keys need build only once.
+RoundDraw DrawInRound(const std::vector<uint64_t>& seen, const KeyIndex& index,
+                      PassingEntries passing, const DrawBelowBound& draw);
+
 // The round `seen` once `drawn` (an index into keys, among `passing`) was given out: for a
 // draw made on an earlier reading of the round, which another program may have gone on
 // with since.
 std::vector<uint64_t> RecordInRound(const std::vector<uint64_t>& seen,
                                     const std::vector<uint64_t>& keys, PassingEntries passing,
                                     size_t drawn);
+std::vector<uint64_t> RecordInRound(const std::vector<uint64_t>& seen, const KeyIndex& index,
+                                    PassingEntries passing, size_t drawn);
 
 }  // namespace plumo
 

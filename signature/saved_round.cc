@@ -92,17 +92,16 @@ void SavedRound::Save(std::vector<uint64_t> seen) {
   if (file.Commit() == 0) file_ = platform_.IdentityOf(seen_path_);
 }
 
-size_t SavedRound::Draw(const std::vector<uint64_t>& keys, PassingEntries passing,
-                        const DrawBelowBound& draw) {
+size_t SavedRound::Draw(const KeyIndex& index, PassingEntries passing, const DrawBelowBound& draw) {
   // A file is replaced whole, so it can be read without the lock.
-  Refresh(keys.size());
-  return DrawInRound(seen_, keys, passing, draw).index;
+  Refresh(index.keys().size());
+  return DrawInRound(seen_, index, passing, draw).index;
 }
 
-void SavedRound::Commit(const std::vector<uint64_t>& keys, PassingEntries passing, size_t drawn) {
+void SavedRound::Commit(const KeyIndex& index, PassingEntries passing, size_t drawn) {
   std::unique_ptr<RoundLock> lock = Lock();
-  if (lock) Refresh(keys.size());
-  std::vector<uint64_t> seen = RecordInRound(seen_, keys, passing, drawn);
+  if (lock) Refresh(index.keys().size());
+  std::vector<uint64_t> seen = RecordInRound(seen_, index, passing, drawn);
   if (lock) {
     Save(std::move(seen));
   } else {

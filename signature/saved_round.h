@@ -40,13 +40,13 @@ class SavedRound {
  public:
   SavedRound(Platform& platform, std::string store_path);
 
-  // Draws among `passing` (indexes into `keys`, not empty) as DrawInSavedRound does, and
-  // saves nothing: the round is left as it is until Commit.
-  size_t Draw(const std::vector<uint64_t>& keys, PassingEntries passing,
-              const DrawBelowBound& draw);
+  // Draws among `passing` (indexes into the keys of `index`, not empty) as
+  // DrawInSavedRound does, and saves nothing: the round is left as it is until Commit.
+  // The index is the caller's, so that draws over the same keys build it once.
+  size_t Draw(const KeyIndex& index, PassingEntries passing, const DrawBelowBound& draw);
   // Gives out `drawn`, an index Draw gave for these keys and passing ones, and saves the
   // round with it where the lock can be had.
-  void Commit(const std::vector<uint64_t>& keys, PassingEntries passing, size_t drawn);
+  void Commit(const KeyIndex& index, PassingEntries passing, size_t drawn);
   // Draw and Commit at once, all under the lock where it can be had.
   size_t Next(const std::vector<uint64_t>& keys, PassingEntries passing,
               const DrawBelowBound& draw);
