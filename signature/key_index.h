@@ -21,6 +21,13 @@ class KeyIndex {
   // The place in `keys` of the first element equal to `key`, or kNone.
   size_t Find(uint64_t key) const;
   const std::vector<uint64_t>& keys() const { return *keys_; }
+  // For a run of Finds at random places: starts fetching what Find(key) reads, first its
+  // place in the table, then, some Finds later, the key that place holds.
+  void FetchPlace(uint64_t key) const { __builtin_prefetch(&slots_[SlotOf(key)]); }
+  void FetchHeld(uint64_t key) const {
+    const uint32_t held = slots_[SlotOf(key)];
+    if (held != 0) __builtin_prefetch(&(*keys_)[held - 1]);
+  }
   // Find(keys[i]), for an element of the list.
   size_t FirstOf(size_t i) const { return first_.empty() ? i : first_[i]; }
 

@@ -26,7 +26,13 @@ struct Round {
 Round KnownRound(const std::vector<uint64_t>& seen, const KeyIndex& index) {
   Round round(index);
   round.order.reserve(seen.size() + 1);
-  for (uint64_t key : seen) {
+  // The keys fall anywhere in the table: what each Find reads is fetched a few ahead.
+  constexpr size_t kPlaceAhead = 16;
+  constexpr size_t kHeldAhead = 8;
+  for (size_t i = 0; i < seen.size(); ++i) {
+    if (i + kPlaceAhead < seen.size()) round.index.FetchPlace(seen[i + kPlaceAhead]);
+    if (i + kHeldAhead < seen.size()) round.index.FetchHeld(seen[i + kHeldAhead]);
+    const uint64_t key = seen[i];
     const size_t first = round.index.Find(key);
     if (first == KeyIndex::kNone || round.marks[first] & kUsed) continue;
     round.marks[first] |= kUsed;
