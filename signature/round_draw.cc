@@ -1,6 +1,7 @@
 #include "signature/round_draw.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "signature/key_index.h"
 
@@ -23,9 +24,10 @@ struct Round {
   std::vector<uint64_t> order;  // draw order
 };
 
-Round KnownRound(const std::vector<uint64_t>& seen, const KeyIndex& index) {
-  Round round(index);
-  round.order.reserve(seen.size() + 1);
+// Marks the keys of `seen` that the store has, each once, and calls `keep(key)` for each
+// in order.
+template <typename Keep>
+void MarkKnown(const std::vector<uint64_t>& seen, Round& round, Keep keep) {
   // The keys fall anywhere in the table: what each Find reads is fetched a few ahead.
   constexpr size_t kPlaceAhead = 16;
   constexpr size_t kHeldAhead = 8;
@@ -36,8 +38,27 @@ Round KnownRound(const std::vector<uint64_t>& seen, const KeyIndex& index) {
     const size_t first = round.index.Find(key);
     if (first == KeyIndex::kNone || round.marks[first] & kUsed) continue;
     round.marks[first] |= kUsed;
-    round.order.push_back(key);
+    keep(key);
   }
+}
+
+// The round made of `seen`, in its place, so that a long round is not held twice.
+Round KnownRound(std::vector<uint64_t> seen, const KeyIndex& index) {
+  Round round(index);
+  size_t kept = 0;
+  MarkKnown(seen, round, [&](uint64_t key) { seen[kept++] = key; });
+  seen.resize(kept);
+  round.order = std::move(seen);
+  return round;
+}
+
+// The marks of the round alone, and of its order only the last key, for a draw that
+// makes no round.
+Round KnownMarks(const std::vector<uint64_t>& seen, const KeyIndex& index) {
+  Round round(index);
+  std::optional<uint64_t> last;
+  MarkKnown(seen, round, [&](uint64_t key) { last = key; });
+  if (last) round.order.push_back(*last);
   return round;
 }
 
@@ -77,14 +98,10 @@ size_t NthDistinct(PassingEntries passing, Round& round, size_t wanted, Takes ta
   return passing.front();  // not reached: `wanted` is below their count
 }
 
-}  // namespace
-
 // The candidates, each key of `passing` once at its first entry there, are counted and
 // then the one drawn is found, so that no list of them is made.
-RoundDraw DrawInRound(const std::vector<uint64_t>& seen, const KeyIndex& index,
-                      PassingEntries passing, const DrawBelowBound& draw) {
-  const std::vector<uint64_t>& keys = index.keys();
-  Round round = KnownRound(seen, index);
+size_t Drawn(Round& round, PassingEntries passing, const DrawBelowBound& draw) {
+  const std::vector<uint64_t>& keys = round.index.keys();
   size_t distinct = 0;
   size_t unused = 0;
   for (size_t index : passing) {
@@ -94,24 +111,40 @@ RoundDraw DrawInRound(const std::vector<uint64_t>& seen, const KeyIndex& index,
     ++distinct;
     if (!(mark & kUsed)) ++unused;
   }
-  RoundDraw result;
   if (unused > 0) {
     const size_t wanted = draw(static_cast<uint32_t>(unused));
-    result.index =
-        NthDistinct(passing, round, wanted, [](uint8_t mark, size_t) { return !(mark & kUsed); });
-  } else {
-    // All were given: a new round of them, which the entry given last does not open
-    // unless it is the only one.
-    const bool spare_last = distinct > 1 && !round.order.empty() &&
-                            round.marks[round.index.Find(round.order.back())] & kMet;
-    const uint64_t last = spare_last ? round.order.back() : 0;
-    const size_t wanted = draw(static_cast<uint32_t>(distinct - (spare_last ? 1 : 0)));
-    result.index = NthDistinct(passing, round, wanted, [&](uint8_t, size_t index) {
-      return !spare_last || keys[index] != last;
-    });
+    return NthDistinct(passing, round, wanted,
+                       [](uint8_t mark, size_t) { return !(mark & kUsed); });
   }
+  // All were given: a new round of them, which the entry given last does not open
+  // unless it is the only one.
+  const bool spare_last = distinct > 1 && !round.order.empty() &&
+                          round.marks[round.index.Find(round.order.back())] & kMet;
+  const uint64_t last = spare_last ? round.order.back() : 0;
+  const size_t wanted = draw(static_cast<uint32_t>(distinct - (spare_last ? 1 : 0)));
+  return NthDistinct(passing, round, wanted,
+                     [&](uint8_t, size_t index) { return !spare_last || keys[index] != last; });
+}
+
+}  // namespace
+
+RoundDraw DrawInRound(const std::vector<uint64_t>& seen, const KeyIndex& index,
+                      PassingEntries passing, const DrawBelowBound& draw) {
+  // Room for the key drawn at once: the round is not copied twice.
+  std::vector<uint64_t> order;
+  order.reserve(seen.size() + 1);
+  order.assign(seen.begin(), seen.end());
+  Round round = KnownRound(std::move(order), index);
+  RoundDraw result;
+  result.index = Drawn(round, passing, draw);
   result.seen = Record(round, passing, result.index);
   return result;
+}
+
+size_t DrawnInRound(const std::vector<uint64_t>& seen, const KeyIndex& index,
+                    PassingEntries passing, const DrawBelowBound& draw) {
+  Round round = KnownMarks(seen, index);
+  return Drawn(round, passing, draw);
 }
 
 RoundDraw DrawInRound(const std::vector<uint64_t>& seen, const std::vector<uint64_t>& keys,
@@ -119,9 +152,9 @@ RoundDraw DrawInRound(const std::vector<uint64_t>& seen, const std::vector<uint6
   return DrawInRound(seen, KeyIndex(keys), passing, draw);
 }
 
-std::vector<uint64_t> RecordInRound(const std::vector<uint64_t>& seen, const KeyIndex& index,
+std::vector<uint64_t> RecordInRound(std::vector<uint64_t> seen, const KeyIndex& index,
                                     PassingEntries passing, size_t drawn) {
-  Round round = KnownRound(seen, index);
+  Round round = KnownRound(std::move(seen), index);
   return Record(round, passing, drawn);
 }
 

@@ -35,13 +35,19 @@ RoundDraw DrawInRound(const std::vector<uint64_t>& seen, const std::vector<uint6
 RoundDraw DrawInRound(const std::vector<uint64_t>& seen, const KeyIndex& index,
                       PassingEntries passing, const DrawBelowBound& draw);
 
+// Which of `passing` DrawInRound would give, without the round it would leave.
+size_t DrawnInRound(const std::vector<uint64_t>& seen, const KeyIndex& index,
+                    PassingEntries passing, const DrawBelowBound& draw);
+
 // The round `seen` once `drawn` (an index into keys, among `passing`) was given out: for a
 // draw made on an earlier reading of the round, which another program may have gone on
 // with since.
 std::vector<uint64_t> RecordInRound(const std::vector<uint64_t>& seen,
                                     const std::vector<uint64_t>& keys, PassingEntries passing,
                                     size_t drawn);
-std::vector<uint64_t> RecordInRound(const std::vector<uint64_t>& seen, const KeyIndex& index,
+// The same on an index of the keys, taking `seen` over, so that a long round is made in its
+// place.
+std::vector<uint64_t> RecordInRound(std::vector<uint64_t> seen, const KeyIndex& index,
                                     PassingEntries passing, size_t drawn);
 
 }  // namespace plumo

@@ -259,6 +259,7 @@ TEST(RoundDraw, DrawsAndRecordsAsThePlainModelDoes) {
     const RoundDraw want = ModelDraw(seen, keys, passing, draw);
     ASSERT_EQ(got.index, want.index) << trial;
     ASSERT_EQ(got.seen, want.seen) << trial;
+    ASSERT_EQ(DrawnInRound(seen, KeyIndex(keys), drawn_from, draw), want.index) << trial;
     const size_t given = passing[below(passing.size())];
     ASSERT_EQ(RecordInRound(seen, keys, drawn_from, given),
               ModelRecord(Known(seen, keys), keys, passing, given))

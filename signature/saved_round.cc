@@ -13,37 +13,31 @@ namespace plumo {
 namespace {
 
 // The round that the file at `path` holds, or a new one where it holds none that a store
-// of `entries` entries can have.
+// of `entries` entries can have. Read in pieces: a long round is held as keys alone.
 std::vector<uint64_t> ReadSeenKeys(FileSystem& files, const std::string& path, size_t entries) {
   if (files.KindOf(path) != FileSystem::Kind::kOrdinaryFile) return {};
   int code = 0;
   std::unique_ptr<File> file = files.OpenForReading(path, &code);
   if (!file) return {};
   const size_t longest = LongestSeenText(entries);
-  // Room for the file as it is now, and one byte to see it end; more only as it grows.
-  // Not cleared: for a short round, a buffer as large as the longest would be pages
-  // filled for nothing.
   const std::optional<FileIdentity> identity = file->Identity();
   const size_t now = identity ? static_cast<size_t>(identity->size) : 0;
-  size_t room = std::min(longest, std::max<size_t>(now, 4095)) + 1;
-  auto text = std::make_unique_for_overwrite<char[]>(room);
+  // Room too for a round as long as the store's, which a pass takes in its place:
+  // pages not written to cost nothing.
+  SeenKeysReader reader(std::max(std::min(now, longest) / 17, entries + 1));
+  constexpr size_t kPiece = 64 * 1024;
+  auto piece = std::make_unique_for_overwrite<char[]>(kPiece);
   size_t size = 0;
   for (;;) {
-    const std::ptrdiff_t got = file->Read(text.get() + size, room - size, &code);
+    const std::ptrdiff_t got = file->Read(piece.get(), kPiece, &code);
     if (got < 0) return {};
     if (got == 0) break;
     size += static_cast<size_t>(got);
     if (size > longest) return {};
-    if (size == room) {
-      const size_t larger = std::min(longest + 1, room * 2);
-      auto grown = std::make_unique_for_overwrite<char[]>(larger);
-      std::copy(text.get(), text.get() + size, grown.get());
-      text = std::move(grown);
-      room = larger;
-    }
+    if (!reader.Add(std::string_view(piece.get(), static_cast<size_t>(got)))) return {};
   }
   file->Close();
-  return ParseSeenKeys(std::string_view(text.get(), size)).value_or(std::vector<uint64_t>{});
+  return reader.Finish().value_or(std::vector<uint64_t>{});
 }
 
 }  // namespace
@@ -68,7 +62,9 @@ std::unique_ptr<RoundLock> SavedRound::Lock() {
 void SavedRound::Refresh(size_t entries) {
   std::optional<FileIdentity> file = platform_.IdentityOf(seen_path_);
   if (known_ && file == file_) return;
-  // A file replaced between the look and the read is read again next time.
+  // A file replaced between the look and the read is read again next time. The round
+  // held goes first, so that a long one is not held twice.
+  seen_ = std::vector<uint64_t>();
   seen_ = ReadSeenKeys(platform_, seen_path_, entries);
   file_ = file;
   known_ = true;
@@ -95,13 +91,13 @@ void SavedRound::Save(std::vector<uint64_t> seen) {
 size_t SavedRound::Draw(const KeyIndex& index, PassingEntries passing, const DrawBelowBound& draw) {
   // A file is replaced whole, so it can be read without the lock.
   Refresh(index.keys().size());
-  return DrawInRound(seen_, index, passing, draw).index;
+  return DrawnInRound(seen_, index, passing, draw);
 }
 
 void SavedRound::Commit(const KeyIndex& index, PassingEntries passing, size_t drawn) {
   std::unique_ptr<RoundLock> lock = Lock();
   if (lock) Refresh(index.keys().size());
-  std::vector<uint64_t> seen = RecordInRound(seen_, index, passing, drawn);
+  std::vector<uint64_t> seen = RecordInRound(std::move(seen_), index, passing, drawn);
   if (lock) {
     Save(std::move(seen));
   } else {
