@@ -16,6 +16,8 @@ enum Mark : uint8_t { kUsed = 1, kMet = 2, kPicking = 4, kLeaving = 8 };
 // The round as far as the store still has its entries, each key once.
 struct Round {
   explicit Round(const KeyIndex& index) : index(index), marks(index.keys().size(), 0) {}
+  Round(const KeyIndex& index, std::vector<uint8_t> marks)
+      : index(index), marks(std::move(marks)) {}
 
   bool Used(size_t entry) const { return marks[index.FirstOf(entry)] & kUsed; }
 
@@ -24,8 +26,8 @@ struct Round {
   std::vector<uint64_t> order;  // draw order
 };
 
-// Marks the keys of `seen` that the store has, each once, and calls `keep(key)` for each
-// in order.
+// Marks the keys of `seen` that the store has, each once, and calls `keep(i)` for each
+// place i of them in order.
 template <typename Keep>
 void MarkKnown(const std::vector<uint64_t>& seen, Round& round, Keep keep) {
   // The keys fall anywhere in the table: what each Find reads is fetched a few ahead.
@@ -38,7 +40,7 @@ void MarkKnown(const std::vector<uint64_t>& seen, Round& round, Keep keep) {
     const size_t first = round.index.Find(key);
     if (first == KeyIndex::kNone || round.marks[first] & kUsed) continue;
     round.marks[first] |= kUsed;
-    keep(key);
+    keep(i);
   }
 }
 
@@ -46,19 +48,24 @@ void MarkKnown(const std::vector<uint64_t>& seen, Round& round, Keep keep) {
 Round KnownRound(std::vector<uint64_t> seen, const KeyIndex& index) {
   Round round(index);
   size_t kept = 0;
-  MarkKnown(seen, round, [&](uint64_t key) { seen[kept++] = key; });
+  MarkKnown(seen, round, [&](size_t i) { seen[kept++] = seen[i]; });
   seen.resize(kept);
   round.order = std::move(seen);
   return round;
 }
 
 // The marks of the round alone, and of its order only the last key, for a draw that
-// makes no round.
-Round KnownMarks(const std::vector<uint64_t>& seen, const KeyIndex& index) {
+// makes no round; the places of `seen` kept go to `kept`.
+Round KnownMarks(const std::vector<uint64_t>& seen, const KeyIndex& index,
+                 std::vector<bool>& kept) {
   Round round(index);
-  std::optional<uint64_t> last;
-  MarkKnown(seen, round, [&](uint64_t key) { last = key; });
-  if (last) round.order.push_back(*last);
+  kept.assign(seen.size(), false);
+  std::optional<size_t> last;
+  MarkKnown(seen, round, [&](size_t i) {
+    kept[i] = true;
+    last = i;
+  });
+  if (last) round.order.push_back(seen[*last]);
   return round;
 }
 
@@ -142,9 +149,24 @@ RoundDraw DrawInRound(const std::vector<uint64_t>& seen, const KeyIndex& index,
 }
 
 size_t DrawnInRound(const std::vector<uint64_t>& seen, const KeyIndex& index,
-                    PassingEntries passing, const DrawBelowBound& draw) {
-  Round round = KnownMarks(seen, index);
-  return Drawn(round, passing, draw);
+                    PassingEntries passing, const DrawBelowBound& draw, RoundReading* reading) {
+  Round round = KnownMarks(seen, index, reading->kept_);
+  const size_t drawn = Drawn(round, passing, draw);
+  reading->marks_ = std::move(round.marks);
+  return drawn;
+}
+
+std::vector<uint64_t> RecordAfterReading(std::vector<uint64_t> seen, const KeyIndex& index,
+                                         PassingEntries passing, size_t drawn,
+                                         RoundReading reading) {
+  size_t kept = 0;
+  for (size_t i = 0; i < seen.size(); ++i) {
+    if (reading.kept_[i]) seen[kept++] = seen[i];
+  }
+  seen.resize(kept);
+  Round round(index, std::move(reading.marks_));
+  round.order = std::move(seen);
+  return Record(round, passing, drawn);
 }
 
 RoundDraw DrawInRound(const std::vector<uint64_t>& seen, const std::vector<uint64_t>& keys,

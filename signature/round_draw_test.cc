@@ -259,8 +259,13 @@ TEST(RoundDraw, DrawsAndRecordsAsThePlainModelDoes) {
     const RoundDraw want = ModelDraw(seen, keys, passing, draw);
     ASSERT_EQ(got.index, want.index) << trial;
     ASSERT_EQ(got.seen, want.seen) << trial;
-    ASSERT_EQ(DrawnInRound(seen, KeyIndex(keys), drawn_from, draw), want.index) << trial;
+    const KeyIndex index(keys);
+    RoundReading reading;
+    ASSERT_EQ(DrawnInRound(seen, index, drawn_from, draw, &reading), want.index) << trial;
     const size_t given = passing[below(passing.size())];
+    ASSERT_EQ(RecordAfterReading(seen, index, drawn_from, given, std::move(reading)),
+              ModelRecord(Known(seen, keys), keys, passing, given))
+        << trial;
     ASSERT_EQ(RecordInRound(seen, keys, drawn_from, given),
               ModelRecord(Known(seen, keys), keys, passing, given))
         << trial;

@@ -64,6 +64,7 @@ void SavedRound::Refresh(size_t entries) {
   if (known_ && file == file_) return;
   // A file replaced between the look and the read is read again next time. The round
   // held goes first, so that a long one is not held twice.
+  reading_.reset();
   seen_ = std::vector<uint64_t>();
   seen_ = ReadSeenKeys(platform_, seen_path_, entries);
   file_ = file;
@@ -91,13 +92,20 @@ void SavedRound::Save(std::vector<uint64_t> seen) {
 size_t SavedRound::Draw(const KeyIndex& index, PassingEntries passing, const DrawBelowBound& draw) {
   // A file is replaced whole, so it can be read without the lock.
   Refresh(index.keys().size());
-  return DrawnInRound(seen_, index, passing, draw);
+  reading_.emplace();
+  read_with_ = &index;
+  return DrawnInRound(seen_, index, passing, draw, &*reading_);
 }
 
 void SavedRound::Commit(const KeyIndex& index, PassingEntries passing, size_t drawn) {
   std::unique_ptr<RoundLock> lock = Lock();
   if (lock) Refresh(index.keys().size());
-  std::vector<uint64_t> seen = RecordInRound(std::move(seen_), index, passing, drawn);
+  // Unless the round was read again since the draw, the draw's reading of it serves.
+  std::vector<uint64_t> seen =
+      reading_ && read_with_ == &index
+          ? RecordAfterReading(std::move(seen_), index, passing, drawn, std::move(*reading_))
+          : RecordInRound(std::move(seen_), index, passing, drawn);
+  reading_.reset();
   if (lock) {
     Save(std::move(seen));
   } else {
@@ -109,6 +117,7 @@ size_t SavedRound::Next(const std::vector<uint64_t>& keys, PassingEntries passin
                         const DrawBelowBound& draw) {
   std::unique_ptr<RoundLock> lock = Lock();
   Refresh(keys.size());
+  reading_.reset();
   RoundDraw drawn = DrawInRound(seen_, keys, passing, draw);
   if (lock) {
     Save(std::move(drawn.seen));

@@ -61,6 +61,9 @@ class SavedRound {
   const std::string store_path_;
   const std::string seen_path_;
   std::vector<uint64_t> seen_;
+  // What the last Draw read of seen_ with `read_with_`, until seen_ changes.
+  std::optional<RoundReading> reading_;
+  const KeyIndex* read_with_ = nullptr;
   bool known_ = false;                // once the file was looked at
   std::optional<FileIdentity> file_;  // as last read or written; none when missing
 };
