@@ -190,6 +190,53 @@ mkdir -p "$long_dir" && cp "$work/1000/Plumo.ini" "$long_dir/"
 mapfile -t medians < <(rounds_median_ms long-dir "$work/1000" "$long_dir" -- "$plumo")
 short_ms=${medians[0]} long_ms=${medians[1]}
 
+# plumo --watch on the 1 000 000-entry store (before plumo1_2 converts a store there), by
+# bench/watch_relearn, the watcher's own loop told that the store changed and that a
+# signature was read: its peak memory an entry, less its peak on 1 000 entries; and how
+# long it takes to learn the store again and write both files, against one plumo
+# --print, the run that reads the whole store and draws in the same saved round, and
+# read_through, a start and a read of the store alone. Both with no round yet and with a
+# round half given out (500 000 keys in Plumo.ini.seen), in one interleaved run each.
+cmake --build build/bench --target watch_relearn >/dev/null
+cp build/bench/watch_relearn "$work/bin/"
+watch_relearn=$work/bin/watch_relearn
+bench/half_round.py 1000000 "$work/half-round.seen"
+# The median of three peaks of `watch_relearn 3` in `dir`, with the round file `seen` (or none).
+watch_peak_kib() {
+  local dir=$1 seen=$2
+  for _ in 1 2 3; do
+    rm -f "$dir/Plumo.ini.seen"
+    [ -n "$seen" ] && cp "$seen" "$dir/Plumo.ini.seen"
+    (cd "$dir" && "$watch_relearn" 3 | sed -n 's/^peak KiB //p')
+  done | sort -n | sed -n 2p
+  rm -f "$dir/Plumo.ini.seen"
+}
+watch_flat_kib=$(watch_peak_kib "$work/1000" "")
+watch_fresh_kib=$(watch_peak_kib "$work/1000000" "")
+watch_half_kib=$(watch_peak_kib "$work/1000000" "$work/half-round.seen")
+# Five rounds of 10 relearns and 10 runs of each floor, taking turns; prints the median
+# relearn, plumo --print and read_through in ms.
+relearn_rounds_ms() {
+  local name=$1 seen=$2 store_dir=$work/1000000
+  : >"$work/$name-relearn.txt"
+  for round in 1 2 3 4 5; do
+    rm -f "$store_dir/Plumo.ini.seen"
+    [ -n "$seen" ] && cp "$seen" "$store_dir/Plumo.ini.seen"
+    (cd "$store_dir" && "$watch_relearn" 10 | grep -v '^peak' >>"$work/$name-relearn.txt")
+    [ -n "$seen" ] && cp "$seen" "$store_dir/Plumo.ini.seen"
+    (cd "$store_dir" && hyperfine -N --output=pipe --warmup 1 --runs 10 \
+        --export-json "$work/$name-0-$round.json" "$plumo --print" "$read_through Plumo.ini" >/dev/null)
+  done
+  rm -f "$store_dir/Plumo.ini.seen"
+  python3 -c 'import statistics, sys; print("%.2f" % statistics.median(float(l) for l in open(sys.argv[1])))' \
+      "$work/$name-relearn.txt"
+  print_medians "$name" 1
+}
+mapfile -t medians < <(relearn_rounds_ms relearn-fresh "")
+relearn_fresh_ms=${medians[0]} relearn_print_fresh_ms=${medians[1]} relearn_read_fresh_ms=${medians[2]}
+mapfile -t medians < <(relearn_rounds_ms relearn-half "$work/half-round.seen")
+relearn_half_ms=${medians[0]} relearn_print_half_ms=${medians[1]} relearn_read_half_ms=${medians[2]}
+
 # plumo-edit on the largest store, against the least the same work costs: reading the
 # store through (grep -c; into a file, since it stops at its first match when writing
 # to /dev/null), copying it with a sync and a rename in its place, and strfile indexing
@@ -216,53 +263,6 @@ import_ms=${medians[0]} strfile_ms=${medians[1]}
     "$plumo1_2" >/dev/null 2>&1)
 convert_ms=$(median_ms "$work/convert.json" 0)
 data_mb=$(python3 -c "import os; print('%.1f' % (os.path.getsize('$big/Plumo.dat') / 1e6))")
-
-# plumo --watch on the 1 000 000-entry store, by bench/watch_relearn (the watcher's own
-# loop, told that the store changed and that a signature was read): its peak memory an
-# entry, less its peak on 1 000 entries; and how long it takes to learn the store again
-# and write both files, against one plumo --print, the run that reads the whole store
-# and draws in the same saved round, and read_through, a start and a read of the store
-# alone. Both with no round yet and with a round half given out (500 000 keys in
-# Plumo.ini.seen), in one interleaved run each.
-cmake --build build/bench --target watch_relearn >/dev/null
-cp build/bench/watch_relearn "$work/bin/"
-watch_relearn=$work/bin/watch_relearn
-bench/half_round.py 1000000 "$work/half-round.seen"
-# The median of three peaks of `watch_relearn 3` in `dir`, with the round file `seen` (or none).
-watch_peak_kib() {
-  local dir=$1 seen=$2
-  for _ in 1 2 3; do
-    rm -f "$dir/Plumo.ini.seen"
-    [ -n "$seen" ] && cp "$seen" "$dir/Plumo.ini.seen"
-    (cd "$dir" && "$watch_relearn" 3 | sed -n 's/^peak KiB //p')
-  done | sort -n | sed -n 2p
-  rm -f "$dir/Plumo.ini.seen"
-}
-watch_flat_kib=$(watch_peak_kib "$work/1000" "")
-watch_fresh_kib=$(watch_peak_kib "$big" "")
-watch_half_kib=$(watch_peak_kib "$big" "$work/half-round.seen")
-# Five rounds of 10 relearns and 10 runs of each floor, taking turns; prints the median
-# relearn, plumo --print and read_through in ms.
-relearn_rounds_ms() {
-  local name=$1 seen=$2
-  : >"$work/$name-relearn.txt"
-  for round in 1 2 3 4 5; do
-    rm -f "$big/Plumo.ini.seen"
-    [ -n "$seen" ] && cp "$seen" "$big/Plumo.ini.seen"
-    (cd "$big" && "$watch_relearn" 10 | grep -v '^peak' >>"$work/$name-relearn.txt")
-    [ -n "$seen" ] && cp "$seen" "$big/Plumo.ini.seen"
-    (cd "$big" && hyperfine -N --output=pipe --warmup 1 --runs 10 \
-        --export-json "$work/$name-0-$round.json" "$plumo --print" "$read_through Plumo.ini" >/dev/null)
-  done
-  rm -f "$big/Plumo.ini.seen"
-  python3 -c 'import statistics, sys; print("%.2f" % statistics.median(float(l) for l in open(sys.argv[1])))' \
-      "$work/$name-relearn.txt"
-  print_medians "$name" 1
-}
-mapfile -t medians < <(relearn_rounds_ms relearn-fresh "")
-relearn_fresh_ms=${medians[0]} relearn_print_fresh_ms=${medians[1]} relearn_read_fresh_ms=${medians[2]}
-mapfile -t medians < <(relearn_rounds_ms relearn-half "$work/half-round.seen")
-relearn_half_ms=${medians[0]} relearn_print_half_ms=${medians[1]} relearn_read_half_ms=${medians[2]}
 
 ratio() { python3 -c "print('%.2f' % ($1 / $2))"; }
 verdict() { python3 -c "print('met' if $1 else 'missed')"; }
