@@ -206,6 +206,53 @@ mkdir -p "$long_dir" && cp "$work/1000/Plumo.ini" "$long_dir/"
 mapfile -t medians < <(rounds_median_ms long-dir "$work/1000" "$long_dir" -- "$plumo")
 short_ms=${medians[0]} long_ms=${medians[1]}
 
+# plumo --watch on the 1 000 000-entry store (before plumo1_2 converts a store there), by
+# bench/watch_relearn, the watcher's own loop told that the store changed and that a
+# signature was read: its peak memory an entry, less its peak on 1 000 entries; and how
+# long it takes to learn the store again and write both files, against one plumo
+# --print, the run that reads the whole store and draws in the same saved round, and
+# read_through, a start and a read of the store alone. Both with no round yet and with a
+# round half given out (500 000 keys in Plumo.ini.seen), in one interleaved run each.
+cmake --build build/bench --target watch_relearn >/dev/null
+cp build/bench/watch_relearn "$work/bin/"
+watch_relearn=$work/bin/watch_relearn
+bench/half_round.py 1000000 "$work/half-round.seen"
+# The median of three peaks of `watch_relearn 3` in `dir`, with the round file `seen` (or none).
+watch_peak_kib() {
+  local dir=$1 seen=$2
+  for _ in 1 2 3; do
+    rm -f "$dir/Plumo.ini.seen"
+    [ -n "$seen" ] && cp "$seen" "$dir/Plumo.ini.seen"
+    (cd "$dir" && "$watch_relearn" 3 | sed -n 's/^peak KiB //p')
+  done | sort -n | sed -n 2p
+  rm -f "$dir/Plumo.ini.seen"
+}
+watch_flat_kib=$(watch_peak_kib "$work/1000" "")
+watch_fresh_kib=$(watch_peak_kib "$work/1000000" "")
+watch_half_kib=$(watch_peak_kib "$work/1000000" "$work/half-round.seen")
+# Five rounds of 10 relearns and 10 runs of each floor, taking turns; prints the median
+# relearn, plumo --print and read_through in ms.
+relearn_rounds_ms() {
+  local name=$1 seen=$2 store_dir=$work/1000000
+  : >"$work/$name-relearn.txt"
+  for round in 1 2 3 4 5; do
+    rm -f "$store_dir/Plumo.ini.seen"
+    [ -n "$seen" ] && cp "$seen" "$store_dir/Plumo.ini.seen"
+    (cd "$store_dir" && "$watch_relearn" 10 | grep -v '^peak' >>"$work/$name-relearn.txt")
+    [ -n "$seen" ] && cp "$seen" "$store_dir/Plumo.ini.seen"
+    (cd "$store_dir" && hyperfine -N --output=pipe --warmup 1 --runs 10 \
+        --export-json "$work/$name-0-$round.json" "$plumo --print" "$read_through Plumo.ini" >/dev/null)
+  done
+  rm -f "$store_dir/Plumo.ini.seen"
+  python3 -c 'import statistics, sys; print("%.2f" % statistics.median(float(l) for l in open(sys.argv[1])))' \
+      "$work/$name-relearn.txt"
+  print_medians "$name" 1
+}
+mapfile -t medians < <(relearn_rounds_ms relearn-fresh "")
+relearn_fresh_ms=${medians[0]} relearn_print_fresh_ms=${medians[1]} relearn_read_fresh_ms=${medians[2]}
+mapfile -t medians < <(relearn_rounds_ms relearn-half "$work/half-round.seen")
+relearn_half_ms=${medians[0]} relearn_print_half_ms=${medians[1]} relearn_read_half_ms=${medians[2]}
+
 # plumo-edit on the largest store, against the least the same work costs: reading the
 # store through (grep -c; into a file, since it stops at its first match when writing
 # to /dev/null), copying it with a sync and a rename in its place, and strfile indexing
@@ -299,6 +346,16 @@ report=$root/build/bench/compare.md
   echo "| plumo-edit import of 100 000 entries / strfile -s | $import_100k_ms | $strfile_100k_ms | $(ratio "$import_100k_ms" "$strfile_100k_ms") | <= 1.0: $(verdict "$import_100k_ms <= $strfile_100k_ms") |"
   echo "| plumo-edit gui, the first page of entries / grep -c, 1 000 000 entries | $page_ms | $page_grep_ms | $(ratio "$page_ms" "$page_grep_ms") | <= 1.5: $(verdict "$page_ms <= 1.5 * $page_grep_ms") |"
   echo "| plumo-edit gui, a search that matches one entry / grep -c | $search_ms | $page_grep_ms | $(ratio "$search_ms" "$page_grep_ms") | <= 1.5: $(verdict "$search_ms <= 1.5 * $page_grep_ms") |"
+  echo
+  echo "plumo --watch on the 1 000 000-entry store (bench/watch_relearn):"
+  echo
+  echo "| figure, in one interleaved run | value | against | ratio | goal |"
+  echo "|---|---|---|---|---|"
+  echo "| peak memory an entry, no round yet, bytes (peak KiB less the 1 000-entry peak) | $(python3 -c "print('%.1f' % (($watch_fresh_kib - $watch_flat_kib) * 1024 / 1e6))") | $watch_fresh_kib - $watch_flat_kib KiB | - | <= 16: $(verdict "($watch_fresh_kib - $watch_flat_kib) * 1024 <= 16e6") |"
+  echo "| the same, the round half given out | $(python3 -c "print('%.1f' % (($watch_half_kib - $watch_flat_kib) * 1024 / 1e6))") | $watch_half_kib - $watch_flat_kib KiB | - | <= 16: $(verdict "($watch_half_kib - $watch_flat_kib) * 1024 <= 16e6") |"
+  echo "| learning the changed store and writing both files / plumo --print, no round yet, ms | $relearn_fresh_ms | $relearn_print_fresh_ms | $(ratio "$relearn_fresh_ms" "$relearn_print_fresh_ms") | <= 1.3: $(verdict "$relearn_fresh_ms <= 1.3 * $relearn_print_fresh_ms") |"
+  echo "| the same, the round half given out | $relearn_half_ms | $relearn_print_half_ms | $(ratio "$relearn_half_ms" "$relearn_print_half_ms") | <= 1.3: $(verdict "$relearn_half_ms <= 1.3 * $relearn_print_half_ms") |"
+  echo "| learning, no round yet / read_through (a start and a read of the store) | $relearn_fresh_ms | $relearn_read_fresh_ms | $(ratio "$relearn_fresh_ms" "$relearn_read_fresh_ms") | - |"
   echo
   echo "Goals:"
   echo "- a long working directory no slower than a short one (5%): $(verdict "$long_ms <= 1.05 * $short_ms")"

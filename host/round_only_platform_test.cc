@@ -82,7 +82,8 @@ TEST(RoundOnlyPlatformTest, KeepsARoundOfTheStoreAcrossDraws) {
   std::set<size_t> drawn;
   for (int i = 0; i < 3; ++i) {
     fake.clock_readings = {{12, 0, i, 0}};
-    drawn.insert(DrawInSavedRound(platform, kStore, catalog, {0, 1, 2}, platform.TimeOfDay()));
+    drawn.insert(DrawInSavedRound(platform, kStore, catalog, std::vector<size_t>{0, 1, 2},
+                                  platform.TimeOfDay()));
   }
   EXPECT_EQ(drawn, (std::set<size_t>{0, 1, 2}));
   EXPECT_TRUE(fake.files.contains(kSeen));

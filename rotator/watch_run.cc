@@ -10,6 +10,8 @@
 #include "rotator/messages.h"
 #include "rotator/signature_files.h"
 #include "signature/entry_catalog.h"
+#include "signature/entry_keys.h"
+#include "signature/passing_entries.h"
 #include "signature/random_draw.h"
 #include "signature/saved_round.h"
 #include "store/path.h"
@@ -257,7 +259,7 @@ class WatchSession {
     for (int attempt = 0; attempt < 3; ++attempt) {
       if ((failure = UpdateEntries(setup))) return failure;
       bool store_replaced = false;
-      if (passing_.empty()) {
+      if (Passing().empty()) {
         // The filter leaves no entry at all: the header alone, as --print writes it.
         failure =
             WriteSignatureFiles(platform_, setup, 0, &memo_, ordinary_files_only, entries_of_,
@@ -268,11 +270,11 @@ class WatchSession {
       }
       const ClockReading clock = platform_.TimeOfDay();
       const size_t drawn =
-          round_.Draw(keys_, passing_, [&](uint32_t bound) { return DrawBelow(clock, bound); });
+          round_.Draw(*index_, Passing(), [&](uint32_t bound) { return DrawBelow(clock, bound); });
       failure = WriteSignatureFiles(platform_, setup, static_cast<int64_t>(drawn) + 1, &memo_,
                                     ordinary_files_only, entries_of_, &store_replaced);
       if (!store_replaced) {
-        if (!failure) round_.Commit(keys_, passing_, drawn);
+        if (!failure) round_.Commit(*index_, Passing(), drawn);
         return failure;
       }
       entries_of_.reset();
@@ -288,6 +290,32 @@ class WatchSession {
     const std::optional<FileIdentity> identity = store.Identity();
     if (identity && entries_of_ == identity) return std::nullopt;
     entries_of_.reset();
+    // The old store's entries go first, so that a large store is never held twice.
+    index_.reset();
+    keys_ = std::vector<uint64_t>();
+    passing_ = std::vector<size_t>();
+    std::optional<RunFailure> failure = options_.filter.empty()
+                                            ? LearnKeys(store, result, setup)
+                                            : LearnCatalog(store, result, setup);
+    if (failure) return failure;
+    index_.emplace(keys_);
+    entries_of_ = identity;
+    return std::nullopt;
+  }
+
+  // Without a filter every entry passes, and the round needs nothing but their keys.
+  std::optional<RunFailure> LearnKeys(TextReader& store, PendingResult& result,
+                                      const StoreSetup& setup) {
+    std::optional<std::vector<uint64_t>> keys = DrawableEntryKeys(store, setup.settings.sigs);
+    if (auto failure = CheckStoreOpen(result)) return failure;
+    if (!keys) return RunFailure{RunFailure::Kind::kNoBody};
+    keys_ = std::move(*keys);
+    all_pass_ = true;
+    return std::nullopt;
+  }
+
+  std::optional<RunFailure> LearnCatalog(TextReader& store, PendingResult& result,
+                                         const StoreSetup& setup) {
     std::optional<EntryCatalog> catalog = ReadEntryCatalog(store, setup.settings.sigs);
     if (auto failure = CheckStoreOpen(result)) return failure;
     if (!catalog) return RunFailure{RunFailure::Kind::kNoBody};
@@ -295,8 +323,12 @@ class WatchSession {
     keys_ = std::move(catalog->keys);
     NoteWhatTheFilterGaveUp(FilterNotes(options_.filter, filtered));
     passing_ = std::move(filtered.passing);
-    entries_of_ = identity;
+    all_pass_ = false;
     return std::nullopt;
+  }
+
+  PassingEntries Passing() const {
+    return all_pass_ ? PassingEntries::All(keys_.size()) : PassingEntries(passing_);
   }
 
   // What the filter had to give up, said once for as long as the store makes it so.
@@ -324,10 +356,12 @@ class WatchSession {
   int64_t retry_due_ = kNever;  // when the lost names are looked for again
   int64_t last_written_ = 0;
   bool failing_ = false;
-  bool started_ = false;         // once the start's signatures were attempted
-  SavedRound round_;             // shared with plumo --print through the store's .seen file
-  std::vector<uint64_t> keys_;   // of the store's drawable entries
-  std::vector<size_t> passing_;  // those the filter lets through, into keys_
+  bool started_ = false;           // once the start's signatures were attempted
+  SavedRound round_;               // shared with plumo --print through the store's .seen file
+  std::vector<uint64_t> keys_;     // of the store's drawable entries
+  std::optional<KeyIndex> index_;  // of keys_, while they are known
+  std::vector<size_t> passing_;    // those the filter lets through, into keys_, unless all pass
+  bool all_pass_ = false;
   std::vector<std::string> filter_notes_;  // said last
   // The store whose entries the round knows, as it was when its identity was taken;
   // none while they are unknown, or where the system cannot tell it (never reused).

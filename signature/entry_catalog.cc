@@ -4,6 +4,7 @@
 
 #include "signature/drawn_entries.h"
 #include "signature/entry_keys.h"
+#include "signature/entry_reserve.h"
 #include "store/entry_tags.h"
 #include "store/line_rules.h"
 #include "store/section_scan.h"
@@ -28,35 +29,6 @@ std::vector<size_t> Passing(const EntryCatalog& catalog, const EntryFilter& filt
   }
   return passing;
 }
-
-// Room for the entries made once, from how far into the store the first ones reached,
-// instead of by doubling: each doubling touches new pages and copies the old ones.
-class EntryReserve {
- public:
-  explicit EntryReserve(TextReader& store) : from_(store.Tell()) {
-    const std::optional<FileIdentity> identity = store.Identity();
-    if (identity) size_ = identity->size;
-  }
-  void Passed(TextReader& store, EntryCatalog& catalog) {
-    if (catalog.entries.size() != kSample) return;
-    const uint64_t read = store.Tell() - from_;
-    if (read == 0 || size_ <= store.Tell()) return;
-    // A tenth more than the entries so far promise, so that a store of even entries
-    // needs no second reservation.
-    const uint64_t expected = (size_ - from_) / read * kSample * 11 / 10;
-    const auto entries = static_cast<size_t>(std::min<uint64_t>(expected, kLargest));
-    catalog.keys.reserve(entries);
-    catalog.entries.reserve(entries);
-  }
-
- private:
-  static constexpr size_t kSample = 1024;
-  // The most a guess reserves (96 MiB): a store whose first entries are short and the rest
-  // long is not held to a guess that large.
-  static constexpr uint64_t kLargest = uint64_t{1} << 22;
-  uint64_t from_ = 0;
-  uint64_t size_ = 0;
-};
 
 }  // namespace
 
@@ -93,7 +65,10 @@ std::optional<EntryCatalog> ReadEntryCatalog(TextReader& store, int32_t sigs) {
         }
         catalog.keys.push_back(key.value());
         catalog.entries.push_back(entry);
-        reserve.Passed(store, catalog);
+        if (const size_t room = reserve.Expected(store, catalog.entries.size())) {
+          catalog.keys.reserve(room);
+          catalog.entries.reserve(room);
+        }
       }
       open = true;
       entry = CatalogEntry();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "signature/drawn_entries.h"
+#include "signature/entry_reserve.h"
 #include "store/line_rules.h"
 #include "store/section_scan.h"
 
@@ -13,13 +14,17 @@ std::optional<std::vector<uint64_t>> DrawableEntryKeys(TextReader& store, int32_
     store.Close();
     return std::nullopt;
   }
+  EntryReserve reserve(store);
   std::vector<uint64_t> closed;  // the keys of entries a separator line ends
   std::optional<EntryKey> open;  // the entry being read; none before the first separator
   std::string spill;
   while (!store.AtEnd()) {
     const std::string_view line = store.NextLine(kSignatureLineLimit, &spill);
     if (IsSeparator(line)) {
-      if (open) closed.push_back(open->value());
+      if (open) {
+        closed.push_back(open->value());
+        if (const size_t room = reserve.Expected(store, closed.size())) closed.reserve(room);
+      }
       open.emplace();
       continue;
     }

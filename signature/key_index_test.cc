@@ -22,6 +22,7 @@ TEST(KeyIndex, FindsTheFirstPlaceOfEachKey) {
       {"none", {}},
       {"one", {0}},
       {"repeats", {7, 7, 3, 7, 3}},
+      {"a first repeat after distinct keys", {1, 2, 3, 4, 5, 2, 6, 1}},
       {"the largest keys", {UINT64_MAX, UINT64_MAX - 1, 0}},
       {"many", many},
       {"strided", strided},

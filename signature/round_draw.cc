@@ -1,6 +1,7 @@
 #include "signature/round_draw.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "signature/key_index.h"
 
@@ -14,37 +15,69 @@ enum Mark : uint8_t { kUsed = 1, kMet = 2, kPicking = 4, kLeaving = 8 };
 
 // The round as far as the store still has its entries, each key once.
 struct Round {
-  explicit Round(const std::vector<uint64_t>& keys) : index(keys), marks(keys.size(), 0) {}
+  explicit Round(const KeyIndex& index) : index(index), marks(index.keys().size(), 0) {}
+  Round(const KeyIndex& index, std::vector<uint8_t> marks)
+      : index(index), marks(std::move(marks)) {}
 
   bool Used(size_t entry) const { return marks[index.FirstOf(entry)] & kUsed; }
 
-  KeyIndex index;
+  const KeyIndex& index;
   std::vector<uint8_t> marks;
   std::vector<uint64_t> order;  // draw order
 };
 
-Round KnownRound(const std::vector<uint64_t>& seen, const std::vector<uint64_t>& keys) {
-  Round round(keys);
-  round.order.reserve(seen.size() + 1);
-  for (uint64_t key : seen) {
+// Marks the keys of `seen` that the store has, each once, and calls `keep(i)` for each
+// place i of them in order.
+template <typename Keep>
+void MarkKnown(const std::vector<uint64_t>& seen, Round& round, Keep keep) {
+  // The keys fall anywhere in the table: what each Find reads is fetched a few ahead.
+  constexpr size_t kPlaceAhead = 16;
+  constexpr size_t kHeldAhead = 8;
+  for (size_t i = 0; i < seen.size(); ++i) {
+    if (i + kPlaceAhead < seen.size()) round.index.FetchPlace(seen[i + kPlaceAhead]);
+    if (i + kHeldAhead < seen.size()) round.index.FetchHeld(seen[i + kHeldAhead]);
+    const uint64_t key = seen[i];
     const size_t first = round.index.Find(key);
     if (first == KeyIndex::kNone || round.marks[first] & kUsed) continue;
     round.marks[first] |= kUsed;
-    round.order.push_back(key);
+    keep(i);
   }
+}
+
+// The round made of `seen`, in its place, so that a long round is not held twice.
+Round KnownRound(std::vector<uint64_t> seen, const KeyIndex& index) {
+  Round round(index);
+  size_t kept = 0;
+  MarkKnown(seen, round, [&](size_t i) { seen[kept++] = seen[i]; });
+  seen.resize(kept);
+  round.order = std::move(seen);
+  return round;
+}
+
+// The marks of the round alone, and of its order only the last key, for a draw that
+// makes no round; the places of `seen` kept go to `kept`.
+Round KnownMarks(const std::vector<uint64_t>& seen, const KeyIndex& index,
+                 std::vector<bool>& kept) {
+  Round round(index);
+  kept.assign(seen.size(), false);
+  std::optional<size_t> last;
+  MarkKnown(seen, round, [&](size_t i) {
+    kept[i] = true;
+    last = i;
+  });
+  if (last) round.order.push_back(seen[*last]);
   return round;
 }
 
 // Ends the round of `passing` in `round`: their keys leave it, the others' stay.
-void EndRoundOf(const std::vector<size_t>& passing, Round& round) {
+void EndRoundOf(PassingEntries passing, Round& round) {
   for (size_t index : passing) round.marks[round.index.FirstOf(index)] |= kLeaving;
   std::erase_if(round.order,
                 [&](uint64_t key) { return round.marks[round.index.Find(key)] & kLeaving; });
 }
 
-std::vector<uint64_t> Record(Round& round, const std::vector<uint64_t>& keys,
-                             const std::vector<size_t>& passing, size_t drawn) {
-  const uint64_t key = keys[drawn];
+std::vector<uint64_t> Record(Round& round, PassingEntries passing, size_t drawn) {
+  const uint64_t key = round.index.keys()[drawn];
   if (round.Used(drawn)) {
     // Drawn for a new round of those that pass; or, where another program gave the same
     // entry meanwhile, given again: it goes last, the others keep their place.
@@ -62,7 +95,7 @@ std::vector<uint64_t> Record(Round& round, const std::vector<uint64_t>& keys,
 
 // The `wanted`-th of `passing` that is the first of its key there and that `takes`.
 template <typename Takes>
-size_t NthDistinct(const std::vector<size_t>& passing, Round& round, size_t wanted, Takes takes) {
+size_t NthDistinct(PassingEntries passing, Round& round, size_t wanted, Takes takes) {
   for (size_t index : passing) {
     uint8_t& mark = round.marks[round.index.FirstOf(index)];
     if (mark & kPicking) continue;
@@ -72,13 +105,10 @@ size_t NthDistinct(const std::vector<size_t>& passing, Round& round, size_t want
   return passing.front();  // not reached: `wanted` is below their count
 }
 
-}  // namespace
-
 // The candidates, each key of `passing` once at its first entry there, are counted and
 // then the one drawn is found, so that no list of them is made.
-RoundDraw DrawInRound(const std::vector<uint64_t>& seen, const std::vector<uint64_t>& keys,
-                      const std::vector<size_t>& passing, const DrawBelowBound& draw) {
-  Round round = KnownRound(seen, keys);
+size_t Drawn(Round& round, PassingEntries passing, const DrawBelowBound& draw) {
+  const std::vector<uint64_t>& keys = round.index.keys();
   size_t distinct = 0;
   size_t unused = 0;
   for (size_t index : passing) {
@@ -88,31 +118,72 @@ RoundDraw DrawInRound(const std::vector<uint64_t>& seen, const std::vector<uint6
     ++distinct;
     if (!(mark & kUsed)) ++unused;
   }
-  RoundDraw result;
   if (unused > 0) {
     const size_t wanted = draw(static_cast<uint32_t>(unused));
-    result.index =
-        NthDistinct(passing, round, wanted, [](uint8_t mark, size_t) { return !(mark & kUsed); });
-  } else {
-    // All were given: a new round of them, which the entry given last does not open
-    // unless it is the only one.
-    const bool spare_last = distinct > 1 && !round.order.empty() &&
-                            round.marks[round.index.Find(round.order.back())] & kMet;
-    const uint64_t last = spare_last ? round.order.back() : 0;
-    const size_t wanted = draw(static_cast<uint32_t>(distinct - (spare_last ? 1 : 0)));
-    result.index = NthDistinct(passing, round, wanted, [&](uint8_t, size_t index) {
-      return !spare_last || keys[index] != last;
-    });
+    return NthDistinct(passing, round, wanted,
+                       [](uint8_t mark, size_t) { return !(mark & kUsed); });
   }
-  result.seen = Record(round, keys, passing, result.index);
+  // All were given: a new round of them, which the entry given last does not open
+  // unless it is the only one.
+  const bool spare_last = distinct > 1 && !round.order.empty() &&
+                          round.marks[round.index.Find(round.order.back())] & kMet;
+  const uint64_t last = spare_last ? round.order.back() : 0;
+  const size_t wanted = draw(static_cast<uint32_t>(distinct - (spare_last ? 1 : 0)));
+  return NthDistinct(passing, round, wanted,
+                     [&](uint8_t, size_t index) { return !spare_last || keys[index] != last; });
+}
+
+}  // namespace
+
+RoundDraw DrawInRound(const std::vector<uint64_t>& seen, const KeyIndex& index,
+                      PassingEntries passing, const DrawBelowBound& draw) {
+  // Room for the key drawn at once: the round is not copied twice.
+  std::vector<uint64_t> order;
+  order.reserve(seen.size() + 1);
+  order.assign(seen.begin(), seen.end());
+  Round round = KnownRound(std::move(order), index);
+  RoundDraw result;
+  result.index = Drawn(round, passing, draw);
+  result.seen = Record(round, passing, result.index);
   return result;
 }
 
+size_t DrawnInRound(const std::vector<uint64_t>& seen, const KeyIndex& index,
+                    PassingEntries passing, const DrawBelowBound& draw, RoundReading* reading) {
+  Round round = KnownMarks(seen, index, reading->kept_);
+  const size_t drawn = Drawn(round, passing, draw);
+  reading->marks_ = std::move(round.marks);
+  return drawn;
+}
+
+std::vector<uint64_t> RecordAfterReading(std::vector<uint64_t> seen, const KeyIndex& index,
+                                         PassingEntries passing, size_t drawn,
+                                         RoundReading reading) {
+  size_t kept = 0;
+  for (size_t i = 0; i < seen.size(); ++i) {
+    if (reading.kept_[i]) seen[kept++] = seen[i];
+  }
+  seen.resize(kept);
+  Round round(index, std::move(reading.marks_));
+  round.order = std::move(seen);
+  return Record(round, passing, drawn);
+}
+
+RoundDraw DrawInRound(const std::vector<uint64_t>& seen, const std::vector<uint64_t>& keys,
+                      PassingEntries passing, const DrawBelowBound& draw) {
+  return DrawInRound(seen, KeyIndex(keys), passing, draw);
+}
+
+std::vector<uint64_t> RecordInRound(std::vector<uint64_t> seen, const KeyIndex& index,
+                                    PassingEntries passing, size_t drawn) {
+  Round round = KnownRound(std::move(seen), index);
+  return Record(round, passing, drawn);
+}
+
 std::vector<uint64_t> RecordInRound(const std::vector<uint64_t>& seen,
-                                    const std::vector<uint64_t>& keys,
-                                    const std::vector<size_t>& passing, size_t drawn) {
-  Round round = KnownRound(seen, keys);
-  return Record(round, keys, passing, drawn);
+                                    const std::vector<uint64_t>& keys, PassingEntries passing,
+                                    size_t drawn) {
+  return RecordInRound(seen, KeyIndex(keys), passing, drawn);
 }
 
 }  // namespace plumo

@@ -228,7 +228,7 @@ TEST(RoundDraw, OneEntryThatPassesIsGivenEveryTime) {
   const std::vector<uint64_t> keys = {5, 6};
   std::vector<uint64_t> seen = {5, 6};
   for (int i = 0; i < 3; ++i) {
-    RoundDraw drawn = DrawInRound(seen, keys, {1}, [](uint32_t) { return 0u; });
+    RoundDraw drawn = DrawInRound(seen, keys, std::vector<size_t>{1}, [](uint32_t) { return 0u; });
     EXPECT_EQ(drawn.index, 1u);
     seen = drawn.seen;
   }
@@ -245,19 +245,28 @@ TEST(RoundDraw, DrawsAndRecordsAsThePlainModelDoes) {
     for (uint64_t& key : keys) key = below(entries + 3);
     std::vector<uint64_t> seen(below(entries + 4));
     for (uint64_t& key : seen) key = below(entries + 6);
+    // Every fourth trial, all entries pass, given without a list.
+    const bool all = trial % 4 == 0;
     std::vector<size_t> passing;
     for (size_t i = 0; i < entries; ++i) {
-      if (below(3) != 0) passing.push_back(i);
+      if (all || below(3) != 0) passing.push_back(i);
     }
     if (passing.empty()) passing.push_back(below(entries));
+    const PassingEntries drawn_from = all ? PassingEntries::All(entries) : passing;
     const uint32_t pick = static_cast<uint32_t>(generator());
     const DrawBelowBound draw = [&](uint32_t bound) { return pick % bound; };
-    const RoundDraw got = DrawInRound(seen, keys, passing, draw);
+    const RoundDraw got = DrawInRound(seen, keys, drawn_from, draw);
     const RoundDraw want = ModelDraw(seen, keys, passing, draw);
     ASSERT_EQ(got.index, want.index) << trial;
     ASSERT_EQ(got.seen, want.seen) << trial;
+    const KeyIndex index(keys);
+    RoundReading reading;
+    ASSERT_EQ(DrawnInRound(seen, index, drawn_from, draw, &reading), want.index) << trial;
     const size_t given = passing[below(passing.size())];
-    ASSERT_EQ(RecordInRound(seen, keys, passing, given),
+    ASSERT_EQ(RecordAfterReading(seen, index, drawn_from, given, std::move(reading)),
+              ModelRecord(Known(seen, keys), keys, passing, given))
+        << trial;
+    ASSERT_EQ(RecordInRound(seen, keys, drawn_from, given),
               ModelRecord(Known(seen, keys), keys, passing, given))
         << trial;
   }

@@ -13,43 +13,37 @@ namespace plumo {
 namespace {
 
 // The round that the file at `path` holds, or a new one where it holds none that a store
-// of `entries` entries can have.
+// of `entries` entries can have. Read in pieces: a long round is held as keys alone.
 std::vector<uint64_t> ReadSeenKeys(FileSystem& files, const std::string& path, size_t entries) {
   if (files.KindOf(path) != FileSystem::Kind::kOrdinaryFile) return {};
   int code = 0;
   std::unique_ptr<File> file = files.OpenForReading(path, &code);
   if (!file) return {};
   const size_t longest = LongestSeenText(entries);
-  // Room for the file as it is now, and one byte to see it end; more only as it grows.
-  // Not cleared: for a short round, a buffer as large as the longest would be pages
-  // filled for nothing.
   const std::optional<FileIdentity> identity = file->Identity();
   const size_t now = identity ? static_cast<size_t>(identity->size) : 0;
-  size_t room = std::min(longest, std::max<size_t>(now, 4095)) + 1;
-  auto text = std::make_unique_for_overwrite<char[]>(room);
+  // Room too for a round as long as the store's, which a pass takes in its place:
+  // pages not written to cost nothing.
+  SeenKeysReader reader(std::max(std::min(now, longest) / 17, entries + 1));
+  constexpr size_t kPiece = 64 * 1024;
+  auto piece = std::make_unique_for_overwrite<char[]>(kPiece);
   size_t size = 0;
   for (;;) {
-    const std::ptrdiff_t got = file->Read(text.get() + size, room - size, &code);
+    const std::ptrdiff_t got = file->Read(piece.get(), kPiece, &code);
     if (got < 0) return {};
     if (got == 0) break;
     size += static_cast<size_t>(got);
     if (size > longest) return {};
-    if (size == room) {
-      const size_t larger = std::min(longest + 1, room * 2);
-      auto grown = std::make_unique_for_overwrite<char[]>(larger);
-      std::copy(text.get(), text.get() + size, grown.get());
-      text = std::move(grown);
-      room = larger;
-    }
+    if (!reader.Add(std::string_view(piece.get(), static_cast<size_t>(got)))) return {};
   }
   file->Close();
-  return ParseSeenKeys(std::string_view(text.get(), size)).value_or(std::vector<uint64_t>{});
+  return reader.Finish().value_or(std::vector<uint64_t>{});
 }
 
 }  // namespace
 
 size_t DrawInSavedRound(Platform& platform, const std::string& store_path,
-                        const EntryCatalog& catalog, const std::vector<size_t>& passing,
+                        const EntryCatalog& catalog, PassingEntries passing,
                         const ClockReading& clock) {
   SavedRound round(platform, store_path);
   return round.Next(catalog.keys, passing, [&](uint32_t bound) { return DrawBelow(clock, bound); });
@@ -68,7 +62,10 @@ std::unique_ptr<RoundLock> SavedRound::Lock() {
 void SavedRound::Refresh(size_t entries) {
   std::optional<FileIdentity> file = platform_.IdentityOf(seen_path_);
   if (known_ && file == file_) return;
-  // A file replaced between the look and the read is read again next time.
+  // A file replaced between the look and the read is read again next time. The round
+  // held goes first, so that a long one is not held twice.
+  reading_.reset();
+  seen_ = std::vector<uint64_t>();
   seen_ = ReadSeenKeys(platform_, seen_path_, entries);
   file_ = file;
   known_ = true;
@@ -92,18 +89,23 @@ void SavedRound::Save(std::vector<uint64_t> seen) {
   if (file.Commit() == 0) file_ = platform_.IdentityOf(seen_path_);
 }
 
-size_t SavedRound::Draw(const std::vector<uint64_t>& keys, const std::vector<size_t>& passing,
-                        const DrawBelowBound& draw) {
+size_t SavedRound::Draw(const KeyIndex& index, PassingEntries passing, const DrawBelowBound& draw) {
   // A file is replaced whole, so it can be read without the lock.
-  Refresh(keys.size());
-  return DrawInRound(seen_, keys, passing, draw).index;
+  Refresh(index.keys().size());
+  reading_.emplace();
+  read_with_ = &index;
+  return DrawnInRound(seen_, index, passing, draw, &*reading_);
 }
 
-void SavedRound::Commit(const std::vector<uint64_t>& keys, const std::vector<size_t>& passing,
-                        size_t drawn) {
+void SavedRound::Commit(const KeyIndex& index, PassingEntries passing, size_t drawn) {
   std::unique_ptr<RoundLock> lock = Lock();
-  if (lock) Refresh(keys.size());
-  std::vector<uint64_t> seen = RecordInRound(seen_, keys, passing, drawn);
+  if (lock) Refresh(index.keys().size());
+  // Unless the round was read again since the draw, the draw's reading of it serves.
+  std::vector<uint64_t> seen =
+      reading_ && read_with_ == &index
+          ? RecordAfterReading(std::move(seen_), index, passing, drawn, std::move(*reading_))
+          : RecordInRound(std::move(seen_), index, passing, drawn);
+  reading_.reset();
   if (lock) {
     Save(std::move(seen));
   } else {
@@ -111,10 +113,11 @@ void SavedRound::Commit(const std::vector<uint64_t>& keys, const std::vector<siz
   }
 }
 
-size_t SavedRound::Next(const std::vector<uint64_t>& keys, const std::vector<size_t>& passing,
+size_t SavedRound::Next(const std::vector<uint64_t>& keys, PassingEntries passing,
                         const DrawBelowBound& draw) {
   std::unique_ptr<RoundLock> lock = Lock();
   Refresh(keys.size());
+  reading_.reset();
   RoundDraw drawn = DrawInRound(seen_, keys, passing, draw);
   if (lock) {
     Save(std::move(drawn.seen));

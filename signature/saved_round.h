@@ -10,6 +10,7 @@
 
 #include "platform/platform.h"
 #include "signature/entry_catalog.h"
+#include "signature/passing_entries.h"
 #include "signature/round_draw.h"
 
 namespace plumo {
@@ -29,7 +30,7 @@ inline constexpr int kRoundLockWait = 100;
 // Writes nothing but that file (and the store's lock file, where it is missing). Returns
 // the index drawn. The draw is seeded from `clock`.
 size_t DrawInSavedRound(Platform& platform, const std::string& store_path,
-                        const EntryCatalog& catalog, const std::vector<size_t>& passing,
+                        const EntryCatalog& catalog, PassingEntries passing,
                         const ClockReading& clock);
 
 // The saved round of one store as a program that draws again and again keeps it (the
@@ -39,15 +40,15 @@ class SavedRound {
  public:
   SavedRound(Platform& platform, std::string store_path);
 
-  // Draws among `passing` (indexes into `keys`, not empty) as DrawInSavedRound does, and
-  // saves nothing: the round is left as it is until Commit.
-  size_t Draw(const std::vector<uint64_t>& keys, const std::vector<size_t>& passing,
-              const DrawBelowBound& draw);
+  // Draws among `passing` (indexes into the keys of `index`, not empty) as
+  // DrawInSavedRound does, and saves nothing: the round is left as it is until Commit.
+  // The index is the caller's, so that draws over the same keys build it once.
+  size_t Draw(const KeyIndex& index, PassingEntries passing, const DrawBelowBound& draw);
   // Gives out `drawn`, an index Draw gave for these keys and passing ones, and saves the
   // round with it where the lock can be had.
-  void Commit(const std::vector<uint64_t>& keys, const std::vector<size_t>& passing, size_t drawn);
+  void Commit(const KeyIndex& index, PassingEntries passing, size_t drawn);
   // Draw and Commit at once, all under the lock where it can be had.
-  size_t Next(const std::vector<uint64_t>& keys, const std::vector<size_t>& passing,
+  size_t Next(const std::vector<uint64_t>& keys, PassingEntries passing,
               const DrawBelowBound& draw);
 
  private:
@@ -60,6 +61,9 @@ class SavedRound {
   const std::string store_path_;
   const std::string seen_path_;
   std::vector<uint64_t> seen_;
+  // What the last Draw read of seen_ with `read_with_`, until seen_ changes.
+  std::optional<RoundReading> reading_;
+  const KeyIndex* read_with_ = nullptr;
   bool known_ = false;                // once the file was looked at
   std::optional<FileIdentity> file_;  // as last read or written; none when missing
 };

@@ -46,26 +46,62 @@ std::string FormatSeenKeys(std::span<const uint64_t> keys) {
 }
 
 std::optional<std::vector<uint64_t>> ParseSeenKeys(std::string_view text) {
-  std::vector<uint64_t> keys;
-  keys.reserve(text.size() / (kKeyDigits + 1));
-  while (!text.empty()) {
+  SeenKeysReader reader(text.size() / (kKeyDigits + 1));
+  reader.Add(text);
+  return reader.Finish();
+}
+
+bool SeenKeysReader::Add(std::string_view piece) {
+  if (failed_) return false;
+  if (!partial_.empty()) {
+    const size_t end = piece.find('\n');
+    if (end == std::string_view::npos) return KeepPartial(partial_ + std::string(piece));
+    partial_.append(piece.substr(0, end));
+    piece.remove_prefix(end + 1);
+    if (!TakeLine(partial_)) return false;
+    partial_.clear();
+  }
+  while (!piece.empty()) {
     // Most lines are 16 digits and an LF: no search for the line's end.
-    if (text.size() > kKeyDigits && text[kKeyDigits] == '\n') {
-      const std::optional<uint64_t> key = ParseKey(text.substr(0, kKeyDigits));
-      if (!key) return std::nullopt;
-      keys.push_back(*key);
-      text.remove_prefix(kKeyDigits + 1);
+    if (piece.size() > kKeyDigits && piece[kKeyDigits] == '\n') {
+      if (!TakeLine(piece.substr(0, kKeyDigits))) return false;
+      piece.remove_prefix(kKeyDigits + 1);
       continue;
     }
-    const size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    const std::optional<uint64_t> key = ParseKey(line);
-    if (!key) return std::nullopt;
-    keys.push_back(*key);
+    const size_t end = piece.find('\n');
+    if (end == std::string_view::npos) return KeepPartial(piece);
+    if (!TakeLine(piece.substr(0, end))) return false;
+    piece.remove_prefix(end + 1);
   }
-  return keys;
+  return true;
+}
+
+std::optional<std::vector<uint64_t>> SeenKeysReader::Finish() {
+  // The last line may lack its end.
+  if (failed_ || (!partial_.empty() && !TakeLine(partial_))) return std::nullopt;
+  partial_.clear();
+  return std::move(keys_);
+}
+
+bool SeenKeysReader::TakeLine(std::string_view line) {
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  const std::optional<uint64_t> key = ParseKey(line);
+  if (!key) {
+    failed_ = true;
+    return false;
+  }
+  keys_.push_back(*key);
+  return true;
+}
+
+// A line longer than a key and CR is none, however it goes on.
+bool SeenKeysReader::KeepPartial(std::string_view line) {
+  if (line.size() > kKeyDigits + 1) {
+    failed_ = true;
+    return false;
+  }
+  partial_.assign(line);
+  return true;
 }
 
 }  // namespace plumo

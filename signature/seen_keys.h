@@ -19,6 +19,25 @@ std::string FormatSeenKeys(std::span<const uint64_t> keys);
 // which starts a new round.
 std::optional<std::vector<uint64_t>> ParseSeenKeys(std::string_view text);
 
+// The same, for a text read piece by piece, so that a long round is never held whole as
+// text: the keys of the pieces given to Add, in their order, once Finish is called.
+class SeenKeysReader {
+ public:
+  // Room for `expected` keys is made at once.
+  explicit SeenKeysReader(size_t expected = 0) { keys_.reserve(expected); }
+  // Returns false once the text so far is no round: the rest need not be read.
+  bool Add(std::string_view piece);
+  std::optional<std::vector<uint64_t>> Finish();
+
+ private:
+  bool TakeLine(std::string_view line);
+  bool KeepPartial(std::string_view line);
+
+  std::vector<uint64_t> keys_;
+  std::string partial_;  // a line that the last piece did not end
+  bool failed_ = false;
+};
+
 // The longest text that a round of `entries` entries can have, with CR LF line ends: a
 // longer file is no round of this store, and is not read further.
 inline size_t LongestSeenText(size_t entries) { return (entries + 1) * 18; }

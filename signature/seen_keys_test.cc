@@ -68,6 +68,25 @@ TEST(SeenKeys, ReadsOnlyLinesOfSixteenDigits) {
   for (const Case& c : cases) EXPECT_EQ(ParseSeenKeys(c.text), c.keys) << c.name;
 }
 
+TEST(SeenKeys, ReadInPiecesOfAnySizeAsWhole) {
+  const std::string texts[] = {
+      "000000000000000a\r\n000000000000000b\r\n000000000000000c",
+      "000000000000000a\n000000000000000b\n",
+      "000000000000000a\n\n000000000000000b\n",
+      "000000000000000a\r000000000000000b\n",
+      "0000000000000000a\n",
+      "00000000000000f\r\n",
+      "0000000\n00000000\n",
+  };
+  for (const std::string& text : texts) {
+    for (size_t size = 1; size <= text.size(); ++size) {
+      SeenKeysReader reader;
+      for (size_t at = 0; at < text.size(); at += size) reader.Add(text.substr(at, size));
+      EXPECT_EQ(reader.Finish(), ParseSeenKeys(text)) << text << " in pieces of " << size;
+    }
+  }
+}
+
 TEST(SeenKeys, ReadBackAsWritten) {
   std::mt19937_64 generator(5);
   std::vector<uint64_t> keys = {0, UINT64_MAX};
