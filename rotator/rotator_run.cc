@@ -66,7 +66,8 @@ std::optional<RunFailure> Rotate(Platform& platform, const RunOptions& options) 
   if (auto failure = WriteFiles(platform, setup, options.filter, &index_held)) return failure;
   // An empty MailClient is the user who starts the mail client and keeps the files
   // fresh with plumo --watch: there is none to start.
-  if (!setup.settings.mail_client.empty() && !platform.StartMailClient(setup.settings.mail_client)) {
+  if (!setup.settings.mail_client.empty() &&
+      !platform.StartMailClient(setup.settings.mail_client)) {
     return RunFailure{RunFailure::Kind::kMailClientNotStarted, 0, setup.settings.mail_client};
   }
   // The run that finds no index that holds makes it for the next ones, once the mail
