@@ -1,5 +1,6 @@
 // Over any data file bytes the conversion ends, and a store it reports as converted
-// is one the rotator reads and rotates over, or whose signature file it cannot write.
+// is one the rotator reads and rotates over, or whose signature file it cannot write;
+// the mail client is started when the store names one.
 
 #include <cstdint>
 
@@ -44,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   FUZZ_CHECK(platform.messages.empty());
-  FUZZ_CHECK(platform.started.size() == 1);
+  // An empty MailClient is a user who starts the mail client alone.
+  FUZZ_CHECK(platform.started.size() == (settings.mail_client.empty() ? 0u : 1u));
   return 0;
 }
