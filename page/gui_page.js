@@ -643,10 +643,13 @@ async function previewMessage() {
   if (reply.status !== 200) { tell($("preview-feedback"), pageWords(reply.error), "error"); return; }
   // Preview's own words in a terminal, "rule 2 (line 14): RULE", else "no rule". The line
   // is the store's, which the rules' box does not count, so that is said.
-  const rule = (reply.notes || "").split("\n")[0].match(/^rule (\d+) \(line (\d+)\): (.*)$/);
-  $("preview-rule").textContent = rule
+  const notes = (reply.notes || "").split("\n").filter(Boolean);
+  const rule = (notes[0] || "").match(/^rule (\d+) \(line (\d+)\): (.*)$/);
+  // What else preview says: a tag no entry has, or a rule's "none".
+  const more = notes.slice(1).map((note) => pageWords(note).replace(/[^.]$/, "$&."));
+  $("preview-rule").textContent = [rule
       ? "Chosen by rule " + rule[1] + " (line " + rule[2] + " of the store): " + rule[3] + "."
-      : "No rule names this message: the entry is drawn from all of them.";
+      : "No rule names this message: the entry is drawn from all of them.", ...more].join(" ");
   $("preview").hidden = false;
   $("preview").textContent = reply.text || "(no signature for this message)";
 }

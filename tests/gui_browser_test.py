@@ -390,11 +390,21 @@ class GuiInBrowser(unittest.TestCase):
         self.assertEqual(self.element("preview").text, "second")
         Select(self.element("preview-kind")).select_by_value("forward")
         self.element("preview-button").click()
-        self.wait_for_text("preview-rule", "Chosen by rule 2 (line 3 of the store): forward = none.")
+        self.wait_for_text("preview-rule", "Chosen by rule 2 (line 3 of the store): forward = none. "
+                           "The rule's action is none: no signature.")
         self.assertEqual(self.element("preview").text, "(no signature for this message)")
         Select(self.element("preview-kind")).select_by_value("new")
         self.element("preview-button").click()
         self.wait_for_text("preview-rule", "No rule names this message")
+        # A rule's tag that no entry has: the page says the entry was drawn without it.
+        rules.send_keys("\nto:*@lists.example = #nothing")
+        self.element("rules-button").click()
+        self.wait_for_store(lambda s: "to:*@lists.example = #nothing\n" in s)
+        self.element("preview-to").clear()
+        self.element("preview-to").send_keys("ada@lists.example")
+        self.element("preview-button").click()
+        self.wait_for_text("preview-rule", "Chosen by rule 3 (line 4 of the store): "
+                           "to:*@lists.example = #nothing. No entry passes #nothing; drawn without them.")
         # An edit elsewhere leaves no stale preview.
         self.open_section("header")
         self.element("header").send_keys("Ada")
