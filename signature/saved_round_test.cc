@@ -159,25 +159,26 @@ TEST(SavedRound, AKeptRoundTakesInWhatAnotherProgramDrewMeanwhile) {
   Fixture f;
   SavedRound round(f.platform, kStore);
   const std::vector<uint64_t>& keys = f.catalog.keys;
+  const KeyIndex index(keys);  // the watcher's, one a store
   uint32_t next = 0;
   auto draw = [&](uint32_t bound) { return next++ % bound; };
   std::set<uint64_t> drawn;
   for (int i = 0; i < 2; ++i) {
-    const size_t index = round.Draw(KeyIndex(keys), All(5), draw);
-    round.Commit(KeyIndex(keys), All(5), index);
-    drawn.insert(keys[index]);
+    const size_t given = round.Draw(index, All(5), draw);
+    round.Commit(index, All(5), given);
+    drawn.insert(keys[given]);
   }
   const size_t opened = f.platform.opened.size();
   // Unchanged: not read again.
-  round.Draw(KeyIndex(keys), All(5), draw);
+  round.Draw(index, All(5), draw);
   EXPECT_EQ(f.platform.opened.size(), opened);
   // Another program draws two more.
   drawn.insert(f.Draw(All(5)));
   drawn.insert(f.Draw(All(5)));
   ASSERT_EQ(drawn.size(), 4u);
-  const size_t last = round.Draw(KeyIndex(keys), All(5), draw);
+  const size_t last = round.Draw(index, All(5), draw);
   EXPECT_FALSE(drawn.count(keys[last]));
-  round.Commit(KeyIndex(keys), All(5), last);
+  round.Commit(index, All(5), last);
   EXPECT_EQ(f.Saved().size(), 5u);
 }
 
