@@ -90,8 +90,8 @@ class RoundMarks {
   // Once every key went through Keeps and DrawnKey was written: the marks are those of the
   // new round, for the next draw over the same keys.
   void Recorded();
-  // Whether these are marks on the keys of `index`.
-  bool Of(const KeyIndex& index) const { return index.serial() == serial_; }
+  // Whether these are marks on the keys of `index`, the one they were made with.
+  bool Of(const KeyIndex& index) const { return &index == index_ && index.serial() == serial_; }
 
  private:
   const KeyIndex* index_;
