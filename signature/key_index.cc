@@ -1,8 +1,16 @@
 #include "signature/key_index.h"
 
+#include <atomic>
+
 namespace plumo {
 
-KeyIndex::KeyIndex(const std::vector<uint64_t>& keys) : keys_(&keys) {
+namespace {
+
+std::atomic<uint64_t> indexes_built{0};
+
+}  // namespace
+
+KeyIndex::KeyIndex(const std::vector<uint64_t>& keys) : keys_(&keys), serial_(++indexes_built) {
   // Three places for every two keys: a probe still ends within a few places, and a large
   // store's table takes 6 bytes an entry instead of up to 16 at a power of two.
   slots_.assign(keys.size() + keys.size() / 2 + 1, 0);

@@ -30,6 +30,9 @@ class KeyIndex {
   }
   // Find(keys[i]), for an element of the list.
   size_t FirstOf(size_t i) const { return first_.empty() ? i : first_[i]; }
+  // Tells this index and its copies from every other one built in this program, which may
+  // lie at the same address.
+  uint64_t serial() const { return serial_; }
 
  private:
   size_t SlotOf(uint64_t key) const;
@@ -37,6 +40,7 @@ class KeyIndex {
   void NoteRepeat(size_t i, uint32_t first);
 
   const std::vector<uint64_t>* keys_;
+  uint64_t serial_;
   std::vector<uint32_t> slots_;  // 0 when empty, else 1 + a place in keys
   std::vector<uint32_t> first_;  // FirstOf each element; empty while no key repeats
 };

@@ -29,7 +29,7 @@ struct Round {
 // Marks the keys of `seen` that the store has, each once, and calls `keep(i)` for each
 // place i of them in order.
 template <typename Keep>
-void MarkKnown(const std::vector<uint64_t>& seen, Round& round, Keep keep) {
+void MarkKnown(std::span<const uint64_t> seen, Round& round, Keep keep) {
   // The keys fall anywhere in the table: what each Find reads is fetched a few ahead.
   constexpr size_t kPlaceAhead = 16;
   constexpr size_t kHeldAhead = 8;
@@ -184,6 +184,67 @@ std::vector<uint64_t> RecordInRound(const std::vector<uint64_t>& seen,
                                     const std::vector<uint64_t>& keys, PassingEntries passing,
                                     size_t drawn) {
   return RecordInRound(seen, KeyIndex(keys), passing, drawn);
+}
+
+RoundMarks::RoundMarks(const KeyIndex& index)
+    : index_(&index), serial_(index.serial()), marks_(index.keys().size(), 0) {}
+
+void RoundMarks::Add(std::span<const uint64_t> keys) {
+  Round round(*index_, std::move(marks_));
+  const size_t first = kept_.size();
+  kept_.resize(first + keys.size(), false);
+  MarkKnown(keys, round, [&](size_t i) {
+    kept_[first + i] = true;
+    last_ = keys[i];
+  });
+  marks_ = std::move(round.marks);
+}
+
+size_t RoundMarks::Drawn(PassingEntries passing, const DrawBelowBound& draw) {
+  // A draw's own marks, where an earlier one was not recorded, go first.
+  for (uint8_t& mark : marks_) mark &= kUsed;
+  Round round(*index_, std::move(marks_));
+  if (last_) round.order.push_back(*last_);
+  const size_t drawn = plumo::Drawn(round, passing, draw);
+  marks_ = std::move(round.marks);
+  return drawn;
+}
+
+// As Record on a round held whole, one key at a time.
+void RoundMarks::Record(PassingEntries passing, size_t drawn) {
+  Round round(*index_, std::move(marks_));
+  drawn_ = drawn;
+  drawn_key_ = index_->keys()[drawn];
+  staying_ = 0;
+  drops_drawn_ = ends_round_ = false;
+  if (round.Used(drawn)) {
+    ends_round_ = std::all_of(passing.begin(), passing.end(),
+                              [&](size_t index) { return round.Used(index); });
+    drops_drawn_ = !ends_round_;
+    if (ends_round_) {
+      for (size_t index : passing) round.marks[index_->FirstOf(index)] |= kLeaving;
+    }
+  }
+  marks_ = std::move(round.marks);
+  next_ = 0;
+}
+
+bool RoundMarks::Keeps(uint64_t key) {
+  if (next_ >= kept_.size() || !kept_[next_++]) return false;
+  if (drops_drawn_ && key == drawn_key_) return false;
+  if (ends_round_ && marks_[index_->Find(key)] & kLeaving) return false;
+  ++staying_;
+  return true;
+}
+
+void RoundMarks::Recorded() {
+  // The draw's own marks go, and the keys that left the round.
+  for (uint8_t& mark : marks_) mark = mark & kLeaving ? 0 : mark & kUsed;
+  marks_[index_->FirstOf(drawn_)] |= kUsed;
+  kept_.assign(staying_ + 1, true);
+  last_ = drawn_key_;
+  next_ = 0;
+  drops_drawn_ = ends_round_ = false;
 }
 
 }  // namespace plumo

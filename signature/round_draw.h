@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "signature/key_index.h"
@@ -67,6 +69,43 @@ std::vector<uint64_t> RecordInRound(const std::vector<uint64_t>& seen,
 // place.
 std::vector<uint64_t> RecordInRound(std::vector<uint64_t> seen, const KeyIndex& index,
                                     PassingEntries passing, size_t drawn);
+
+// A round that is read as it comes, piece by piece, and never held: what it keeps is a byte
+// of marks by entry and a bit by key read, so that a round as long as the store costs
+// little beside the store's keys. The same round, given again in its order, is then
+// recorded as it is written.
+class RoundMarks {
+ public:
+  explicit RoundMarks(const KeyIndex& index);
+
+  // The round's next keys, in draw order.
+  void Add(std::span<const uint64_t> keys);
+  // What DrawnInRound gives on the keys added.
+  size_t Drawn(PassingEntries passing, const DrawBelowBound& draw);
+  // Gives out `drawn`, among `passing`: the round's keys are then to be given again, in
+  // their order, to Keeps, which tells those that stay in the round; DrawnKey goes last.
+  void Record(PassingEntries passing, size_t drawn);
+  bool Keeps(uint64_t key);
+  uint64_t DrawnKey() const { return drawn_key_; }
+  // Once every key went through Keeps and DrawnKey was written: the marks are those of the
+  // new round, for the next draw over the same keys.
+  void Recorded();
+  // Whether these are marks on the keys of `index`, the one they were made with.
+  bool Of(const KeyIndex& index) const { return &index == index_ && index.serial() == serial_; }
+
+ private:
+  const KeyIndex* index_;
+  uint64_t serial_;
+  std::vector<uint8_t> marks_;  // by the place of each key's first entry
+  std::vector<bool> kept_;      // by the place in the round read
+  std::optional<uint64_t> last_;
+  size_t next_ = 0;  // into kept_, of the next key Keeps is given
+  size_t drawn_ = 0;
+  uint64_t drawn_key_ = 0;
+  size_t staying_ = 0;        // keys that Keeps kept
+  bool drops_drawn_ = false;  // given again: it leaves its place and goes last
+  bool ends_round_ = false;   // the keys of those that pass leave
+};
 
 }  // namespace plumo
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 #include <set>
+#include <span>
 #include <vector>
 
 namespace plumo {
@@ -268,6 +269,29 @@ TEST(RoundDraw, DrawsAndRecordsAsThePlainModelDoes) {
         << trial;
     ASSERT_EQ(RecordInRound(seen, keys, drawn_from, given),
               ModelRecord(Known(seen, keys), keys, passing, given))
+        << trial;
+    // The same round read as it comes, in pieces of any length, and recorded as it is
+    // given again.
+    RoundMarks marks(index);
+    for (size_t from = 0; from < seen.size();) {
+      const size_t length = std::min(seen.size() - from, below(4));
+      marks.Add(std::span(seen).subspan(from, length));
+      from += length;
+    }
+    ASSERT_EQ(marks.Drawn(drawn_from, draw), want.index) << trial;
+    marks.Record(drawn_from, given);
+    std::vector<uint64_t> recorded;
+    for (uint64_t key : seen) {
+      if (marks.Keeps(key)) recorded.push_back(key);
+    }
+    recorded.push_back(marks.DrawnKey());
+    ASSERT_EQ(recorded, ModelRecord(Known(seen, keys), keys, passing, given)) << trial;
+    // The marks left are those of the round written, for the next draw.
+    marks.Recorded();
+    const uint32_t next_pick = static_cast<uint32_t>(generator());
+    const DrawBelowBound next_draw = [&](uint32_t bound) { return next_pick % bound; };
+    ASSERT_EQ(marks.Drawn(drawn_from, next_draw),
+              ModelDraw(recorded, keys, passing, next_draw).index)
         << trial;
   }
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -55,15 +56,32 @@ class SavedRound {
   std::unique_ptr<RoundLock> Lock();
   // Reads the file again where it is not the one last read or written.
   void Refresh(size_t entries);
-  void Save(std::vector<uint64_t> seen);
+  bool Save(std::span<const uint64_t> seen);
+  // Marks what the file holds now as the round of `index`; false where it is no round.
+  bool ReadMarks(const KeyIndex& index);
+  // Whether marks_ are of `index` and of the file as it is now.
+  bool MarksServe(const KeyIndex& index);
+  // Under the lock: the file's round with `drawn` given out, written as the old file is
+  // read again. False where the round could not be saved.
+  bool SaveFromFile(const KeyIndex& index, PassingEntries passing, size_t drawn);
+  // The round with `drawn` given out kept here, where the file cannot keep it.
+  void KeepHeld(const KeyIndex& index, PassingEntries passing, size_t drawn, bool locked);
 
   Platform& platform_;
   const std::string store_path_;
   const std::string seen_path_;
+  // The round, held only where it could not be saved (`held_`), or for Next: otherwise
+  // the file holds it and each draw reads it as marks, so that a long round costs a byte
+  // an entry, not its keys.
   std::vector<uint64_t> seen_;
+  bool held_ = false;
   // What the last Draw read of seen_ with `read_with_`, until seen_ changes.
   std::optional<RoundReading> reading_;
   const KeyIndex* read_with_ = nullptr;
+  // What the last Draw read of the file with `read_with_`, and of which file.
+  std::optional<RoundMarks> marks_;
+  std::optional<FileIdentity> marked_file_;
+  bool marked_round_ = false;         // the file held a round
   bool known_ = false;                // once the file was looked at
   std::optional<FileIdentity> file_;  // as last read or written; none when missing
 };

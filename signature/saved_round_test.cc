@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -159,25 +161,26 @@ TEST(SavedRound, AKeptRoundTakesInWhatAnotherProgramDrewMeanwhile) {
   Fixture f;
   SavedRound round(f.platform, kStore);
   const std::vector<uint64_t>& keys = f.catalog.keys;
+  const KeyIndex index(keys);  // the watcher's, one a store
   uint32_t next = 0;
   auto draw = [&](uint32_t bound) { return next++ % bound; };
   std::set<uint64_t> drawn;
   for (int i = 0; i < 2; ++i) {
-    const size_t index = round.Draw(KeyIndex(keys), All(5), draw);
-    round.Commit(KeyIndex(keys), All(5), index);
-    drawn.insert(keys[index]);
+    const size_t given = round.Draw(index, All(5), draw);
+    round.Commit(index, All(5), given);
+    drawn.insert(keys[given]);
   }
   const size_t opened = f.platform.opened.size();
   // Unchanged: not read again.
-  round.Draw(KeyIndex(keys), All(5), draw);
+  round.Draw(index, All(5), draw);
   EXPECT_EQ(f.platform.opened.size(), opened);
   // Another program draws two more.
   drawn.insert(f.Draw(All(5)));
   drawn.insert(f.Draw(All(5)));
   ASSERT_EQ(drawn.size(), 4u);
-  const size_t last = round.Draw(KeyIndex(keys), All(5), draw);
+  const size_t last = round.Draw(index, All(5), draw);
   EXPECT_FALSE(drawn.count(keys[last]));
-  round.Commit(KeyIndex(keys), All(5), last);
+  round.Commit(index, All(5), last);
   EXPECT_EQ(f.Saved().size(), 5u);
 }
 
@@ -220,6 +223,78 @@ TEST(SavedRound, AFileOfAnySizeCarriesTheRoundFromProgramToProgram) {
     }
     EXPECT_EQ(drawn.size(), count) << count << " entries: each once in a round";
     EXPECT_EQ(platform.files[SeenFileOf(kStore)].size(), count * 17) << count;
+  }
+}
+
+// The round a file's text holds for a store of `entries` entries, as a program reads it.
+std::vector<uint64_t> PlainRound(const std::string& text, size_t entries) {
+  if (text.size() > LongestSeenText(entries)) return {};
+  return ParseSeenKeys(text).value_or(std::vector<uint64_t>{});
+}
+
+// A watcher's draws over a store that changes, among other programs' draws, with the lock
+// now and then held elsewhere and the file now and then not writable: each draw and each
+// file written are those of the round held whole as keys, byte for byte.
+TEST(SavedRound, AWatchersDrawsAndFilesAreThoseOfTheRoundHeldWhole) {
+  std::mt19937 generator(4242);
+  auto below = [&](size_t bound) { return static_cast<size_t>(generator() % bound); };
+  for (int trial = 0; trial < 300; ++trial) {
+    FakePlatform platform;
+    platform.working_directory = "/w";
+    platform.files[kStore] = "[Files]\r\n";
+    SavedRound round(platform, kStore);
+    // The round the watcher keeps where the file could not, as the file's text was then.
+    std::optional<std::vector<uint64_t>> held;
+    std::string held_beside;
+    std::vector<uint64_t> keys;
+    std::optional<KeyIndex> index;
+    const bool large = trial % 10 == 0;  // rounds longer than a piece of the file
+    auto file = [&] { return platform.files.count(kSeen) ? platform.files.at(kSeen) : ""; };
+    auto other_program_draws = [&] {
+      DrawOnce(platform, keys, static_cast<uint32_t>(generator()));
+    };
+    for (int step = 0; step < 12; ++step) {
+      if (!index || below(4) == 0) {
+        index.reset();
+        keys.assign(large ? 3000 + below(2000) : 1 + below(8), 0);
+        for (uint64_t& key : keys) key = 1 + below(large ? keys.size() * 2 : 10);
+        index.emplace(keys);
+      }
+      if (below(5) == 0) other_program_draws();
+      if (held && file() != held_beside) held.reset();
+      std::vector<size_t> passing;
+      for (size_t i = 0; i < keys.size(); ++i) {
+        if (below(3) != 0) passing.push_back(i);
+      }
+      if (passing.empty()) passing.push_back(below(keys.size()));
+      const bool all = below(3) == 0;
+      const PassingEntries drawn_from = all ? PassingEntries::All(keys.size()) : passing;
+      const uint32_t pick = static_cast<uint32_t>(generator());
+      const DrawBelowBound draw = [&](uint32_t bound) { return pick % bound; };
+      const std::vector<uint64_t> was = held ? *held : PlainRound(file(), keys.size());
+      const size_t want = DrawInRound(was, keys, drawn_from, draw).index;
+      ASSERT_EQ(round.Draw(*index, drawn_from, draw), want) << trial << "/" << step;
+      const int spoil = static_cast<int>(below(6));
+      if (spoil == 0) platform.round_locks_held_elsewhere[kStore] = -1;
+      if (spoil == 1) platform.create_failures[kSeen] = result_code::kAccessDenied;
+      // Another program goes on with the round between the draw and its record.
+      if (spoil == 2) other_program_draws();
+      if (spoil == 2 && held && file() != held_beside) held.reset();
+      const std::string before = file();
+      const std::vector<uint64_t> base = held ? *held : PlainRound(before, keys.size());
+      const std::vector<uint64_t> recorded = RecordInRound(base, keys, drawn_from, want);
+      round.Commit(*index, drawn_from, want);
+      platform.round_locks_held_elsewhere.clear();
+      platform.create_failures.clear();
+      if (spoil <= 1) {
+        ASSERT_EQ(file(), before) << trial << "/" << step;
+        held = recorded;
+        held_beside = before;
+      } else {
+        ASSERT_EQ(file(), FormatSeenKeys(recorded)) << trial << "/" << step;
+        held.reset();
+      }
+    }
   }
 }
 

@@ -90,7 +90,11 @@ bool SeenKeysReader::TakeLine(std::string_view line) {
     failed_ = true;
     return false;
   }
-  keys_.push_back(*key);
+  if (each_) {
+    each_(*key);
+  } else {
+    keys_.push_back(*key);
+  }
   return true;
 }
 

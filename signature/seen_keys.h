@@ -2,10 +2,12 @@
 #define PLUMO_SIGNATURE_SEEN_KEYS_H_
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace plumo {
@@ -25,6 +27,9 @@ class SeenKeysReader {
  public:
   // Room for `expected` keys is made at once.
   explicit SeenKeysReader(size_t expected = 0) { keys_.reserve(expected); }
+  // Hands each key to `each` as it is read instead, so that not even the keys are held;
+  // Finish then gives no keys, but still tells whether the text is a round.
+  explicit SeenKeysReader(std::function<void(uint64_t)> each) : each_(std::move(each)) {}
   // Returns false once the text so far is no round: the rest need not be read.
   bool Add(std::string_view piece);
   std::optional<std::vector<uint64_t>> Finish();
@@ -34,6 +39,7 @@ class SeenKeysReader {
   bool KeepPartial(std::string_view line);
 
   std::vector<uint64_t> keys_;
+  std::function<void(uint64_t)> each_;
   std::string partial_;  // a line that the last piece did not end
   bool failed_ = false;
 };
