@@ -66,6 +66,24 @@ bool InputLines::Next(std::string* line) {
   return true;
 }
 
+bool InputLines::NextView(std::string_view* line) {
+  if (!at_start_ && begin_ < end_) {
+    const size_t stop = FindLineEnd();
+    // A CR last in the buffer may have its LF in the next read.
+    if (stop + 1 < end_ && stop - begin_ <= kLongestInputLine) {
+      *line = std::string_view(buffer_.data() + begin_, stop - begin_);
+      begin_ = stop + 1;
+      if (buffer_[stop] == '\r' && buffer_[begin_] == '\n') ++begin_;
+      ++number_;
+      line_controls_ = buffer_controls_;
+      return true;
+    }
+  }
+  const bool got = Next(&carried_);
+  *line = carried_;
+  return got;
+}
+
 size_t InputLines::FindLineEnd() {
   const char* data = buffer_.data();
   if (next_cr_ == SIZE_MAX || next_cr_ < begin_) {
