@@ -53,9 +53,6 @@ class InputLines {
   std::string carried_;  // NextView's line when it spans reads
   size_t begin_ = 0;
   size_t end_ = 0;
-  // The first CR at or after begin_, or end_, found once for all the lines before it:
-  // most inputs hold none, or one at every line end. SIZE_MAX when not searched.
-  size_t next_cr_ = SIZE_MAX;
   bool ended_ = false;
   bool at_start_ = true;
   bool buffer_controls_ = true;  // the buffer may hold a control byte but CR and LF
