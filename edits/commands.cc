@@ -707,12 +707,30 @@ std::optional<EditFailure> Import(CommandContext& context, const EditRequest& re
     }
     return std::nullopt;
   };
+  EntryCount count = [&](int64_t* entries) -> std::optional<EditFailure> {
+    *entries = 0;
+    for (size_t index = 0; index < request.files.size(); ++index) {
+      std::unique_ptr<File> file;
+      if (auto failure = open(index, &file)) return failure;
+      const InputSource shown = SourceOf(context, request.files[index]);
+      int64_t in_file = 0;
+      std::optional<NoText> no_text;
+      int code = CountFortuneEntries(file.get(), &in_file, &no_text);
+      file->Close();
+      if (code != 0) return message::InputUnreadable(shown.name, code);
+      if (no_text) return RefusedAsNoText(shown, *no_text);
+      *entries += in_file;
+    }
+    return std::nullopt;
+  };
   LockedStore locked;
   if (auto failure = LockAndOpen(context, &locked)) return failure;
   OpenedStore& store = locked.store;
   TextEncoding stored = TextEncoding::kAscii;
   if (auto failure = ReadEncoding(store, &stored)) return failure;
-  if (auto failure = AppendEntries(context.platform, store, source, closing)) return failure;
+  if (auto failure = AppendEntries(context.platform, store, count, source, closing)) {
+    return failure;
+  }
   for (const std::string& note : report.notes) context.console.WriteError(note + "\n");
   for (size_t index = 0; index < report.encodings.size(); ++index) {
     if (!EncodingsDiffer(stored, report.encodings[index])) continue;

@@ -46,9 +46,19 @@ size_t LineEndLength(std::string_view line) {
 
 std::optional<EditFailure> AppendEntries(FileSystem& files, OpenedStore& store,
                                          const EntrySource& source, std::string_view closing_line) {
+  auto count = [&source](int64_t* entries) {
+    *entries = 0;
+    return source([entries](const EntryLines&) { ++*entries; });
+  };
+  return AppendEntries(files, store, count, source, closing_line);
+}
+
+std::optional<EditFailure> AppendEntries(FileSystem& files, OpenedStore& store,
+                                         const EntryCount& count_entries, const EntrySource& source,
+                                         std::string_view closing_line) {
   if (auto failure = RequireBody(store)) return failure;
   int64_t count = 0;
-  if (auto failure = source([&count](const EntryLines&) { ++count; })) return failure;
+  if (auto failure = count_entries(&count)) return failure;
   StoreRewrite rewrite(files, store);
   if (auto failure = rewrite.Begin(store.map.closed_entries() + count)) return failure;
   const uint64_t at = store.map.append_point();
@@ -57,9 +67,13 @@ std::optional<EditFailure> AppendEntries(FileSystem& files, OpenedStore& store,
   // A body without separator lines gets the first one, which opens entry 1.
   if (store.map.separators == 0) rewrite.Line(kSeparatorLine);
   int64_t written = 0;
+  // An entry's lines are written at once: each write passes through the Sigs setter.
+  std::string entry;
   auto sink = [&](const EntryLines& lines) {
-    WriteLines(rewrite, lines);
-    rewrite.Line(closing_line);
+    entry.clear();
+    for (const std::string& line : lines) entry.append(line).append(rewrite.line_end());
+    entry.append(closing_line).append(rewrite.line_end());
+    rewrite.Text(entry);
     ++written;
   };
   if (auto failure = source(sink)) return failure;

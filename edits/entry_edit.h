@@ -38,6 +38,13 @@ using EntrySource = std::function<std::optional<EditFailure>(const EntrySink&)>;
 std::optional<EditFailure> AppendEntries(FileSystem& files, OpenedStore& store,
                                          const EntrySource& source,
                                          std::string_view closing_line = ";");
+// Counts the entries a source will give, without giving them, more cheaply than giving
+// them to a sink that counts; a message it returns abandons the append.
+using EntryCount = std::function<std::optional<EditFailure>(int64_t* count)>;
+// The same, with the first read of the source done by `count`.
+std::optional<EditFailure> AppendEntries(FileSystem& files, OpenedStore& store,
+                                         const EntryCount& count, const EntrySource& source,
+                                         std::string_view closing_line = ";");
 std::optional<EditFailure> AddEntry(FileSystem& files, OpenedStore& store, const EntryLines& lines,
                                     std::string_view closing_line = ";");
 std::optional<EditFailure> ReplaceEntry(FileSystem& files, OpenedStore& store, int64_t number,

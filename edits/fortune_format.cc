@@ -4,6 +4,7 @@
 #include "edits/input_lines.h"
 #include "edits/messages.h"
 #include "edits/overstrike.h"
+#include "store/line_rules.h"
 
 namespace plumo {
 
@@ -12,7 +13,51 @@ namespace {
 // Longer entries are no signatures; they are skipped without being held in memory.
 constexpr size_t kLargestEntry = 1 << 20;
 
+// Whether `line`, with its overstrike dropped, keeps its entry out of the store, as
+// JudgeLines judges it. A line that holds no control byte holds no 0x1A.
+bool RefusesItsEntry(std::string_view line, bool may_hold_controls) {
+  return IsSeparator(line) || (may_hold_controls && line.find('\x1A') != std::string::npos) ||
+         line.size() > kLongestInputLine;
+}
+
 }  // namespace
+
+int CountFortuneEntries(File* file, int64_t* count, std::optional<NoText>* no_text) {
+  InputLines input(file);
+  *count = 0;
+  std::string dropped;  // a line with its overstrike dropped
+  size_t bytes = 0;
+  bool any_line = false;
+  bool refused = false;
+  auto finish = [&] {
+    if (any_line && !refused) ++*count;
+    bytes = 0;
+    any_line = refused = false;
+  };
+  std::string_view line;
+  while (input.NextView(&line)) {
+    if (input.no_text()) break;
+    if (line == kFortuneSeparator) {
+      finish();
+      continue;
+    }
+    const bool controls = input.line_may_hold_controls();
+    if (controls) {
+      dropped.assign(line);
+      DropOverstrike(&dropped);
+      line = dropped;
+    }
+    any_line = true;
+    bytes += line.size();
+    refused = refused || bytes > kLargestEntry || RefusesItsEntry(line, controls);
+  }
+  if (input.no_text()) {
+    *no_text = input.no_text();
+    return input.failure();
+  }
+  finish();
+  return input.failure();
+}
 
 int ReadFortuneEntries(File* file, const std::string& name, const EntrySink& sink,
                        ImportReport* report) {
@@ -45,16 +90,19 @@ int ReadFortuneEntries(File* file, const std::string& name, const EntrySink& sin
     controls = false;
     first = next_first;
   };
-  std::string line;
+  std::string_view view;
   bool open = false;  // lines came since the last separator, or none came at all
-  while (input.Next(&line)) {
+  while (input.NextView(&view)) {
     if (input.no_text()) break;
-    if (line == kFortuneSeparator) {
+    if (view == kFortuneSeparator) {
       finish(input.number() + 1);
       open = false;
       continue;
     }
     open = true;
+    if (used == lines.size()) lines.emplace_back();
+    std::string& line = lines[used];
+    line.assign(view);
     // Backspaces would show as boxes and count toward plumo's line limit.
     if (input.line_may_hold_controls()) {
       controls = true;
@@ -66,10 +114,7 @@ int ReadFortuneEntries(File* file, const std::string& name, const EntrySink& sin
       lines.clear();
       used = 0;
     }
-    if (!too_large) {
-      if (used == lines.size()) lines.emplace_back();
-      lines[used++].swap(line);
-    }
+    if (!too_large) ++used;
   }
   report->encodings.push_back(input.encoding());
   if (input.no_text()) {

@@ -36,6 +36,11 @@ struct ImportReport {
 int ReadFortuneEntries(File* file, const std::string& name, const EntrySink& sink,
                        ImportReport* report);
 
+// Counts the entries ReadFortuneEntries would pass on from `file`, by the same rules, but
+// keeps no line and notes nothing. A file that is no text ends at the first sign of it,
+// with *no_text set. Returns 0, or the code of a read that failed.
+int CountFortuneEntries(File* file, int64_t* count, std::optional<NoText>* no_text);
+
 struct ExportReport {
   int64_t ambiguous = 0;  // entries with a line that fortune would take for a separator
   int64_t cut_line = 0;   // the store's line at which export stopped; 0 when it did not

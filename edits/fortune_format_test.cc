@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "edits/input_lines.h"
 #include "platform/fake_platform.h"
 #include "store/store_map.h"
 #include "tests/text_lines.h"
@@ -67,6 +70,77 @@ TEST(FortuneFormat, ClosingPercentLineAddsNoEmptyEntry) {
   ImportReport report = Import("a\n%\nb\n%\n", &entries);
   EXPECT_EQ(entries, (std::vector<EntryLines>{{"a"}, {"b"}}));
   EXPECT_EQ(report.skipped, 0);
+}
+
+// A fortune file made of `pieces` random parts: ordinary and empty lines, separators,
+// lines that refuse their entry (';', 0x1A), overstrike, every line end, lines longer
+// than the input keeps, entries larger than the limit, and no closing separator.
+std::string RandomFortunes(std::mt19937& random, int pieces) {
+  const std::vector<std::string> parts = {"a plain line",
+                                          "",
+                                          "%",
+                                          ";begins the store's way",
+                                          "ends\x1Ahere",
+                                          "_\bu_\bn_\bder",
+                                          "b\bbold",
+                                          "\b;hidden",
+                                          "%%",
+                                          "  %  ",
+                                          "a\ttab",
+                                          "\x1B[1mlit"};
+  const std::vector<std::string> ends = {"\n", "\r\n", "\r"};
+  std::string text = random() % 8 == 0 ? "\xEF\xBB\xBF" : "";
+  for (int i = 0; i < pieces; ++i) {
+    const unsigned pick = random() % 1000;
+    if (pick < 10) {
+      text += std::string(kLongestInputLine + random() % 3 - 1, 'x');
+    } else if (pick == 10) {
+      for (int line = 0; line < 17; ++line) text += std::string(64 * 1024 - 2, 'y') + "\n";
+    } else {
+      text += parts[random() % parts.size()];
+    }
+    text += ends[random() % ends.size()];
+  }
+  if (random() % 2) text += "trailing text, no closing separator";
+  return text;
+}
+
+// The first read of an import only counts, the second writes: both must find the same
+// entries, or the store's Sigs would not hold its count.
+TEST(FortuneFormat, TheCountIsTheNumberOfEntriesPassedOn) {
+  std::mt19937 random(20261226);
+  for (int file = 0; file < 300; ++file) {
+    const std::string text = RandomFortunes(random, 1 + static_cast<int>(random() % 400));
+    FakePlatform platform;
+    platform.files["f"] = text;
+    platform.read_piece_size = file % 3 == 0 ? 1 + random() % 300 : SIZE_MAX;
+    int code = 0;
+    auto counted = platform.OpenForReading("f", &code);
+    int64_t count = -1;
+    std::optional<NoText> no_text;
+    ASSERT_EQ(CountFortuneEntries(counted.get(), &count, &no_text), 0);
+    EXPECT_FALSE(no_text.has_value());
+    auto read = platform.OpenForReading("f", &code);
+    int64_t passed = 0;
+    ImportReport report;
+    ASSERT_EQ(ReadFortuneEntries(
+                  read.get(), "f", [&](const EntryLines&) { ++passed; }, &report),
+              0);
+    ASSERT_EQ(count, passed) << "file " << file;
+    EXPECT_EQ(report.added, passed);
+  }
+}
+
+TEST(FortuneFormat, TheCountEndsWhereTheTextDoes) {
+  FakePlatform platform;
+  platform.files["f"] = "a\n%\nb\n%\nc" + std::string(1, '\0') + "\n%\n";
+  int code = 0;
+  auto file = platform.OpenForReading("f", &code);
+  int64_t count = -1;
+  std::optional<NoText> no_text;
+  EXPECT_EQ(CountFortuneEntries(file.get(), &count, &no_text), 0);
+  ASSERT_TRUE(no_text.has_value());
+  EXPECT_EQ(no_text->at, 10u);  // the NUL, counted from 1
 }
 
 // Exports `store`; returns the report and what went to standard output.

@@ -1,5 +1,7 @@
 #include "edits/input_lines.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "platform/result_codes.h"
@@ -9,7 +11,28 @@
 namespace plumo {
 
 namespace {
+
 constexpr size_t kBufferSize = 64 * 1024;
+
+// Sixteen bytes as one value, compared all at once by the compiler's vector extension.
+using SixteenBytes = unsigned char __attribute__((vector_size(16)));
+
+// The first CR or LF in [from, end), or end. Lines are short: a call into the library
+// for each costs more than the search, done here sixteen bytes at a time.
+const char* FirstLineEnd(const char* from, const char* end) {
+  for (; end - from >= 16; from += 16) {
+    SixteenBytes sixteen;
+    std::memcpy(&sixteen, from, sizeof sixteen);
+    const auto found = (sixteen == '\n') | (sixteen == '\r');
+    uint64_t halves[2];
+    std::memcpy(halves, &found, sizeof halves);
+    // The first byte is the lowest on the little-endian systems built for.
+    if (halves[0]) return from + std::countr_zero(halves[0]) / 8;
+    if (halves[1]) return from + 8 + std::countr_zero(halves[1]) / 8;
+  }
+  return std::find_if(from, end, [](char c) { return c == '\n' || c == '\r'; });
+}
+
 }  // namespace
 
 InputLines::InputLines(File* file) : file_(file), buffer_(kBufferSize) { ended_ = file == nullptr; }
@@ -18,7 +41,6 @@ bool InputLines::Fill() {
   if (begin_ < end_) return true;
   if (ended_) return false;
   begin_ = end_ = 0;
-  next_cr_ = SIZE_MAX;
   int code = 0;
   std::ptrdiff_t got = file_->Read(buffer_.data(), buffer_.size(), &code);
   if (got <= 0) {
@@ -66,14 +88,27 @@ bool InputLines::Next(std::string* line) {
   return true;
 }
 
+bool InputLines::NextView(std::string_view* line) {
+  if (!at_start_ && begin_ < end_) {
+    const size_t stop = FindLineEnd();
+    // A CR last in the buffer may have its LF in the next read.
+    if (stop + 1 < end_ && stop - begin_ <= kLongestInputLine) {
+      *line = std::string_view(buffer_.data() + begin_, stop - begin_);
+      begin_ = stop + 1;
+      if (buffer_[stop] == '\r' && buffer_[begin_] == '\n') ++begin_;
+      ++number_;
+      line_controls_ = buffer_controls_;
+      return true;
+    }
+  }
+  const bool got = Next(&carried_);
+  *line = carried_;
+  return got;
+}
+
 size_t InputLines::FindLineEnd() {
   const char* data = buffer_.data();
-  if (next_cr_ == SIZE_MAX || next_cr_ < begin_) {
-    const void* cr = std::memchr(data + begin_, '\r', end_ - begin_);
-    next_cr_ = cr ? static_cast<const char*>(cr) - data : end_;
-  }
-  const void* lf = std::memchr(data + begin_, '\n', next_cr_ - begin_);
-  return lf ? static_cast<const char*>(lf) - data : next_cr_;
+  return FirstLineEnd(data + begin_, data + end_) - data;
 }
 
 std::vector<std::string> SplitInputLines(std::string_view text) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "edits/text_bytes.h"
@@ -26,6 +27,9 @@ class InputLines {
 
   // The next line, without its line end; false at the end of the input.
   bool Next(std::string* line);
+  // The same, as a view that holds until the next call: a line that lies whole in the
+  // buffer is not copied.
+  bool NextView(std::string_view* line);
   // The number of the line last returned, from 1.
   int64_t number() const { return number_; }
   // 0, or the code of the read that failed and ended the input.
@@ -46,11 +50,9 @@ class InputLines {
 
   File* file_;
   std::vector<char> buffer_;
+  std::string carried_;  // NextView's line when it spans reads
   size_t begin_ = 0;
   size_t end_ = 0;
-  // The first CR at or after begin_, or end_, found once for all the lines before it:
-  // most inputs hold none, or one at every line end. SIZE_MAX when not searched.
-  size_t next_cr_ = SIZE_MAX;
   bool ended_ = false;
   bool at_start_ = true;
   bool buffer_controls_ = true;  // the buffer may hold a control byte but CR and LF

@@ -47,6 +47,37 @@ TEST(InputLines, LinesCrossReadsAndAreNumbered) {
   }
 }
 
+// Views of the lines that lie whole in a read, copies of those that do not: the same
+// lines, numbers and control flags as Next, wherever the reads end (a CR last in a read,
+// a line longer than a read, a byte-order mark).
+TEST(InputLines, ViewsGiveTheSameLinesAsCopies) {
+  std::string text = "\xEF\xBB\xBFone\r\ntwo\nthree\rfour\r\n\n";
+  for (int i = 0; i < 3000; ++i) text += "line " + std::to_string(i) + (i % 7 ? "\r\n" : "\r");
+  text += std::string(kLongestInputLine + 5, 'x') + "\na\tb\r\nlast";
+  FakePlatform platform;
+  platform.files["f"] = text;
+  for (size_t piece : {size_t{1}, size_t{5}, size_t{4096}, SIZE_MAX}) {
+    platform.read_piece_size = piece;
+    int code = 0;
+    auto copied = platform.OpenForReading("f", &code);
+    auto viewed = platform.OpenForReading("f", &code);
+    InputLines copies(copied.get());
+    InputLines views(viewed.get());
+    std::string line;
+    std::string_view view;
+    int64_t lines = 0;
+    while (copies.Next(&line)) {
+      ASSERT_TRUE(views.NextView(&view)) << piece;
+      ASSERT_EQ(view, line) << piece << " line " << copies.number();
+      ASSERT_EQ(views.number(), copies.number());
+      ASSERT_EQ(views.line_may_hold_controls(), copies.line_may_hold_controls());
+      ++lines;
+    }
+    EXPECT_FALSE(views.NextView(&view));
+    EXPECT_EQ(lines, 3008) << piece;
+  }
+}
+
 // A line may go unsearched for tabs and backspaces only where none was read with it:
 // in any pieces, a line that holds one is always told.
 TEST(InputLines, ALineThatHoldsAControlByteIsAlwaysTold) {

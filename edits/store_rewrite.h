@@ -34,6 +34,8 @@ class StoreRewrite {
   void Text(std::string_view text) { Write(text); }
   // Writes `line` with the store's line end.
   void Line(std::string_view line);
+  // The store's line end, which Line writes.
+  const std::string& line_end() const { return line_end_; }
   // Ends the last line copied when it has no line end.
   void StartLine();
   // Finishes the new store and puts it in the old one's place. Returns the message to

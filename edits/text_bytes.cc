@@ -34,7 +34,7 @@ bool IsForeignControl(char c) {
 // in SIMD instructions where the processor has them, else in ordinary ones.
 using SixteenBytes = unsigned char __attribute__((vector_size(16)));
 
-// Whether any of the 32 bytes at `bytes` is a control byte (DEL among them) other than a
+// Whether any of the 64 bytes at `bytes` is a control byte (DEL among them) other than a
 // line end. Most
 // stretches of text hold none, and the line ends that most hold are let pass here, so
 // that a line costs no byte-by-byte look.
@@ -44,7 +44,8 @@ bool HoldsControl(const char* bytes) {
     std::memcpy(&sixteen, at, sizeof sixteen);
     return ((sixteen < 0x20) | (sixteen == 0x7F)) & (sixteen != '\n') & (sixteen != '\r');
   };
-  const auto found = controls(bytes) | controls(bytes + 16);
+  const auto found =
+      controls(bytes) | controls(bytes + 16) | controls(bytes + 32) | controls(bytes + 48);
   uint64_t halves[2];
   std::memcpy(halves, &found, sizeof halves);
   return (halves[0] | halves[1]) != 0;
@@ -65,9 +66,9 @@ std::optional<NoText> NoTextWithin(std::string_view bytes, uint64_t offset, bool
   const size_t size = bytes.size();
   size_t bad = size;
   bool any = false;
-  for (size_t at = 0; at < size && bad == size; at += 32) {
-    const size_t end = std::min(at + 32, size);
-    if (end - at == 32 && !HoldsControl(data + at)) continue;
+  for (size_t at = 0; at < size && bad == size; at += 64) {
+    const size_t end = std::min(at + 64, size);
+    if (end - at == 64 && !HoldsControl(data + at)) continue;
     // Only a stretch that holds a tab, a backspace or the like, or the last few bytes.
     any = any || std::any_of(data + at, data + end, [](char c) {
             const auto byte = static_cast<unsigned char>(c);
