@@ -35,9 +35,8 @@ bool IsForeignControl(char c) {
 using SixteenBytes = unsigned char __attribute__((vector_size(16)));
 
 // Whether any of the 64 bytes at `bytes` is a control byte (DEL among them) other than a
-// line end. Most
-// stretches of text hold none, and the line ends that most hold are let pass here, so
-// that a line costs no byte-by-byte look.
+// line end. Most stretches of text hold none, and the line ends that most hold are let
+// pass here, so that a line costs no byte-by-byte look.
 bool HoldsControl(const char* bytes) {
   auto controls = [](const char* at) {
     SixteenBytes sixteen;
