@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/result_codes.h"
+#include "signature/entry_index_rebuild.h"
 #include "store/path.h"
 #include "store/text_reader.h"
 
@@ -103,6 +104,7 @@ std::optional<RunFailure> WriteSignatureFiles(Platform& platform, const StoreSet
   std::unique_ptr<TextReader> store;
   std::optional<EntryIndex> index;
   if (index_held) *index_held = false;
+  bool small_store = false;
   for (const std::string* target : {&settings.sig_file, &settings.sig2_file}) {
     if (ordinary_files_only &&
         (target->empty() || platform.KindOf(*target) == FileSystem::Kind::kOther)) {
@@ -129,7 +131,11 @@ std::optional<RunFailure> WriteSignatureFiles(Platform& platform, const StoreSet
       pass.entry = choose(clock);
       pass.header_only = pass.entry == 0;
     }
-    if (!index && opened) index = OpenEntryIndex(platform, setup.store_path, *opened);
+    // A store too small for an index has none to look for: its runs stay as quick.
+    small_store = opened && opened->size < kSmallestIndexedStore;
+    if (!index && opened && !small_store) {
+      index = OpenEntryIndex(platform, setup.store_path, *opened);
+    }
     // An index made for another state of the store says nothing of this one.
     if (index && opened && !index->ReadFor(*opened)) index->Distrust();
     if (auto failure = RunSignaturePass(platform, *store, *target, pass, clock, result, memo,
@@ -137,7 +143,7 @@ std::optional<RunFailure> WriteSignatureFiles(Platform& platform, const StoreSet
       return RunFailureOfPass(*failure, *target);
     }
   }
-  if (index_held) *index_held = index && index->trusted();
+  if (index_held) *index_held = small_store || (index && index->trusted());
   return std::nullopt;
 }
 

@@ -51,7 +51,7 @@ using EntryChooser = std::function<int64_t(const ClockReading&)>;
 // nothing more is written and `*store_replaced` is set, since `entry` may be another
 // text there. The passes go to their entries through the store's entry index where it
 // holds for the store as opened; `*index_held`, when given, tells whether it did for
-// every pass.
+// every pass, or the store is too small to be given one (kSmallestIndexedStore).
 std::optional<RunFailure> WriteSignatureFiles(
     Platform& platform, const StoreSetup& setup, int64_t entry, std::optional<BodyMemo>* memo,
     bool ordinary_files_only = false, const std::optional<FileIdentity>& drawn_from = {},
