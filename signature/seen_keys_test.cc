@@ -18,6 +18,7 @@ TEST(SeenKeys, WrittenAsOneKeyALineAndReadBack) {
   EXPECT_LE(text.size(), LongestSeenText(keys.size()));
 }
 
+// A round is lines of sixteen hexadecimal digits, and nothing else.
 TEST(SeenKeys, WhatIsAndWhatIsNoRound) {
   struct Case {
     const char* name;
@@ -39,18 +40,6 @@ TEST(SeenKeys, WhatIsAndWhatIsNoRound) {
       {"a CR alone ends no line", "000000000000000a\r000000000000000b\n", std::nullopt},
       {"a binary mess", std::string("\0\x01\xff\x1a\n", 5), std::nullopt},
       {"a store", "[Files]\r\nSigs=2\r\n", std::nullopt},
-  };
-  for (const Case& c : cases) EXPECT_EQ(ParseSeenKeys(c.text), c.keys) << c.name;
-}
-
-TEST(SeenKeys, ReadsOnlyLinesOfSixteenDigits) {
-  struct Case {
-    const char* name;
-    std::string text;
-    std::optional<std::vector<uint64_t>> keys;
-  };
-  const Case cases[] = {
-      {"empty", "", std::vector<uint64_t>{}},
       {"two keys", "00000000000000ff\nFEDCBA9876543210\n",
        std::vector<uint64_t>{0xff, 0xfedcba9876543210}},
       {"CR LF line ends", "00000000000000ff\r\n0000000000000001\r\n",
