@@ -497,13 +497,28 @@ class GuiInBrowser(unittest.TestCase):
         self.assertEqual(self.element("edit-3").get_attribute("wrap"), "off")
         self.assertLessEqual(*self.browser.execute_script(width))
 
-    def test_axe_finds_nothing_serious_in_any_section(self):
+    def axe_source(self):
+        """axe-core's script: where it is missing the test is skipped, or fails where required."""
         if not os.path.exists(AXE_CORE):
             if os.environ.get("PLUMO_REQUIRE_BROWSER"):
                 self.fail("no axe-core at " + AXE_CORE)
             self.skipTest("no axe-core at " + AXE_CORE)
         with open(AXE_CORE) as axe:
-            source = axe.read()
+            return axe.read()
+
+    def assert_nothing_serious_by_axe(self, where):
+        """axe-core, injected already, finds nothing serious or critical, light and dark."""
+        for scheme in ["light", "dark"]:
+            self.browser.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+                "features": [{"name": "prefers-color-scheme", "value": scheme}]})
+            found = self.page_script(
+                "axe.run(document, {resultTypes: ['violations']}).then("
+                "(r) => done(r.violations.filter((v) => ['serious', 'critical'].includes(v.impact))"
+                ".map((v) => v.id + ': ' + v.nodes.map((n) => n.target.join(' ')).join(', '))));")
+            self.assertEqual(found, [], "%s, %s" % (where, scheme))
+
+    def test_axe_finds_nothing_serious_in_any_section(self):
+        source = self.axe_source()
         self.assertEqual(self.server.edit("tag", "1", "haiku").returncode, 0)
         self.open_page(2)
         self.choose_entry(1)
@@ -511,14 +526,7 @@ class GuiInBrowser(unittest.TestCase):
         self.browser.execute_script(source)
         for name in SECTIONS:
             self.open_section(name)
-            for scheme in ["light", "dark"]:
-                self.browser.execute_cdp_cmd("Emulation.setEmulatedMedia", {
-                    "features": [{"name": "prefers-color-scheme", "value": scheme}]})
-                found = self.page_script(
-                    "axe.run(document, {resultTypes: ['violations']}).then("
-                    "(r) => done(r.violations.filter((v) => ['serious', 'critical'].includes(v.impact))"
-                    ".map((v) => v.id + ': ' + v.nodes.map((n) => n.target.join(' ')).join(', '))));")
-                self.assertEqual(found, [], "%s, %s" % (name, scheme))
+            self.assert_nothing_serious_by_axe(name)
 
     def test_the_watcher_is_started_and_stopped_from_the_page(self):
         self.open_page(2)
@@ -668,20 +676,8 @@ class GuiInBrowser(unittest.TestCase):
             "return [document.documentElement.scrollWidth, document.documentElement.clientWidth]")
         self.assertLessEqual(scroll, client)
         self.assertEqual(client, 375)
-        if not os.path.exists(AXE_CORE):
-            if os.environ.get("PLUMO_REQUIRE_BROWSER"):
-                self.fail("no axe-core at " + AXE_CORE)
-            self.skipTest("no axe-core at " + AXE_CORE)
-        with open(AXE_CORE) as axe:
-            self.browser.execute_script(axe.read())
-        for scheme in ["light", "dark"]:
-            self.browser.execute_cdp_cmd("Emulation.setEmulatedMedia", {
-                "features": [{"name": "prefers-color-scheme", "value": scheme}]})
-            found = self.page_script(
-                "axe.run(document, {resultTypes: ['violations']}).then("
-                "(r) => done(r.violations.filter((v) => ['serious', 'critical'].includes(v.impact))"
-                ".map((v) => v.id + ': ' + v.nodes.map((n) => n.target.join(' ')).join(', '))));")
-            self.assertEqual(found, [], scheme)
+        self.browser.execute_script(self.axe_source())
+        self.assert_nothing_serious_by_axe("the first start")
 
     def test_mail_clients_are_found_and_mutt_is_set_up_by_a_click(self):
         muttrc = self.serve_with_mail_clients()
