@@ -88,11 +88,15 @@ std::optional<RunFailure> ReadSignature(Platform& platform, const StoreLocation&
   if (!catalog) return RunFailure{RunFailure::Kind::kNoBody};
   const LineEnds ends = store.line_ends();
 
-  const FilteredEntries filtered = FilterEntries(*catalog, filter, setup.settings.rev);
+  // Without a filter every entry passes, and no list as long as the store is made of them.
+  const FilteredEntries filtered =
+      filter.empty() ? FilteredEntries() : FilterEntries(*catalog, filter, setup.settings.rev);
+  const PassingEntries passing =
+      filter.empty() ? PassingEntries::All(catalog->entries.size()) : filtered.passing;
   Lines entry;
-  if (!filtered.passing.empty()) {
-    const size_t drawn = DrawInSavedRound(platform, setup.store_path, *catalog, filtered.passing,
-                                          platform.TimeOfDay());
+  if (!passing.empty()) {
+    const size_t drawn =
+        DrawInSavedRound(platform, setup.store_path, *catalog, passing, platform.TimeOfDay());
     store.Reopen(OpenStoreFile(platform, setup.store_path, result));
     if (auto failure = CheckStoreOpen(result)) return failure;
     if (identity && store.Identity() != identity) {
@@ -104,8 +108,11 @@ std::optional<RunFailure> ReadSignature(Platform& platform, const StoreLocation&
     store.Close();
     if (auto failure = CheckStoreOpen(result)) return failure;
   }
-  for (const std::string& note : FilterNotes(filter, filtered)) {
-    platform.WriteStandardError(note + "\n");
+  // A catalog holds at least one entry: with no filter there is nothing to note.
+  if (!filter.empty()) {
+    for (const std::string& note : FilterNotes(filter, filtered)) {
+      platform.WriteStandardError(note + "\n");
+    }
   }
   const std::string_view line_end = platform.LineEnd();
   printed->text =

@@ -7,6 +7,7 @@
 #include "signature/entry_reserve.h"
 #include "store/entry_tags.h"
 #include "store/line_rules.h"
+#include "store/line_walk.h"
 #include "store/section_scan.h"
 
 namespace plumo {
@@ -50,9 +51,7 @@ std::optional<EntryCatalog> ReadEntryCatalog(TextReader& store, int32_t sigs) {
   bool open = false;  // none before the first separator
   CatalogEntry entry;
   EntryKey key;
-  std::string spill;
-  while (!store.AtEnd()) {
-    const std::string_view line = store.NextLine(kSignatureLineLimit, &spill);
+  WalkLines(store, kSignatureLineLimit, [&](std::string_view line, uint64_t next) {
     if (IsSeparator(line)) {
       if (open) {
         // A tag starts with '#': most separators have none, and are not parsed.
@@ -65,22 +64,22 @@ std::optional<EntryCatalog> ReadEntryCatalog(TextReader& store, int32_t sigs) {
         }
         catalog.keys.push_back(key.value());
         catalog.entries.push_back(entry);
-        if (const size_t room = reserve.Expected(store, catalog.entries.size())) {
+        if (const size_t room = reserve.Expected(next, catalog.entries.size())) {
           catalog.keys.reserve(room);
           catalog.entries.reserve(room);
         }
       }
       open = true;
       entry = CatalogEntry();
-      entry.start = store.Tell();
+      entry.start = next;
       key = EntryKey();
-      continue;
+      return;
     }
     if (open) {
       key.AddLine(line);
       if (entry.lines < kManyLines) ++entry.lines;
     }
-  }
+  });
   store.Close();
   if (catalog.entries.empty()) {
     // Entry 1, up to the end; an empty body gives an empty entry.

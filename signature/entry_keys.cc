@@ -1,10 +1,9 @@
 #include "signature/entry_keys.h"
 
-#include <string>
-
 #include "signature/drawn_entries.h"
 #include "signature/entry_reserve.h"
 #include "store/line_rules.h"
+#include "store/line_walk.h"
 #include "store/section_scan.h"
 
 namespace plumo {
@@ -17,19 +16,17 @@ std::optional<std::vector<uint64_t>> DrawableEntryKeys(TextReader& store, int32_
   EntryReserve reserve(store);
   std::vector<uint64_t> closed;  // the keys of entries a separator line ends
   std::optional<EntryKey> open;  // the entry being read; none before the first separator
-  std::string spill;
-  while (!store.AtEnd()) {
-    const std::string_view line = store.NextLine(kSignatureLineLimit, &spill);
+  WalkLines(store, kSignatureLineLimit, [&](std::string_view line, uint64_t next) {
     if (IsSeparator(line)) {
       if (open) {
         closed.push_back(open->value());
-        if (const size_t room = reserve.Expected(store, closed.size())) closed.reserve(room);
+        if (const size_t room = reserve.Expected(next, closed.size())) closed.reserve(room);
       }
       open.emplace();
-      continue;
+      return;
     }
     if (open) open->AddLine(line);
-  }
+  });
   store.Close();
   if (closed.empty())
     return std::vector<uint64_t>{open ? open->value() : 0};  // entry 1, to the end

@@ -10,10 +10,10 @@ EntryReserve::EntryReserve(TextReader& store) : from_(store.Tell()) {
   if (identity) size_ = identity->size;
 }
 
-size_t EntryReserve::Expected(TextReader& store, size_t entries) const {
+size_t EntryReserve::Expected(uint64_t read_to, size_t entries) const {
   if (entries != kSample) return 0;
-  const uint64_t read = store.Tell() - from_;
-  if (read == 0 || size_ <= store.Tell()) return 0;
+  const uint64_t read = read_to - from_;
+  if (read == 0 || size_ <= read_to) return 0;
   // A tenth more than the entries so far promise, so that a store of even entries
   // needs no second reservation.
   const uint64_t expected = (size_ - from_) / read * kSample * 11 / 10;

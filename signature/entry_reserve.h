@@ -20,9 +20,10 @@ class EntryReserve {
 
   // `store` stands at the first entry.
   explicit EntryReserve(TextReader& store);
-  // After `entries` were read, with `store` past the last of them: how many entries to
-  // make room for, once, when the first kSample are read; 0 otherwise.
-  size_t Expected(TextReader& store, size_t entries) const;
+  // After `entries` were read, the last of them ending before `read_to` (an offset in the
+  // store): how many entries to make room for, once, when the first kSample are read; 0
+  // otherwise.
+  size_t Expected(uint64_t read_to, size_t entries) const;
 
  private:
   uint64_t from_ = 0;

@@ -26,7 +26,7 @@ std::vector<size_t> ExpectedAfterEach(const std::string& line, size_t entries) {
   std::string spill;
   while (!reader.AtEnd()) {
     if (IsSeparator(reader.NextLine(kSignatureLineLimit, &spill))) {
-      expected.push_back(reserve.Expected(reader, expected.size() + 1));
+      expected.push_back(reserve.Expected(reader.Tell(), expected.size() + 1));
     }
   }
   return expected;

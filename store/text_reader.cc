@@ -191,6 +191,15 @@ std::string_view TextReader::NextLine(size_t limit, std::string* spill) {
   return *spill;
 }
 
+std::string_view TextReader::TakeWholeLines() {
+  if (text_ended_ || !Fill() || !line_ends_known_) return {};
+  const size_t text_end = FindRare(end_of_text_seen_, kEndOfText, begin_, end_);
+  const size_t whole = WholeLinesEnd(begin_, text_end);
+  const std::string_view lines(buffer_ + begin_, whole - begin_);
+  begin_ = whole;
+  return lines;
+}
+
 int64_t TextReader::SkipPastLinesBeginningWith(char first, int64_t count, uint64_t* last) {
   int64_t passed = 0;
   // The first line is passed on its own while its end is still to decide the convention.

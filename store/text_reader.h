@@ -47,6 +47,11 @@ class TextReader {
   // The same line as ReadLine, seen where it lies in the buffer when it is whole there,
   // else read into *spill. It stays valid until the next call on the reader.
   std::string_view NextLine(size_t limit, std::string* spill);
+  // The lines from the next one on that lie whole in the buffer, with their line ends,
+  // up to the end of the text, and passes over them; empty when the next line is not
+  // whole there, and while the file's convention is unknown. Lines longer than a limit
+  // are the caller's to cut. It stays valid until the next call on the reader.
+  std::string_view TakeWholeLines();
 
   // Passes over lines, without keeping them, up to and including the `count`-th line
   // that begins with `first`. Returns how many such lines it passed: fewer when the
