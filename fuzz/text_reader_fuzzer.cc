@@ -1,12 +1,14 @@
 // Every line the reader returns, read or seen in place, is the reference line cut to its
 // limit at a character boundary, reading always reaches the end, and a seek back to where a line
-// began reads that line again; skipping past separators, or to a line that holds a text,
-// lands where reading line by line does.
+// began reads that line again; walking the lines gives the lines and places reading line by
+// line does; skipping past separators, or to a line that holds a text, lands where reading
+// line by line does.
 
 #include <cstdint>
 
 #include "fuzz/fuzz_support.h"
 #include "platform/fake_platform.h"
+#include "store/line_walk.h"
 #include "store/text_reader.h"
 #include "store/utf8.h"
 
@@ -53,6 +55,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reader.ReadLine(limit, &line);
     FUZZ_CHECK(line == lines[back]);
   }
+
+  // Walking the lines, many at a time where they lie whole in the buffer, gives each line
+  // and the start of the one after it as reading line by line does.
+  TextReader walker(platform.OpenForReading("f", &code), &result);
+  size_t walked = 0;
+  WalkLines(walker, limit, [&](std::string_view got, uint64_t after) {
+    FUZZ_CHECK(walked < lines.size() && got == lines[walked]);
+    ++walked;
+    FUZZ_CHECK(walked < starts.size() ? after == starts[walked] : after >= starts.back());
+  });
+  FUZZ_CHECK(walked == lines.size());
 
   // Skipping past separator lines lands where reading line by line does.
   const int64_t skip = data[1] % 6;
