@@ -8,12 +8,14 @@
 
 namespace plumo {
 
-// The bytes a mask of line ends covers.
+// The bytes one mask of line ends covers.
 inline constexpr size_t kLineEndBitsWidth = 64;
 
-// Bit i is set where byte i of the 64 at `bytes` may end a line by `ends`: a CR, and in an
-// LF file an LF too. Whether an LF belongs to the CR in front of it is the caller's to tell.
-uint64_t LineEndBits(const char* bytes, LineEnds ends);
+// Masks of the line ends in [bytes, bytes + size), one for each 64 bytes from the first,
+// into `masks` (room for (size + 63) / 64): bit i of mask m is set where byte 64 m + i
+// may end a line by `ends`, a CR, and in an LF file an LF too. Whether an LF belongs to
+// the CR in front of it is the caller's to tell. Reads no byte outside the range.
+void LineEndBits(const char* bytes, size_t size, LineEnds ends, uint64_t* masks);
 
 }  // namespace plumo
 

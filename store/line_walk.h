@@ -1,12 +1,14 @@
 #ifndef PLUMO_STORE_LINE_WALK_H_
 #define PLUMO_STORE_LINE_WALK_H_
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "store/line_end_bits.h"
 #include "store/text_reader.h"
@@ -15,50 +17,42 @@
 namespace plumo {
 
 // Whole lines with their line ends by `ends`, as TextReader::TakeWholeLines gives them,
-// split one by one; their ends are found 64 bytes a step instead of a search a line.
+// split one by one: their ends are found for all of them at once, 64 bytes a mask,
+// instead of a search a line. `masks` is room for a mask of each 64 bytes.
 class LineSplitter {
  public:
-  LineSplitter(std::string_view lines, LineEnds ends) : lines_(lines), ends_(ends) { Load(0); }
+  LineSplitter(std::string_view lines, LineEnds ends, uint64_t* masks)
+      : lines_(lines), masks_(masks) {
+    LineEndBits(lines.data(), lines.size(), ends, masks);
+    bits_ = masks_[0];
+  }
 
   // The next line without its line end; false after the last.
   bool Next(std::string_view* line) {
     if (next_ == lines_.size()) return false;
     // The lines end with a line end, so one lies ahead.
-    while (bits_ == 0) Load(window_ + kLineEndBitsWidth);
-    const size_t end = window_ + static_cast<size_t>(std::countr_zero(bits_));
+    while (bits_ == 0) bits_ = masks_[++mask_];
+    const size_t end = mask_ * kLineEndBitsWidth + static_cast<size_t>(std::countr_zero(bits_));
     *line = lines_.substr(next_, end - next_);
     next_ = end + 1;
-    if (lines_[end] == '\r' && next_ < lines_.size() && lines_[next_] == '\n') ++next_;
-    DropBitsBefore(next_);
+    bits_ &= bits_ - 1;
+    if (lines_[end] == '\r' && next_ < lines_.size() && lines_[next_] == '\n') {
+      // The LF belongs to the CR; an LF file's masks hold it too.
+      const size_t lf = next_++;
+      if (lf / kLineEndBitsWidth != mask_) bits_ = masks_[mask_ = lf / kLineEndBitsWidth];
+      bits_ &= ~(uint64_t{1} << lf % kLineEndBitsWidth);
+    }
     return true;
   }
   // Where the line after the last one Next gave starts, within the lines.
   size_t next() const { return next_; }
 
  private:
-  void Load(size_t window) {
-    window_ = window;
-    if (lines_.size() - window >= kLineEndBitsWidth) {
-      bits_ = LineEndBits(lines_.data() + window, ends_);
-    } else {
-      // The last bytes, in a copy: nothing behind the lines is read. Zeros end no line.
-      char copy[kLineEndBitsWidth] = {};
-      std::memcpy(copy, lines_.data() + window, lines_.size() - window);
-      bits_ = LineEndBits(copy, ends_);
-    }
-    DropBitsBefore(next_);
-  }
-  void DropBitsBefore(size_t at) {
-    if (at <= window_) return;
-    const size_t into = at - window_;
-    bits_ = into >= kLineEndBitsWidth ? 0 : bits_ & (~uint64_t{0} << into);
-  }
-
   std::string_view lines_;
-  LineEnds ends_;
+  const uint64_t* masks_;
   size_t next_ = 0;    // the next line's first byte
-  size_t window_ = 0;  // the first byte that bits_ stand for
-  uint64_t bits_ = 0;  // the line ends from next_ on within the window
+  size_t mask_ = 0;    // the mask bits_ is of
+  uint64_t bits_ = 0;  // the line ends from next_ on that the mask holds
 };
 
 // Calls visit(line, next) for each line from where `reader` stands to the end of its
@@ -69,6 +63,7 @@ class LineSplitter {
 template <typename Visit>
 void WalkLines(TextReader& reader, size_t limit, Visit&& visit) {
   std::string spill;
+  std::vector<uint64_t> masks;  // as many as the buffer's bytes need, at most
   while (!reader.AtEnd()) {
     const uint64_t from = reader.Tell();
     const std::string_view lines = reader.TakeWholeLines();
@@ -77,7 +72,9 @@ void WalkLines(TextReader& reader, size_t limit, Visit&& visit) {
       visit(line, reader.Tell());
       continue;
     }
-    LineSplitter split(lines, reader.line_ends());
+    masks.resize(
+        std::max(masks.size(), (lines.size() + kLineEndBitsWidth - 1) / kLineEndBitsWidth));
+    LineSplitter split(lines, reader.line_ends(), masks.data());
     std::string_view line;
     while (split.Next(&line)) {
       if (line.size() > limit) line = line.substr(0, PrefixLength(line, limit));
