@@ -5,7 +5,6 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,7 +58,7 @@ class LineSplitter {
 // text, each line as NextLine(limit) gives it and `next` the offset of the line after it,
 // as Tell then says. Lines that lie whole in the reader's buffer are split many at a
 // time; the rest, and every line while the file's convention is unknown, go through
-// NextLine.
+// NextLine. `visit` must not use the reader: the line lies in its buffer.
 template <typename Visit>
 void WalkLines(TextReader& reader, size_t limit, Visit&& visit) {
   std::string spill;
