@@ -291,6 +291,10 @@ class PosixPlatform : public Platform {
     return LeftoversBeside(path);
   }
 
+  std::vector<Leftover> LeftoversOfEach(const std::vector<std::string>& paths) override {
+    return LeftoversBesideEach(paths);
+  }
+
   void Remove(const std::string& path) override {
     unlink(path.c_str());
     EndPending(path);
