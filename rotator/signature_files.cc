@@ -155,7 +155,9 @@ std::optional<RunFailure> WriteSignatureFiles(Platform& platform, const StoreSet
         result.Record(file->Close());
         file = std::make_unique<StringFile>(StringFile::Borrowed{}, *held, *held_identity);
       }
-      store = std::make_unique<TextReader>(std::move(file), &result);
+      // A held store needs no more buffer than its bytes: no heap to grow for it.
+      store =
+          std::make_unique<TextReader>(std::move(file), &result, held ? held->size() : UINT64_MAX);
     } else if (held) {
       store->Reopen(std::make_unique<StringFile>(StringFile::Borrowed{}, *held, *held_identity));
     } else {
