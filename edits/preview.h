@@ -29,6 +29,7 @@ class PreviewFileSystem final : public ForwardingFileSystem {
                                      Replacement* replacement, int* code) override;
   int Replace(const Replacement& replacement) override;
   std::vector<Leftover> LeftoversOf(const std::string&) override { return {}; }
+  std::vector<Leftover> LeftoversOfEach(const std::vector<std::string>&) override { return {}; }
   void Remove(const std::string& path) override;
   // A preview makes no file, under any name.
   int AddName(const std::string&, const std::string&) override { return 5; }

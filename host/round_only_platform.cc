@@ -42,6 +42,17 @@ std::vector<Leftover> RoundOnlyPlatform::LeftoversOf(const std::string& path) {
   return leftovers;
 }
 
+std::vector<Leftover> RoundOnlyPlatform::LeftoversOfEach(const std::vector<std::string>& paths) {
+  std::vector<Leftover> found;
+  std::set<std::string> seen;  // paths that name one target find its files once
+  for (const std::string& path : paths) {
+    for (Leftover& leftover : LeftoversOf(path)) {
+      if (seen.insert(leftover.path).second) found.push_back(std::move(leftover));
+    }
+  }
+  return found;
+}
+
 void RoundOnlyPlatform::Remove(const std::string& path) {
   if (!started_.contains(path) && !leftovers_.contains(path) && path != seen_) return;
   ForwardingPlatform::Remove(path);

@@ -26,6 +26,7 @@ class RoundOnlyPlatform final : public ForwardingPlatform {
   int Replace(const Replacement& replacement) override;
   // The state file's own leftovers, which a killed draw left, may be removed as well.
   std::vector<Leftover> LeftoversOf(const std::string& path) override;
+  std::vector<Leftover> LeftoversOfEach(const std::vector<std::string>& paths) override;
   void Remove(const std::string& path) override;
   int AddName(const std::string&, const std::string&) override { return kRefused; }
   int MakeDirectory(const std::string&) override { return kRefused; }

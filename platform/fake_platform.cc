@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <utility>
 
 #include "platform/replacing_file.h"
@@ -387,6 +388,17 @@ std::vector<Leftover> FakePlatform::LeftoversOf(const std::string& path) {
     if (it->first.size() != prefix.size() + 6 || links.count(it->first)) continue;
     auto age = file_ages.find(it->first);
     found.push_back({it->first, age == file_ages.end() ? 0 : age->second});
+  }
+  return found;
+}
+
+std::vector<Leftover> FakePlatform::LeftoversOfEach(const std::vector<std::string>& paths) {
+  std::vector<Leftover> found;
+  std::set<std::string> seen;  // paths that name one target find its files once
+  for (const std::string& path : paths) {
+    for (Leftover& leftover : LeftoversOf(path)) {
+      if (seen.insert(leftover.path).second) found.push_back(std::move(leftover));
+    }
   }
   return found;
 }

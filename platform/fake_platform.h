@@ -205,6 +205,7 @@ class FakePlatform : public Platform {
                                      Replacement* replacement, int* code) override;
   int Replace(const Replacement& replacement) override;
   std::vector<Leftover> LeftoversOf(const std::string& path) override;
+  std::vector<Leftover> LeftoversOfEach(const std::vector<std::string>& paths) override;
   void Remove(const std::string& path) override;
   int AddName(const std::string& path, const std::string& new_name) override;
   // Always succeeds; the directory exists from then on.

@@ -173,6 +173,8 @@ class FileSystem {
   // CreateBeside names them, that target's name, ".plumo-" and exactly six characters.
   // None where the directory cannot be read.
   virtual std::vector<Leftover> LeftoversOf(const std::string& path) = 0;
+  // LeftoversOf of each of `paths`, a directory they share read once.
+  virtual std::vector<Leftover> LeftoversOfEach(const std::vector<std::string>& paths) = 0;
   // Deletes `path`; a failure is ignored, since it leaves nothing in a worse state.
   virtual void Remove(const std::string& path) = 0;
   // Gives the file that `path` leads to (its links followed) the further name

@@ -46,6 +46,9 @@ class FileSystemForwarding : public Interface {
   std::vector<Leftover> LeftoversOf(const std::string& path) override {
     return files_.LeftoversOf(path);
   }
+  std::vector<Leftover> LeftoversOfEach(const std::vector<std::string>& paths) override {
+    return files_.LeftoversOfEach(paths);
+  }
   int AddName(const std::string& path, const std::string& new_name) override {
     return files_.AddName(path, new_name);
   }

@@ -1,6 +1,8 @@
 #include "platform/launch_plan.h"
 
+#include <algorithm>
 #include <cctype>
+#include <vector>
 
 namespace plumo {
 
@@ -19,13 +21,19 @@ bool IsUrl(std::string_view name) {
 
 std::optional<std::string> FindOnPath(std::string_view name, std::string_view path_variable,
                                       const LaunchProbe& probe) {
+  // A directory named again gives the answer it gave: it is asked once.
+  std::vector<std::string_view> asked;
   size_t start = 0;
   for (;;) {
     size_t colon = path_variable.find(':', start);
     std::string_view directory = path_variable.substr(start, colon - start);
-    std::string candidate = std::string(directory.empty() ? "." : directory) + "/";
-    candidate.append(name);
-    if (probe.is_executable_file(candidate)) return candidate;
+    if (directory.empty()) directory = ".";
+    if (std::find(asked.begin(), asked.end(), directory) == asked.end()) {
+      asked.push_back(directory);
+      std::string candidate = std::string(directory) + "/";
+      candidate.append(name);
+      if (probe.is_executable_file(candidate)) return candidate;
+    }
     if (colon == std::string_view::npos) return std::nullopt;
     start = colon + 1;
   }

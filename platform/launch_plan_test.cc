@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <vector>
 
 namespace plumo {
 namespace {
@@ -39,6 +41,19 @@ TEST(LaunchPlan, PathSearchTakesTheFirstExecutable) {
   EXPECT_EQ(FindOnPath("mutt", "/bin:/opt/bin:/usr/bin", probe), "/opt/bin/mutt");
   EXPECT_EQ(FindOnPath("local", "/bin::/usr/bin", probe), "./local");
   EXPECT_EQ(FindOnPath("mutt", "/bin", probe), std::nullopt);
+}
+
+TEST(LaunchPlan, PathSearchAsksEachDirectoryOnce) {
+  std::vector<std::string> asked;
+  LaunchProbe probe = ProbeOf({"/usr/bin/mutt"}, {});
+  const auto is_executable_file = probe.is_executable_file;
+  probe.is_executable_file = [&](const std::string& path) {
+    asked.push_back(path);
+    return is_executable_file(path);
+  };
+  EXPECT_EQ(FindOnPath("mutt", "/bin:/opt/bin:/bin::.:/opt/bin:/usr/bin", probe), "/usr/bin/mutt");
+  EXPECT_EQ(asked,
+            (std::vector<std::string>{"/bin/mutt", "/opt/bin/mutt", "./mutt", "/usr/bin/mutt"}));
 }
 
 TEST(LaunchPlan, WhichPlanStartsEachMailClient) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/file_system.h"
 
@@ -12,6 +13,8 @@ namespace plumo {
 // whose last write is at least `min_age` seconds old. Only a writer that no other can be
 // writing beside, by its lock or by the age, may: a younger file may be another's work.
 void RemoveLeftovers(FileSystem& files, const std::string& path, int64_t min_age);
+// The same for each of `paths` (FileSystem::LeftoversOfEach).
+void RemoveLeftovers(FileSystem& files, const std::vector<std::string>& paths, int64_t min_age);
 
 }  // namespace plumo
 

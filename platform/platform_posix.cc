@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -291,6 +292,10 @@ class PosixPlatform : public Platform {
     return LeftoversBeside(path);
   }
 
+  std::vector<Leftover> LeftoversOfEach(const std::vector<std::string>& paths) override {
+    return LeftoversBesideEach(paths);
+  }
+
   void Remove(const std::string& path) override {
     unlink(path.c_str());
     EndPending(path);
@@ -317,10 +322,13 @@ class PosixPlatform : public Platform {
 };
 
 // A closed standard stream would let the next open file take its number, and what
-// was meant for the terminal would land in that file.
-void KeepStandardStreamsOpen() {
+// was meant for the terminal would land in that file. Returns which of the three were
+// open.
+std::array<bool, 3> KeepStandardStreamsOpen() {
+  std::array<bool, 3> open_before{};
   for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+    open_before[fd] = fcntl(fd, F_GETFD) >= 0 || errno != EBADF;
+    if (!open_before[fd]) {
       int null_fd = open("/dev/null", O_RDWR);
       if (null_fd >= 0 && null_fd != fd) {
         dup2(null_fd, fd);
@@ -328,6 +336,7 @@ void KeepStandardStreamsOpen() {
       }
     }
   }
+  return open_before;
 }
 
 }  // namespace
@@ -337,12 +346,10 @@ std::unique_ptr<File> BorrowStandardInput() {
 }
 
 std::unique_ptr<Platform> MakeSystemPlatform() {
-  bool has_standard_output = fcntl(1, F_GETFD) >= 0;
-  bool has_standard_error = fcntl(2, F_GETFD) >= 0;
-  KeepStandardStreamsOpen();
+  const std::array<bool, 3> open_before = KeepStandardStreamsOpen();
   // A closed pipe on standard output is a write failure to report, not a silent death.
   signal(SIGPIPE, SIG_IGN);
-  return std::make_unique<PosixPlatform>(has_standard_output, has_standard_error);
+  return std::make_unique<PosixPlatform>(open_before[1], open_before[2]);
 }
 
 }  // namespace plumo

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <regex>
@@ -253,6 +254,23 @@ TEST(SystemPlatformTest, LeftoversAreTheNewFilesBesideAndNothingElse) {
   EXPECT_TRUE(fs::equivalent(found[0].path, left.temp_path)) << found[0].path;
   EXPECT_GE(found[0].age, 110);
   EXPECT_LE(found[0].age, 200);
+}
+
+// Each path's leftovers once, whether paths share a folder, repeat or lie elsewhere.
+TYPED_TEST(PlatformTest, LeftoversOfEachAreEachPathsOnce) {
+  this->files.MakeDirectory("sub");
+  for (const char* name : {"sig", "sig2", "sub/sig3", "sig.plumo-aaaaaa", "sig2.plumo-bbbbbb",
+                           "sub/sig3.plumo-cccccc", "sub/sig.plumo-dddddd", "other.plumo-eeeeee"}) {
+    this->files.Write(name, "");
+  }
+  std::vector<std::string> found;
+  for (const Leftover& leftover : this->platform().LeftoversOfEach(
+           {this->Path("sig"), this->Path("sig2"), this->Path("sub/sig3"), this->Path("sig")})) {
+    found.push_back(fs::path(leftover.path).filename().string());
+  }
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<std::string>{"sig.plumo-aaaaaa", "sig2.plumo-bbbbbb",
+                                             "sig3.plumo-cccccc"}));
 }
 
 TYPED_TEST(PlatformTest, EveryNewFileBesideHasANameOfItsOwn) {

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -325,6 +326,18 @@ class Win32Platform : public Platform {
 
   std::vector<Leftover> LeftoversOf(const std::string& path) override {
     return LeftoversBeside(path);
+  }
+
+  // Each path's is a search by name of its own: there is no listing to share.
+  std::vector<Leftover> LeftoversOfEach(const std::vector<std::string>& paths) override {
+    std::vector<Leftover> found;
+    std::set<std::string> seen;  // paths that name one target find its files once
+    for (const std::string& path : paths) {
+      for (Leftover& leftover : LeftoversBeside(path)) {
+        if (seen.insert(leftover.path).second) found.push_back(std::move(leftover));
+      }
+    }
+    return found;
   }
 
   void Remove(const std::string& path) override { DeleteFileA(path.c_str()); }

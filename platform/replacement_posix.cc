@@ -10,11 +10,13 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -147,7 +149,11 @@ FinalTarget FollowLinks(const std::string& path) {
   FinalTarget target{path};
   for (int hop = 0; hop < 40; ++hop) {
     struct stat info;
-    if (lstat(target.path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+    if (lstat(target.path.c_str(), &info) != 0) break;
+    if (!S_ISLNK(info.st_mode)) {
+      target.info = info;
+      break;
+    }
     if (IsForeignLink(target.path, info)) target.through_foreign_link = true;
     // The size that lstat gives a link in /proc is not its length.
     std::vector<char> buffer(PATH_MAX + 1);
@@ -168,8 +174,10 @@ std::unique_ptr<File> CreateFileBeside(const std::string& path, Placement placem
     *code = result_code::kPathNotFound;
     return nullptr;
   }
+  // The lstat that found the end of the links, where one did, judges the target.
   struct stat info;
-  bool exists = lstat(target.path.c_str(), &info) == 0;
+  const bool exists =
+      target.info ? (info = *target.info, true) : lstat(target.path.c_str(), &info) == 0;
   const bool may_write_in_place = placement == Placement::kBesideTargetOrInPlace;
   if (may_write_in_place && (target.through_process_files || (exists && !S_ISREG(info.st_mode)))) {
     return CreatePosixFile(path, code);
@@ -195,22 +203,36 @@ std::unique_ptr<File> CreateFileBeside(const std::string& path, Placement placem
 }
 
 std::vector<Leftover> LeftoversBeside(const std::string& path) {
-  const std::string target = FollowLinks(path).path;
-  const std::string pattern = FileNameOf(TempTemplateBeside(target));
-  const std::string prefix = pattern.substr(0, pattern.size() - 6);
-  std::vector<Leftover> found;
-  DIR* directory = opendir(ParentOf(target).c_str());
-  if (!directory) return found;
-  const time_t now = time(nullptr);
-  while (const dirent* entry = readdir(directory)) {
-    const std::string_view name = entry->d_name;
-    if (name.size() != pattern.size() || !name.starts_with(prefix)) continue;
-    const std::string leftover = DirectoryPrefixOf(target) + std::string(name);
-    struct stat info;
-    if (lstat(leftover.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    found.push_back({leftover, static_cast<int64_t>(now - info.st_mtime)});
+  return LeftoversBesideEach({path});
+}
+
+std::vector<Leftover> LeftoversBesideEach(const std::vector<std::string>& paths) {
+  // The names CreateFileBeside gives new files beside each final target, by the
+  // directory that holds them (as its names start, "" for the working directory).
+  std::map<std::string, std::vector<std::string>> patterns_in;
+  for (const std::string& path : paths) {
+    const std::string pattern = TempTemplateBeside(FollowLinks(path).path);
+    patterns_in[DirectoryPrefixOf(pattern)].push_back(FileNameOf(pattern));
   }
-  closedir(directory);
+  std::vector<Leftover> found;
+  const time_t now = time(nullptr);
+  for (const auto& [folder, patterns] : patterns_in) {
+    DIR* directory = opendir(ParentOf(folder + "x").c_str());  // the folder of a name in it
+    if (!directory) continue;
+    while (const dirent* entry = readdir(directory)) {
+      const std::string_view name = entry->d_name;
+      const auto matches = [&](const std::string& pattern) {
+        return name.size() == pattern.size() &&
+               name.starts_with(std::string_view(pattern).substr(0, pattern.size() - 6));
+      };
+      if (std::none_of(patterns.begin(), patterns.end(), matches)) continue;
+      const std::string leftover = folder + std::string(name);
+      struct stat info;
+      if (lstat(leftover.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+      found.push_back({leftover, static_cast<int64_t>(now - info.st_mtime)});
+    }
+    closedir(directory);
+  }
   return found;
 }
 

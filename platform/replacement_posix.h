@@ -1,7 +1,10 @@
 #ifndef PLUMO_PLATFORM_REPLACEMENT_POSIX_H_
 #define PLUMO_PLATFORM_REPLACEMENT_POSIX_H_
 
+#include <sys/stat.h>
+
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,8 @@ struct FinalTarget {
   std::string path;
   bool through_process_files = false;
   bool through_foreign_link = false;  // a link that the kernel would not follow for us
+  // What lstat told of `path` where it found no link there.
+  std::optional<struct stat> info = std::nullopt;
 };
 
 FinalTarget FollowLinks(const std::string& path);
@@ -26,8 +31,9 @@ FinalTarget FollowLinks(const std::string& path);
 std::unique_ptr<File> CreateFileBeside(const std::string& path, Placement placement,
                                        Replacement* replacement, int* code);
 int PutInPlace(const Replacement& replacement);
-// FileSystem::LeftoversOf.
+// FileSystem::LeftoversOf and LeftoversOfEach.
 std::vector<Leftover> LeftoversBeside(const std::string& path);
+std::vector<Leftover> LeftoversBesideEach(const std::vector<std::string>& paths);
 
 }  // namespace plumo
 

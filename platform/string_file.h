@@ -1,6 +1,7 @@
 #ifndef PLUMO_PLATFORM_STRING_FILE_H_
 #define PLUMO_PLATFORM_STRING_FILE_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,9 @@ class StringFile : public File {
   // One to read that borrows `content`, which outlives it.
   struct Borrowed {};
   StringFile(Borrowed, std::string_view content) : view_(content) {}
+  // The same, for the bytes read from the file `identity` names, which it goes on telling.
+  StringFile(Borrowed, std::string_view content, const FileIdentity& identity)
+      : view_(content), identity_(identity) {}
   StringFile(const StringFile&) = delete;
   StringFile& operator=(const StringFile&) = delete;
 
@@ -24,10 +28,12 @@ class StringFile : public File {
   int Write(std::string_view data) override;
   int Seek(uint64_t offset) override;
   int Close() override { return 0; }
+  std::optional<FileIdentity> Identity() override { return identity_; }
 
  private:
   std::string content_;
   std::string_view view_;  // what is read: content_, or borrowed
+  std::optional<FileIdentity> identity_;
   std::string* sink_ = nullptr;
   uint64_t position_ = 0;
 };

@@ -12,7 +12,6 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -54,16 +53,10 @@ extern "C" void OnTerminatingSignal(int signal_number) {
 
 // Installed on first need (a new file beside, or a shutdown the program handles) and
 // kept; a signal the program was started to ignore stays ignored. launch_posix.cc's
-// kCaughtSignals lists these signals.
+// kCaughtSignals lists these signals. A static's guard makes it once: std::call_once
+// would cost every run a futex call.
 void TakeTerminatingSignals() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    if (pipe2(shutdown_pipe, O_CLOEXEC) == 0) {
-      // The handler never waits: a full pipe has its request already.
-      fcntl(shutdown_pipe[1], F_SETFL, O_NONBLOCK);
-    } else {
-      shutdown_pipe[0] = shutdown_pipe[1] = -1;
-    }
+  static const bool taken = [] {
     for (int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
       struct sigaction old;
       if (sigaction(signal_number, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
@@ -73,7 +66,21 @@ void TakeTerminatingSignals() {
       sigemptyset(&action.sa_mask);
       sigaction(signal_number, &action, nullptr);
     }
-  });
+    return true;
+  }();
+  (void)taken;
+}
+
+// The pipe for the requests, made for the first program that handles its own shutdown:
+// a run that only writes files needs none. False when it could not be made.
+bool MakeShutdownPipe() {
+  static const bool made = [] {
+    if (pipe2(shutdown_pipe, O_CLOEXEC) != 0) return false;
+    // The handler never waits: a full pipe has its request already.
+    fcntl(shutdown_pipe[1], F_SETFL, O_NONBLOCK);
+    return true;
+  }();
+  return made;
 }
 
 // Calls the program back for each SIGINT or SIGTERM until it is dropped.
@@ -106,7 +113,7 @@ class PosixShutdownHandling final : public ShutdownHandling {
 std::unique_ptr<ShutdownHandling> HandleTerminatingSignals(std::function<void()> request) {
   TakeTerminatingSignals();
   bool idle = false;
-  if (shutdown_pipe[0] < 0 || !shutdown_handled.compare_exchange_strong(idle, true)) {
+  if (!MakeShutdownPipe() || !shutdown_handled.compare_exchange_strong(idle, true)) {
     return nullptr;
   }
   return std::make_unique<PosixShutdownHandling>(std::move(request));

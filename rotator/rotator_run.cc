@@ -1,6 +1,8 @@
 #include "rotator/rotator_run.h"
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/leftovers.h"
 #include "rotator/messages.h"
@@ -59,9 +61,11 @@ std::optional<RunFailure> Rotate(Platform& platform, const RunOptions& options) 
     return RunFailure{RunFailure::Kind::kStoreMissing, 0, "."};  // no working directory
   StoreSetup setup;
   if (auto failure = ReadStoreSetup(platform, *location, &setup)) return failure;
+  std::vector<std::string> targets;
   for (const std::string* target : {&setup.settings.sig_file, &setup.settings.sig2_file}) {
-    if (!target->empty()) RemoveLeftovers(platform, *target, kLeftoverAge);
+    if (!target->empty()) targets.push_back(*target);
   }
+  RemoveLeftovers(platform, targets, kLeftoverAge);
   bool index_held = false;
   if (auto failure = WriteFiles(platform, setup, options.filter, &index_held)) return failure;
   // An empty MailClient is the user who starts the mail client and keeps the files

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -248,8 +249,17 @@ TEST(RotatorRun, MissingStoreTouchesNoFile) {
   EXPECT_TRUE(f.platform.opened.empty());
 }
 
+// [Files] lines that make a store too large to be read once for both passes.
+std::string FilesPadding(std::string_view line_end = "\r\n") {
+  std::string padding;
+  for (int i = 0; i < 700; ++i) padding += "Note=" + std::string(100, 'n') + std::string(line_end);
+  return padding;
+}
+
 TEST(RotatorRun, StoreGoneBeforeTheSecondPassIsReportedThere) {
   Fixture f;
+  f.platform.files[kStorePath] =
+      Store(Lines({"MailClient=mail", "SigFile=/w/sig1", "Sig2File=/w/sig2"}) + FilesPadding());
   int opens = 0;
   // The settings, the first pass, then the second pass open the store.
   f.platform.before_open = [&f, &opens](const std::string& path) {
@@ -261,6 +271,75 @@ TEST(RotatorRun, StoreGoneBeforeTheSecondPassIsReportedThere) {
   EXPECT_TRUE(kSignatures.count(f.platform.files["/w/sig1"]));
   EXPECT_EQ(f.platform.files["/w/sig2"], "old");
   EXPECT_TRUE(f.platform.started.empty());
+}
+
+TEST(RotatorRun, SmallStoreIsOpenedOnceForBothPasses) {
+  Fixture f;
+  int opens = 0;
+  // The settings, then the first pass; the second reads what the first read.
+  f.platform.before_open = [&f, &opens](const std::string& path) {
+    if (path == kStorePath && ++opens == 2) f.platform.files[kStorePath] = Store("Sigs=9\r\n");
+  };
+  EXPECT_EQ(f.Run(), 0);
+  EXPECT_EQ(opens, 2);
+  EXPECT_TRUE(kSignatures.count(f.platform.files["/w/sig1"]));
+  EXPECT_TRUE(kSignatures.count(f.platform.files["/w/sig2"]));
+  EXPECT_EQ(f.platform.started.size(), 1u);
+}
+
+TEST(RotatorRun, SmallStoreReadOnceWritesWhatReadsPassByPassWrite) {
+  // The same store with and without [Files] padding that makes it too large to hold:
+  // the same clock readings give both files the same bytes either way.
+  struct Case {
+    const char* name;
+    std::vector<std::string> keys;  // before the padding
+    std::vector<std::string> rest;  // after it
+    std::string line_end = "\r\n";
+    std::string before = "";  // before [Files]
+    std::string after = "";   // after the lines
+  };
+  const std::vector<std::string> body = {"[Header]", "head", ";", "[Body]", ";", "one", "line",
+                                         ";",        "two",  ";", "three",  ";", "tail"};
+  const Case cases[] = {
+      {"CR LF", {"Sigs=3"}, body},
+      {"LF", {"Sigs=3"}, body, "\n"},
+      {"CR", {"Sigs=3"}, body, "\r"},
+      {"Rev", {"Sigs=3", "Rev=1"}, body},
+      {"a byte-order mark", {"Sigs=3"}, body, "\r\n", "\xEF\xBB\xBF"},
+      {"Sigs past the closed entries", {"Sigs=40"}, body},
+      {"no Sigs", {}, body},
+      {"the text ended by 0x1A", {"Sigs=9"}, body, "\r\n", "", "\x1A\r\nx\r\n;\r\n"},
+      {"long lines",
+       {"Sigs=2"},
+       {"[Header]", std::string(300, 'h'), ";", "[Body]", ";", std::string(200, 'e'), ";", "x",
+        ";"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto text = [&](const std::vector<std::string>& lines) {
+      std::string joined;
+      for (const std::string& line : lines) joined += line + c.line_end;
+      return joined;
+    };
+    std::vector<std::string> keys = {"MailClient=mail", "SigFile=/w/sig1", "Sig2File=/w/sig2"};
+    keys.insert(keys.end(), c.keys.begin(), c.keys.end());
+    const std::string rest = text(c.rest) + c.after;
+    const std::string head = c.before + "[Files]" + c.line_end + text(keys);
+    std::map<std::string, std::string> written[2];
+    for (int padded = 0; padded < 2; ++padded) {
+      Fixture f;
+      f.platform.files[kStorePath] = head + (padded ? FilesPadding(c.line_end) : "") + rest;
+      f.platform.clock_readings = {{9, 1, 2, 3}, {9, 1, 2, 47}};
+      int opens = 0;
+      f.platform.before_open = [&](const std::string& path) { opens += path == kStorePath; };
+      ASSERT_EQ(f.Run(), 0);
+      EXPECT_EQ(opens, padded ? 3 : 2);
+      written[padded] = {{"/w/sig1", f.platform.files["/w/sig1"]},
+                         {"/w/sig2", f.platform.files["/w/sig2"]}};
+    }
+    EXPECT_EQ(written[0], written[1]);
+    EXPECT_FALSE(written[0]["/w/sig1"].empty());
+  }
 }
 
 // A clock reading for which `wanted` holds.
@@ -344,9 +423,12 @@ TEST(RotatorRun, SecondPassWritesWhatAFreshReadWouldWrite) {
     for (bool replaced : {false, true}) {
       SCOPED_TRACE(testing::Message() << c.name << (replaced ? ", replaced" : ""));
       const std::string sigs = "Sigs=" + std::to_string(c.sigs);
-      const std::string before = NumberedStore(Lines({sigs}), 3000, "entry") + "the tail\r\n";
+      // Entries long enough that the store is opened for each pass.
+      const std::string before =
+          NumberedStore(Lines({sigs}), 3000, "entry of a store read pass by pass") + "the tail\r\n";
       const std::string after =
-          replaced ? NumberedStore(Lines({sigs, "Time=30"}), 3000, "other") + "the tail\r\n"
+          replaced ? NumberedStore(Lines({sigs, "Time=30"}), 3000, "other of a store read pass") +
+                         "the tail\r\n"
                    : before;
       Fixture f;
       f.platform.files[kStorePath] = before;

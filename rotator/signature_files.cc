@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/result_codes.h"
+#include "platform/string_file.h"
 #include "signature/entry_index_rebuild.h"
 #include "store/path.h"
 #include "store/text_reader.h"
@@ -31,6 +32,32 @@ bool AnyTargetIsTheStore(Platform& platform, const StoreSetup& setup) {
     if (identity && SameFile(*identity, *store)) return true;
   }
   return false;
+}
+
+// A store up to this size is read once for both passes, instead of once a pass: a run
+// on a small store is mostly its opens and reads. Well below kSmallestIndexedStore.
+constexpr uint64_t kHeldStoreLimit = 64 * 1024;
+
+// The whole of the store opened as `file`, when it is an ordinary file no larger than
+// kHeldStoreLimit and reads without failing; otherwise nullopt, `file` at its start for
+// a pass to read it and meet any failure itself.
+std::optional<std::string> ReadSmallStore(File& file, const std::optional<FileIdentity>& identity) {
+  if (!identity || identity->size > kHeldStoreLimit) return std::nullopt;
+  // One byte more than the store held when opened, to see that it ends there.
+  std::string bytes(identity->size + 1, '\0');
+  size_t held = 0;
+  int code = 0;
+  for (;;) {
+    const std::ptrdiff_t got = file.Read(bytes.data() + held, bytes.size() - held, &code);
+    if (got == 0) break;
+    // A store that grew since is read as any other.
+    if (got < 0 || (held += static_cast<size_t>(got)) == bytes.size()) {
+      file.Seek(0);
+      return std::nullopt;
+    }
+  }
+  bytes.resize(held);
+  return bytes;
 }
 
 }  // namespace
@@ -102,6 +129,8 @@ std::optional<RunFailure> WriteSignatureFiles(Platform& platform, const StoreSet
   pass.temporary = setup.temporary;
   PendingResult result;
   std::unique_ptr<TextReader> store;
+  std::optional<std::string> held;  // the small store's bytes, read by the first pass
+  std::optional<FileIdentity> held_identity;
   std::optional<EntryIndex> index;
   if (index_held) *index_held = false;
   bool small_store = false;
@@ -116,9 +145,21 @@ std::optional<RunFailure> WriteSignatureFiles(Platform& platform, const StoreSet
     // store again is reported when the pass creates its output.
     const ClockReading clock = platform.TimeOfDay();
     if (!store) {
-      store =
-          std::make_unique<TextReader>(OpenStoreFile(platform, setup.store_path, result), &result);
+      std::unique_ptr<File> file = OpenStoreFile(platform, setup.store_path, result);
       if (auto failure = CheckStoreOpen(result)) return failure;
+      if (file) {
+        held_identity = file->Identity();
+        held = ReadSmallStore(*file, held_identity);
+      }
+      if (held) {
+        result.Record(file->Close());
+        file = std::make_unique<StringFile>(StringFile::Borrowed{}, *held, *held_identity);
+      }
+      // A held store needs no more buffer than its bytes: no heap to grow for it.
+      store =
+          std::make_unique<TextReader>(std::move(file), &result, held ? held->size() : UINT64_MAX);
+    } else if (held) {
+      store->Reopen(std::make_unique<StringFile>(StringFile::Borrowed{}, *held, *held_identity));
     } else {
       store->Reopen(OpenStoreFile(platform, setup.store_path, result));
     }

@@ -27,10 +27,19 @@ const char* Find(const char* begin, const char* end, char byte) {
   return found ? static_cast<const char*>(found) : end;
 }
 
+// Room for `most_bytes` read from any offset, without ever filling the buffer.
+size_t BufferSizeFor(uint64_t most_bytes) {
+  if (most_bytes >= kBufferSize) return kBufferSize;
+  return std::min(kBufferSize, (static_cast<size_t>(most_bytes) / kPageSize + 2) * kPageSize);
+}
+
 }  // namespace
 
-TextReader::TextReader(std::unique_ptr<File> file, PendingResult* result)
-    : file_(std::move(file)), result_(result), storage_(new char[kBufferSize + kPageSize]) {
+TextReader::TextReader(std::unique_ptr<File> file, PendingResult* result, uint64_t most_bytes)
+    : file_(std::move(file)),
+      result_(result),
+      buffer_size_(BufferSizeFor(most_bytes)),
+      storage_(new char[buffer_size_ + kPageSize]) {
   const uintptr_t address = reinterpret_cast<uintptr_t>(storage_.get());
   buffer_ = storage_.get() + (kPageSize - address % kPageSize) % kPageSize;
   file_ended_ = file_ == nullptr;
@@ -70,9 +79,9 @@ bool TextReader::ReadMore() {
     cr_seen_.Shift(keep_from);
     end_of_text_seen_.Shift(keep_from);
   }
-  if (end_ == kBufferSize) return false;
+  if (end_ == buffer_size_) return false;
   int code = 0;
-  std::ptrdiff_t got = file_->Read(buffer_ + end_, kBufferSize - end_, &code);
+  std::ptrdiff_t got = file_->Read(buffer_ + end_, buffer_size_ - end_, &code);
   if (got <= 0) {
     if (got < 0) result_->Record(code ? code : result_code::kDiskRead);
     file_ended_ = true;

@@ -23,8 +23,10 @@ namespace plumo {
 // reader can run forever. Memory stays the same whatever the file's size.
 class TextReader {
  public:
-  // `file` may be null (its open failed): the text is then empty.
-  TextReader(std::unique_ptr<File> file, PendingResult* result);
+  // `file` may be null (its open failed): the text is then empty. A file that holds at
+  // most `most_bytes`, and every file Reopen gives it, is read in a buffer no larger
+  // than those bytes need.
+  TextReader(std::unique_ptr<File> file, PendingResult* result, uint64_t most_bytes = UINT64_MAX);
   ~TextReader();
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
@@ -118,6 +120,7 @@ class TextReader {
 
   std::unique_ptr<File> file_;
   PendingResult* result_;
+  size_t buffer_size_;
   std::unique_ptr<char[]> storage_;  // not cleared: only what was read is used
   char* buffer_ = nullptr;           // within storage_, at a page start
   size_t begin_ = 0;                 // first unread byte

@@ -121,8 +121,53 @@ std::string LargeOldSignature() {
   return old;
 }
 
+// Waits up to `seconds` for process `pid` to have `path` open.
+bool WaitForOpenFile(long pid, const std::string& path, int seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  const fs::path descriptors = "/proc/" + std::to_string(pid) + "/fd";
+  for (;;) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(descriptors, error)) {
+      if (fs::read_symlink(entry.path(), error) == path) return true;
+    }
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 class FaultInjection : public RotatorEndToEnd {
  protected:
+  // Runs plumo with `rest` after the store's keys, and removes the store while the first
+  // pass blocks on a FIFO as its target, whose pipe stays full until then. Gives what the
+  // FIFO received.
+  std::string RemoveStoreDuringTheFirstPass(const std::string& rest, ProgramRun* run) {
+    EXPECT_EQ(mkfifo((dir / "sig.fifo").c_str(), 0600), 0);
+    WriteStore(Lines({"SigFile=sig.fifo", "Sig2File=sig2.txt", "Rev=1"}), rest);
+    const int reader = open((dir / "sig.fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    const int filler = open((dir / "sig.fifo").c_str(), O_WRONLY | O_NONBLOCK);
+    EXPECT_GE(filler, 0);
+    const std::string block(4096, 'f');
+    size_t filled = 0;
+    for (ssize_t put; (put = write(filler, block.data(), block.size())) > 0;) filled += put;
+    close(filler);
+    std::string first_signature;
+    RunOptions options = UserRunIn(dir.path().string());
+    options.while_running = [&](long pid) {
+      // Plumo.tmp's new file is created after the store is open for the first pass.
+      ASSERT_TRUE(WaitForFileNamed(dir.path(), "Plumo.tmp.plumo-", 10));
+      ASSERT_TRUE(WaitForOpenFile(pid, dir / "sig.fifo", 10)) << "a reader alone would see an end";
+      fs::remove(dir / "Plumo.ini");
+      fcntl(reader, F_SETFL, fcntl(reader, F_GETFL) & ~O_NONBLOCK);
+      std::string drained;
+      char buffer[4096];
+      for (ssize_t got; (got = read(reader, buffer, sizeof buffer)) > 0;)
+        drained.append(buffer, got);
+      first_signature = drained.substr(std::min(filled, drained.size()));
+    };
+    *run = RunProgram(PLUMO_EXE, options);
+    close(reader);
+    return first_signature;
+  }
   ProgramRun RunIn(const std::string& program) {
     RunOptions options = UserRunIn(dir.path().string());
     options.measure_memory = true;
@@ -148,52 +193,29 @@ class FaultInjection : public RotatorEndToEnd {
   }
 };
 
-// Waits up to `seconds` for process `pid` to have `path` open.
-bool WaitForOpenFile(long pid, const std::string& path, int seconds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  const fs::path descriptors = "/proc/" + std::to_string(pid) + "/fd";
-  for (;;) {
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(descriptors, error)) {
-      if (fs::read_symlink(entry.path(), error) == path) return true;
-    }
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-}
-
 TEST_F(FaultInjection, StoreRemovedBetweenThePassesIsReportedAtTheSecond) {
-  // The first pass blocks on a FIFO as its target, whose pipe is full until the store
-  // has gone away.
-  ASSERT_EQ(mkfifo((dir / "sig.fifo").c_str(), 0600), 0);
-  WriteStore(Lines({"SigFile=sig.fifo", "Sig2File=sig2.txt", "Rev=1"}));
-  const int reader = open((dir / "sig.fifo").c_str(), O_RDONLY | O_NONBLOCK);
-  ASSERT_GE(reader, 0);
-  const int filler = open((dir / "sig.fifo").c_str(), O_WRONLY | O_NONBLOCK);
-  ASSERT_GE(filler, 0);
-  const std::string block(4096, 'f');
-  size_t filled = 0;
-  for (ssize_t put; (put = write(filler, block.data(), block.size())) > 0;) filled += put;
-  close(filler);
-  std::string first_signature;
-  RunOptions options = UserRunIn(dir.path().string());
-  options.while_running = [&](long pid) {
-    // Plumo.tmp's new file is created after the store is open for the first pass.
-    ASSERT_TRUE(WaitForFileNamed(dir.path(), "Plumo.tmp.plumo-", 10));
-    ASSERT_TRUE(WaitForOpenFile(pid, dir / "sig.fifo", 10)) << "a reader alone would see an end";
-    fs::remove(dir / "Plumo.ini");
-    fcntl(reader, F_SETFL, fcntl(reader, F_GETFL) & ~O_NONBLOCK);
-    std::string drained;
-    char buffer[4096];
-    for (ssize_t got; (got = read(reader, buffer, sizeof buffer)) > 0;) drained.append(buffer, got);
-    first_signature = drained.substr(std::min(filled, drained.size()));
-  };
-  ProgramRun run = RunProgram(PLUMO_EXE, options);
-  close(reader);
+  // An unclosed last entry that no draw reaches makes the store too large to hold for
+  // both passes: the second opens it again.
+  std::string rest = kHeaderAndBody;
+  for (int i = 0; i < 1000; ++i) rest += Lines({std::string(100, 't')});
+  ProgramRun run;
+  const std::string first_signature = RemoveStoreDuringTheFirstPass(rest, &run);
   EXPECT_TRUE(first_signature.ends_with(kHeader)) << first_signature;
   ExpectFailure(run, IoError(2));
   EXPECT_FALSE(dir.Exists("sig2.txt"));
   EXPECT_EQ(dir.Read("Plumo.tmp"), kHeader) << "the first pass finished";
+}
+
+TEST_F(FaultInjection, SmallStoreRemovedBetweenThePassesGivesBothFilesFromTheOneRead) {
+  ProgramRun run;
+  const std::string first_signature = RemoveStoreDuringTheFirstPass(kHeaderAndBody, &run);
+  EXPECT_TRUE(first_signature.ends_with(kHeader)) << first_signature;
+  EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+  const std::string second = dir.Read("sig2.txt");
+  EXPECT_TRUE(second.ends_with(kHeader) &&
+              kEntries.count(second.substr(0, second.size() - kHeader.size())))
+      << second;
+  EXPECT_TRUE(ClientStarted());
 }
 
 TEST_F(FaultInjection, KilledConverterLeavesTheOldStoreOrTheNewOne) {
