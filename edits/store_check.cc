@@ -80,13 +80,17 @@ class Checker {
     report_({severity, line, std::move(advice.what), std::move(advice.todo)});
   }
 
-  // Reads up to `size` bytes at `offset` of the store as it is on disk.
+  // Reads up to `size` bytes at `offset` of the store as it is on disk. The store's
+  // reader reads the same open file, and would go on reading where this left it: it
+  // starts again from the file's start.
   std::string RawBytes(uint64_t offset, size_t size) {
     std::string bytes(size, '\0');
     int code = 0;
-    if (store_.file->Seek(offset) != 0) return {};
-    std::ptrdiff_t got = store_.file->Read(bytes.data(), size, &code);
+    std::ptrdiff_t got = 0;
+    if (store_.file->Seek(offset) == 0) got = store_.file->Read(bytes.data(), size, &code);
     bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    store_.result.Record(store_.file->Seek(0));
+    store_.reader->Reopen(std::make_unique<BorrowedFile>(store_.file.get()));
     return bytes;
   }
 
@@ -106,68 +110,117 @@ class Checker {
     }
   }
 
+  // One read of the store. Whether the lines after a separator are an entry's or the
+  // unclosed tail's is known only at the next separator or the end: they are checked
+  // as the tail's, which differs from an entry's only in the cut lines it does not
+  // report, until one such line comes; from there on the stretch is read again once it
+  // is known.
   void CheckLines() {
-    const bool lf_store = store_.map.line_ends == LineEnds::kLf;
-    bool in_files = false;
-    int64_t tail_line = 0;
-    // A section after the last separator (plumo1_2 appends [Files] there) is settings,
-    // and so is what follows it: no entry of plumo's.
-    bool settings_in_tail = false;
-    WalkStore(*store_.reader, store_.map, kCheckLineLimit, [&](const StoreLine& line) {
+    TextReader& reader = *store_.reader;
+    std::optional<StoreLine> held;  // the first line that may be cut, of the stretch read again
+    int64_t separators = 0;
+    uint64_t last_separator_end = store_.map.first_separator_end;
+    const auto check = [this](const StoreLine& line) {
+      CheckLine(line);
+      return true;
+    };
+    WalkStoreUnmapped(reader, kCheckLineLimit, [&](const StoreLine& line) {
       last_line_ = line.number;
       last_line_end_ = line.end;
-      if (line.role == LineRole::kTail && !settings_in_tail) {
-        settings_in_tail =
-            ClassifyProfileLine(line.text, line.whole).kind == ProfileLine::Kind::kSection;
-      }
-      if (line.role == LineRole::kOther || line.role == LineRole::kHeaderSection ||
-          (line.role == LineRole::kTail && settings_in_tail)) {
-        ProfileLine profile = ClassifyProfileLine(line.text, line.whole);
-        if (profile.kind == ProfileLine::Kind::kSection) {
-          in_files = EqualsIgnoringCase(profile.name, kFilesSection);
-        } else if (in_files && profile.kind == ProfileLine::Kind::kKey) {
-          for (size_t key = 0; key < std::size(kKeys); ++key) {
-            if (EqualsIgnoringCase(profile.name, kKeys[key]))
-              key_lines_.try_emplace(key, line.number);
-          }
+      if (line.role == LineRole::kSeparator) {
+        ++separators;
+        last_separator_end = line.end;
+        if (held) {
+          // An entry's after all: its lines from the held one, and this separator.
+          WalkAgainAs(LineRole::kEntry, reader, *held, line.end, kCheckLineLimit, check);
+          held.reset();
+        } else {
+          CheckLine(line);
         }
-      }
-      const bool in_body = line.role == LineRole::kBeforeEntries || line.role == LineRole::kEntry ||
-                           line.role == LineRole::kTail;
-      if (in_body && BeginsWith(line.text, kHeaderLine)) {
-        Report(Severity::kWarning, line.number, message::check::HeaderAfterBody());
-      }
-      if (in_body && BeginsWith(line.text, kRulesLine)) {
-        Report(Severity::kWarning, line.number, message::check::RulesAfterBody());
-      }
-      if (!lf_store && line.text.find('\n') != std::string_view::npos) {
-        Report(Severity::kWarning, line.number, message::check::BareLineFeed());
-      } else if (lf_store && line.whole && line.end - line.start == line.text.size() + 2) {
-        Report(Severity::kWarning, line.number, message::check::CarriageReturnInLfStore());
-      }
-      // A line has no more characters than bytes: most are not counted.
-      if ((line.role == LineRole::kHeader || line.role == LineRole::kEntry) &&
-          line.text.size() > kSignatureLineLimit && line.characters() > kSignatureLineLimit) {
-        Report(Severity::kWarning, line.number,
-               message::check::LineCut(line.whole ? line.characters() : 0, kSignatureLineLimit));
-      }
-      // Only a separator that closes an entry carries tags; a bare one, the most, none.
-      if (line.role == LineRole::kSeparator && line.entry > 0 && line.text.size() > 1) {
-        CheckTagLine(line);
-        for (const std::string& tag : TagsOfLine(line.text).value_or(std::vector<std::string>())) {
-          entry_tags_.insert(LowerCase(tag));
-        }
-      }
-      if (line.role == LineRole::kTail && !line.text.empty() && tail_line == 0 &&
-          !settings_in_tail) {
-        tail_line = line.number;
+        tail_ = {};
+      } else if (line.role == LineRole::kAfterSeparator) {
+        if (!held && MayBeCut(line)) held = line;
+        if (!held) CheckAs(LineRole::kTail, line);
+      } else {
+        CheckLine(line);
       }
       return true;
     });
-    if (tail_line != 0) {
+    // The map was read only to entry 1: the walk completes it.
+    store_.map.text_end = reader.Tell();
+    store_.map.separators = separators;
+    store_.map.last_separator_end = last_separator_end;
+    if (held) WalkAgainAs(LineRole::kTail, reader, *held, UINT64_MAX, kCheckLineLimit, check);
+    for (const auto& [key, line] : tail_.key_lines) key_lines_.try_emplace(key, line);
+    if (tail_.first_line != 0) {
       // With no closed entry plumo takes this one, up to the end of the store.
-      Report(store_.map.closed_entries() > 0 ? Severity::kError : Severity::kWarning, tail_line,
-             message::check::UnclosedEntry());
+      Report(store_.map.closed_entries() > 0 ? Severity::kError : Severity::kWarning,
+             tail_.first_line, message::check::UnclosedEntry());
+    }
+  }
+
+  void CheckAs(LineRole role, const StoreLine& line) {
+    StoreLine as = line;
+    as.role = role;
+    CheckLine(as);
+  }
+
+  // A line has no more characters than bytes: most are not counted.
+  static bool MayBeCut(const StoreLine& line) {
+    return line.text.size() > kSignatureLineLimit && line.characters() > kSignatureLineLimit;
+  }
+
+  void CheckLine(const StoreLine& line) {
+    const bool lf_store = store_.map.line_ends == LineEnds::kLf;
+    // A section after the last separator (plumo1_2 appends [Files] there) is settings,
+    // and so is what follows it: no entry of plumo's.
+    if (line.role == LineRole::kTail && !tail_.settings) {
+      tail_.settings =
+          ClassifyProfileLine(line.text, line.whole).kind == ProfileLine::Kind::kSection;
+    }
+    if (line.role == LineRole::kOther || line.role == LineRole::kHeaderSection ||
+        (line.role == LineRole::kTail && tail_.settings)) {
+      NoteSetting(line, line.role == LineRole::kTail ? tail_.key_lines : key_lines_);
+    }
+    const bool in_body = line.role == LineRole::kBeforeEntries || line.role == LineRole::kEntry ||
+                         line.role == LineRole::kTail;
+    if (in_body && BeginsWith(line.text, kHeaderLine)) {
+      Report(Severity::kWarning, line.number, message::check::HeaderAfterBody());
+    }
+    if (in_body && BeginsWith(line.text, kRulesLine)) {
+      Report(Severity::kWarning, line.number, message::check::RulesAfterBody());
+    }
+    if (!lf_store && line.text.find('\n') != std::string_view::npos) {
+      Report(Severity::kWarning, line.number, message::check::BareLineFeed());
+    } else if (lf_store && line.whole && line.end - line.start == line.text.size() + 2) {
+      Report(Severity::kWarning, line.number, message::check::CarriageReturnInLfStore());
+    }
+    if ((line.role == LineRole::kHeader || line.role == LineRole::kEntry) && MayBeCut(line)) {
+      Report(Severity::kWarning, line.number,
+             message::check::LineCut(line.whole ? line.characters() : 0, kSignatureLineLimit));
+    }
+    // Only a separator that closes an entry carries tags; a bare one, the most, none.
+    if (line.role == LineRole::kSeparator && line.entry > 0 && line.text.size() > 1) {
+      CheckTagLine(line);
+      for (const std::string& tag : TagsOfLine(line.text).value_or(std::vector<std::string>())) {
+        entry_tags_.insert(LowerCase(tag));
+      }
+    }
+    if (line.role == LineRole::kTail && !line.text.empty() && tail_.first_line == 0 &&
+        !tail_.settings) {
+      tail_.first_line = line.number;
+    }
+  }
+
+  // Notes the line of each [Files] key in `key_lines`, the first time it is set.
+  void NoteSetting(const StoreLine& line, std::map<size_t, int64_t>& key_lines) {
+    ProfileLine profile = ClassifyProfileLine(line.text, line.whole);
+    if (profile.kind == ProfileLine::Kind::kSection) {
+      in_files_ = EqualsIgnoringCase(profile.name, kFilesSection);
+    } else if (in_files_ && profile.kind == ProfileLine::Kind::kKey) {
+      for (size_t key = 0; key < std::size(kKeys); ++key) {
+        if (EqualsIgnoringCase(profile.name, kKeys[key])) key_lines.try_emplace(key, line.number);
+      }
     }
   }
 
@@ -344,6 +397,13 @@ class Checker {
   const std::string& directory_;
   const std::function<void(const Problem&)>& report_;
   std::map<size_t, int64_t> key_lines_;
+  bool in_files_ = false;
+  // What the lines after the last separator so far tell, if they are the unclosed tail.
+  struct Tail {
+    bool settings = false;   // a section began in it
+    int64_t first_line = 0;  // its first line with text, before any section
+    std::map<size_t, int64_t> key_lines;
+  } tail_;
   std::set<std::string> entry_tags_;  // in lower case
   int64_t last_line_ = 0;
   uint64_t last_line_end_ = 0;
@@ -365,7 +425,7 @@ std::optional<EditFailure> CheckStore(Platform& platform, const std::string& pat
                                       const std::string& directory,
                                       const std::function<void(const Problem&)>& report) {
   OpenedStore store;
-  if (auto failure = OpenStore(platform, path, &store)) return failure;
+  if (auto failure = OpenStore(platform, path, &store, Mapping::kToFirstEntry)) return failure;
   Checker(platform, store, directory, report).Run();
   if (int code = store.result.Examine()) return message::ReadFailed(path, code);
   return std::nullopt;
