@@ -1,7 +1,7 @@
 #include "edits/store_check.h"
 
 #include <algorithm>
-#include <map>
+#include <array>
 #include <set>
 
 #include "edits/messages.h"
@@ -31,6 +31,8 @@ constexpr size_t kCheckLineLimit = 1024;
 
 constexpr std::string_view kKeys[] = {kMailClientKey, kSigFileKey, kSig2FileKey, kSigsKey, kRevKey};
 enum Key { kMailClient, kSigFile, kSig2File, kSigs, kRev };
+// The line where each key is first set, or 0.
+using KeyLines = std::array<int64_t, std::size(kKeys)>;
 
 class Checker {
  public:
@@ -151,7 +153,9 @@ class Checker {
     store_.map.separators = separators;
     store_.map.last_separator_end = last_separator_end;
     if (held) WalkAgainAs(LineRole::kTail, reader, *held, UINT64_MAX, kCheckLineLimit, check);
-    for (const auto& [key, line] : tail_.key_lines) key_lines_.try_emplace(key, line);
+    for (size_t key = 0; key < std::size(kKeys); ++key) {
+      if (key_lines_[key] == 0) key_lines_[key] = tail_.key_lines[key];
+    }
     if (tail_.first_line != 0) {
       // With no closed entry plumo takes this one, up to the end of the store.
       Report(store_.map.closed_entries() > 0 ? Severity::kError : Severity::kWarning,
@@ -175,8 +179,7 @@ class Checker {
     // A section after the last separator (plumo1_2 appends [Files] there) is settings,
     // and so is what follows it: no entry of plumo's.
     if (line.role == LineRole::kTail && !tail_.settings) {
-      tail_.settings =
-          ClassifyProfileLine(line.text, line.whole).kind == ProfileLine::Kind::kSection;
+      tail_.settings = OpensSection(line);
     }
     if (line.role == LineRole::kOther || line.role == LineRole::kHeaderSection ||
         (line.role == LineRole::kTail && tail_.settings)) {
@@ -212,14 +215,24 @@ class Checker {
     }
   }
 
+  // As ClassifyProfileLine tells, without looking into the many lines that begin with
+  // neither a blank nor '['.
+  static bool OpensSection(const StoreLine& line) {
+    const char first = line.text.empty() ? '\0' : line.text[0];
+    return (first == '[' || first == ' ' || first == '\t') &&
+           ClassifyProfileLine(line.text, line.whole).kind == ProfileLine::Kind::kSection;
+  }
+
   // Notes the line of each [Files] key in `key_lines`, the first time it is set.
-  void NoteSetting(const StoreLine& line, std::map<size_t, int64_t>& key_lines) {
+  void NoteSetting(const StoreLine& line, KeyLines& key_lines) {
     ProfileLine profile = ClassifyProfileLine(line.text, line.whole);
     if (profile.kind == ProfileLine::Kind::kSection) {
       in_files_ = EqualsIgnoringCase(profile.name, kFilesSection);
     } else if (in_files_ && profile.kind == ProfileLine::Kind::kKey) {
       for (size_t key = 0; key < std::size(kKeys); ++key) {
-        if (EqualsIgnoringCase(profile.name, kKeys[key])) key_lines.try_emplace(key, line.number);
+        if (EqualsIgnoringCase(profile.name, kKeys[key]) && key_lines[key] == 0) {
+          key_lines[key] = line.number;
+        }
       }
     }
   }
@@ -277,10 +290,7 @@ class Checker {
     }
   }
 
-  int64_t KeyLine(Key key) const {
-    auto it = key_lines_.find(key);
-    return it == key_lines_.end() ? 0 : it->second;
-  }
+  int64_t KeyLine(Key key) const { return key_lines_[key]; }
 
   std::string Resolve(const std::string& name) const {
     return files_.IsAbsolute(name) ? name : JoinPath(directory_, name, files_.PathSeparator());
@@ -396,13 +406,13 @@ class Checker {
   OpenedStore& store_;
   const std::string& directory_;
   const std::function<void(const Problem&)>& report_;
-  std::map<size_t, int64_t> key_lines_;
+  KeyLines key_lines_ = {};
   bool in_files_ = false;
   // What the lines after the last separator so far tell, if they are the unclosed tail.
   struct Tail {
     bool settings = false;   // a section began in it
     int64_t first_line = 0;  // its first line with text, before any section
-    std::map<size_t, int64_t> key_lines;
+    KeyLines key_lines = {};
   } tail_;
   std::set<std::string> entry_tags_;  // in lower case
   int64_t last_line_ = 0;
