@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <set>
+#include <utility>
 
 #include "edits/messages.h"
 #include "edits/opened_store.h"
@@ -115,44 +116,48 @@ class Checker {
   // One read of the store. Whether the lines after a separator are an entry's or the
   // unclosed tail's is known only at the next separator or the end: they are checked
   // as the tail's, which differs from an entry's only in the cut lines it does not
-  // report, until one such line comes; from there on the stretch is read again once it
-  // is known.
+  // report, until one such line comes. The walk stops there, passes on to the next
+  // separator, and reads the lines from that one again as what they turned out to be.
   void CheckLines() {
     TextReader& reader = *store_.reader;
-    std::optional<StoreLine> held;  // the first line that may be cut, of the stretch read again
-    int64_t separators = 0;
-    uint64_t last_separator_end = store_.map.first_separator_end;
-    const auto check = [this](const StoreLine& line) {
-      CheckLine(line);
-      return true;
-    };
-    WalkStoreUnmapped(reader, kCheckLineLimit, [&](const StoreLine& line) {
-      last_line_ = line.number;
-      last_line_end_ = line.end;
-      if (line.role == LineRole::kSeparator) {
-        ++separators;
-        last_separator_end = line.end;
-        if (held) {
-          // An entry's after all: its lines from the held one, and this separator.
-          WalkAgainAs(LineRole::kEntry, reader, *held, line.end, kCheckLineLimit, check);
-          held.reset();
-        } else {
-          CheckLine(line);
-        }
-        tail_ = {};
-      } else if (line.role == LineRole::kAfterSeparator) {
-        if (!held && MayBeCut(line)) held = line;
-        if (!held) CheckAs(LineRole::kTail, line);
+    std::optional<StoreLine> held;
+    const auto walk = [&](const StoreLine& line) {
+      if (line.role == LineRole::kAfterSeparator && MayBeCut(line)) {
+        held = line;
+        return false;
+      }
+      Note(line);
+      if (line.role == LineRole::kAfterSeparator) {
+        CheckAs(LineRole::kTail, line);
       } else {
         CheckLine(line);
       }
       return true;
-    });
+    };
+    const auto check = [&](const StoreLine& line) {
+      Note(line);
+      CheckLine(line);
+      return true;
+    };
+    WalkStoreUnmapped(reader, kCheckLineLimit, walk);
+    while (held) {
+      const StoreLine from = *std::exchange(held, std::nullopt);
+      if (reader.SkipPastLinesBeginningWith(kSeparator, 1) == 0) {
+        WalkAgainAs(LineRole::kTail, reader, from, UINT64_MAX, kCheckLineLimit, check);
+        break;
+      }
+      // An entry's after all: its lines from the held one, and its separator.
+      WalkAgainAs(LineRole::kEntry, reader, from, reader.Tell(), kCheckLineLimit, check);
+      StoreLine next;
+      next.start = reader.Tell();
+      next.number = last_line_ + 1;
+      next.entry = separators_;
+      WalkAgainAs(LineRole::kAfterSeparator, reader, next, UINT64_MAX, kCheckLineLimit, walk);
+    }
     // The map was read only to entry 1: the walk completes it.
     store_.map.text_end = reader.Tell();
-    store_.map.separators = separators;
-    store_.map.last_separator_end = last_separator_end;
-    if (held) WalkAgainAs(LineRole::kTail, reader, *held, UINT64_MAX, kCheckLineLimit, check);
+    store_.map.separators = separators_;
+    store_.map.last_separator_end = last_separator_end_;
     for (size_t key = 0; key < std::size(kKeys); ++key) {
       if (key_lines_[key] == 0) key_lines_[key] = tail_.key_lines[key];
     }
@@ -161,6 +166,16 @@ class Checker {
       Report(store_.map.closed_entries() > 0 ? Severity::kError : Severity::kWarning,
              tail_.first_line, message::check::UnclosedEntry());
     }
+  }
+
+  // Notes where a line lies, before it is checked.
+  void Note(const StoreLine& line) {
+    last_line_ = line.number;
+    last_line_end_ = line.end;
+    if (line.role != LineRole::kSeparator) return;
+    ++separators_;
+    last_separator_end_ = line.end;
+    tail_ = {};
   }
 
   void CheckAs(LineRole role, const StoreLine& line) {
@@ -417,6 +432,8 @@ class Checker {
   std::set<std::string> entry_tags_;  // in lower case
   int64_t last_line_ = 0;
   uint64_t last_line_end_ = 0;
+  int64_t separators_ = 0;
+  uint64_t last_separator_end_ = 0;
 };
 
 }  // namespace

@@ -98,9 +98,11 @@ void WalkStore(TextReader& store, const StoreMap& map, size_t limit,
 // after a separator line are kAfterSeparator.
 void WalkStoreUnmapped(TextReader& store, size_t limit,
                        const std::function<bool(const StoreLine&)>& visit);
-// Walks again the lines from `from`, a kAfterSeparator line that WalkStoreUnmapped gave,
-// up to `end` or the end of the text: separator lines as such, the others as `role`.
-// The reader is left at the end of the last line visited.
+// Walks the lines from `from` up to `end` or the end of the text: separator lines as
+// such, the others as `role`. `from` is where a line after a separator line begins, with
+// its number and entry, as WalkStoreUnmapped gives them (its text is not read); with
+// kAfterSeparator the walk goes on as WalkStoreUnmapped's. The reader is left at the end
+// of the last line visited.
 void WalkAgainAs(LineRole role, TextReader& store, const StoreLine& from, uint64_t end,
                  size_t limit, const std::function<bool(const StoreLine&)>& visit);
 
