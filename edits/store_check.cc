@@ -29,6 +29,9 @@ using Severity = Problem::Severity;
 
 // Lines are read this far to look into them; plumo itself reads 81 characters.
 constexpr size_t kCheckLineLimit = 1024;
+// Problems held back while it is not known whether lines are an entry's: past these, the
+// lines are read again once it is.
+constexpr size_t kMostHeldBack = 64;
 
 constexpr std::string_view kKeys[] = {kMailClientKey, kSigFileKey, kSig2FileKey, kSigsKey, kRevKey};
 enum Key { kMailClient, kSigFile, kSig2File, kSigs, kRev };
@@ -79,8 +82,10 @@ class Checker {
   }
 
  private:
-  void Report(Severity severity, int64_t line, message::Advice advice) {
-    report_({severity, line, std::move(advice.what), std::move(advice.todo)});
+  void Report(Severity severity, int64_t line, message::Advice advice, bool entry_only = false) {
+    Problem problem{severity, line, std::move(advice.what), std::move(advice.todo)};
+    if (!holding_) return report_(problem);
+    pending_.push_back({std::move(problem), entry_only});
   }
 
   // Reads up to `size` bytes at `offset` of the store as it is on disk. The store's
@@ -116,23 +121,32 @@ class Checker {
   // One read of the store. Whether the lines after a separator are an entry's or the
   // unclosed tail's is known only at the next separator or the end: they are checked
   // as the tail's, which differs from an entry's only in the cut lines it does not
-  // report, until one such line comes. The walk stops there, passes on to the next
-  // separator, and reads the lines from that one again as what they turned out to be.
+  // report. From the first line that may be cut the stretch's problems are held back
+  // until it is known; past kMostHeldBack of them the walk stops, passes on to the next
+  // separator, and reads the stretch again from that line as what it turned out to be.
   void CheckLines() {
     TextReader& reader = *store_.reader;
-    std::optional<StoreLine> held;
+    std::optional<StoreLine> again;  // where the stretch is read again from
+    Tail tail_when_held;
     const auto walk = [&](const StoreLine& line) {
-      if (line.role == LineRole::kAfterSeparator && MayBeCut(line)) {
-        held = line;
-        return false;
+      const bool after_separator = line.role == LineRole::kAfterSeparator;
+      if (after_separator && !holding_ && MayBeCut(line)) {
+        holding_ = line;
+        tail_when_held = tail_;
       }
+      if (!after_separator && holding_) ReportHeld(/*entry=*/true);
       Note(line);
-      if (line.role == LineRole::kAfterSeparator) {
-        CheckAs(LineRole::kTail, line);
-      } else {
+      if (!after_separator) {
         CheckLine(line);
+        return true;
       }
-      return true;
+      CheckAs(LineRole::kTail, line);
+      if (holding_ && MayBeCut(line)) ReportLineCut(line, /*entry_only=*/true);
+      if (pending_.size() <= kMostHeldBack) return true;
+      again = std::exchange(holding_, std::nullopt);
+      pending_.clear();
+      tail_ = tail_when_held;
+      return false;
     };
     const auto check = [&](const StoreLine& line) {
       Note(line);
@@ -140,8 +154,8 @@ class Checker {
       return true;
     };
     WalkStoreUnmapped(reader, kCheckLineLimit, walk);
-    while (held) {
-      const StoreLine from = *std::exchange(held, std::nullopt);
+    while (again) {
+      const StoreLine from = *std::exchange(again, std::nullopt);
       if (reader.SkipPastLinesBeginningWith(kSeparator, 1) == 0) {
         WalkAgainAs(LineRole::kTail, reader, from, UINT64_MAX, kCheckLineLimit, check);
         break;
@@ -154,10 +168,16 @@ class Checker {
       next.entry = separators_;
       WalkAgainAs(LineRole::kAfterSeparator, reader, next, UINT64_MAX, kCheckLineLimit, walk);
     }
+    if (holding_) ReportHeld(/*entry=*/false);
     // The map was read only to entry 1: the walk completes it.
     store_.map.text_end = reader.Tell();
     store_.map.separators = separators_;
     store_.map.last_separator_end = last_separator_end_;
+    EndTail();
+  }
+
+  // The lines after the last separator are the unclosed tail.
+  void EndTail() {
     for (size_t key = 0; key < std::size(kKeys); ++key) {
       if (key_lines_[key] == 0) key_lines_[key] = tail_.key_lines[key];
     }
@@ -166,6 +186,15 @@ class Checker {
       Report(store_.map.closed_entries() > 0 ? Severity::kError : Severity::kWarning,
              tail_.first_line, message::check::UnclosedEntry());
     }
+  }
+
+  // Reports the problems held back, those of an entry's lines alone too when `entry`.
+  void ReportHeld(bool entry) {
+    holding_.reset();
+    for (const Held& held : pending_) {
+      if (entry || !held.entry_only) report_(held.problem);
+    }
+    pending_.clear();
   }
 
   // Notes where a line lies, before it is checked.
@@ -182,6 +211,12 @@ class Checker {
     StoreLine as = line;
     as.role = role;
     CheckLine(as);
+  }
+
+  void ReportLineCut(const StoreLine& line, bool entry_only = false) {
+    Report(Severity::kWarning, line.number,
+           message::check::LineCut(line.whole ? line.characters() : 0, kSignatureLineLimit),
+           entry_only);
   }
 
   // A line has no more characters than bytes: most are not counted.
@@ -214,8 +249,7 @@ class Checker {
       Report(Severity::kWarning, line.number, message::check::CarriageReturnInLfStore());
     }
     if ((line.role == LineRole::kHeader || line.role == LineRole::kEntry) && MayBeCut(line)) {
-      Report(Severity::kWarning, line.number,
-             message::check::LineCut(line.whole ? line.characters() : 0, kSignatureLineLimit));
+      ReportLineCut(line);
     }
     // Only a separator that closes an entry carries tags; a bare one, the most, none.
     if (line.role == LineRole::kSeparator && line.entry > 0 && line.text.size() > 1) {
@@ -433,6 +467,15 @@ class Checker {
   int64_t last_line_ = 0;
   uint64_t last_line_end_ = 0;
   int64_t separators_ = 0;
+  // The problems of the lines after a separator from the first one that may be cut, while
+  // whose lines they are is not known: that line, and the problems with whether they are
+  // an entry's alone.
+  std::optional<StoreLine> holding_;
+  struct Held {
+    Problem problem;
+    bool entry_only = false;
+  };
+  std::vector<Held> pending_;
   uint64_t last_separator_end_ = 0;
 };
 

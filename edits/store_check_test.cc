@@ -214,6 +214,17 @@ TEST(StoreCheck, CutLinesAreReportedInEntriesNotInTheTailInTheStoresOrder) {
   const std::string header_what = check::HeaderAfterBody().what;
   const std::string rules_what = check::RulesAfterBody().what;
   const int64_t after_filler = 12 + 2000;
+  // More problems than are held back until it is known whose lines they are.
+  std::string many_rules;
+  Found rules_found;
+  for (int64_t line = 14; line < 14 + 100; ++line) {
+    many_rules += Lines({"[Rules]"});
+    rules_found.push_back({line, rules_what});
+  }
+  const auto with = [](Found found, const Found& more) {
+    found.insert(found.end(), more.begin(), more.end());
+    return found;
+  };
   struct Case {
     const char* name;
     std::string stretch;  // from line 12
@@ -238,6 +249,10 @@ TEST(StoreCheck, CutLinesAreReportedInEntriesNotInTheTailInTheStoresOrder) {
        {{after_filler, header_what},
         {after_filler + 2, rules_what},
         {12, check::UnclosedEntry().what}}},
+      {"a cut line and many problems, in an entry", Lines({"text", cut}) + many_rules + Filler(),
+       true, with({{13, cut_what}}, rules_found)},
+      {"a cut line and many problems, in the tail", Lines({"text", cut}) + many_rules + Filler(),
+       false, with(rules_found, {{12, check::UnclosedEntry().what}})},
   };
   for (const Case& c : cases) {
     // The entries after the stretch are looked at as before it.
