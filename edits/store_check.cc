@@ -233,7 +233,11 @@ class Checker {
     }
     if (line.role == LineRole::kOther || line.role == LineRole::kHeaderSection ||
         (line.role == LineRole::kTail && tail_.settings)) {
-      NoteSetting(line, line.role == LineRole::kTail ? tail_.key_lines : key_lines_);
+      if (line.role == LineRole::kTail) {
+        NoteSetting(line, tail_.in_files, tail_.key_lines);
+      } else {
+        NoteSetting(line, in_files_, key_lines_);
+      }
     }
     const bool in_body = line.role == LineRole::kBeforeEntries || line.role == LineRole::kEntry ||
                          line.role == LineRole::kTail;
@@ -272,12 +276,13 @@ class Checker {
            ClassifyProfileLine(line.text, line.whole).kind == ProfileLine::Kind::kSection;
   }
 
-  // Notes the line of each [Files] key in `key_lines`, the first time it is set.
-  void NoteSetting(const StoreLine& line, KeyLines& key_lines) {
+  // Notes the line of each [Files] key in `key_lines`, the first time it is set;
+  // `in_files` tells whether the last section was [Files].
+  void NoteSetting(const StoreLine& line, bool& in_files, KeyLines& key_lines) {
     ProfileLine profile = ClassifyProfileLine(line.text, line.whole);
     if (profile.kind == ProfileLine::Kind::kSection) {
-      in_files_ = EqualsIgnoringCase(profile.name, kFilesSection);
-    } else if (in_files_ && profile.kind == ProfileLine::Kind::kKey) {
+      in_files = EqualsIgnoringCase(profile.name, kFilesSection);
+    } else if (in_files && profile.kind == ProfileLine::Kind::kKey) {
       for (size_t key = 0; key < std::size(kKeys); ++key) {
         if (EqualsIgnoringCase(profile.name, kKeys[key]) && key_lines[key] == 0) {
           key_lines[key] = line.number;
@@ -459,7 +464,8 @@ class Checker {
   bool in_files_ = false;
   // What the lines after the last separator so far tell, if they are the unclosed tail.
   struct Tail {
-    bool settings = false;   // a section began in it
+    bool settings = false;  // a section began in it
+    bool in_files = false;
     int64_t first_line = 0;  // its first line with text, before any section
     KeyLines key_lines = {};
   } tail_;

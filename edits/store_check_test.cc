@@ -270,6 +270,20 @@ TEST(StoreCheck, CutLinesAreReportedInEntriesNotInTheTailInTheStoresOrder) {
   }
 }
 
+// Settings after the last separator keep the lines of their keys when the problems
+// after a cut line among them are too many to hold back, and are read again.
+TEST(StoreCheck, SettingsAfterTheLastSeparatorKeepTheirLinesPastACutLine) {
+  std::string store =
+      Lines({"[Header]", ";", "", "[Body]", ";", "entry", ";", "[Files]", "MailClient=mutt",
+             "SigFile=/home/user/.signature", std::string(kSignatureLineLimit + 1, 'w'), "Sigs=3"});
+  for (int i = 0; i < 70; ++i) store += Lines({"[Rules]"});
+  Checked checked = Check(store);
+  ASSERT_FALSE(checked.problems.empty());
+  EXPECT_EQ(checked.problems.back().line, 12) << checked.Describe();
+  EXPECT_NE(checked.problems.back().what.find("Sigs is 3"), std::string::npos)
+      << checked.Describe();
+}
+
 // The byte-order mark is read from the open file the walk reads too: the walk still
 // reads every line once, in order.
 TEST(StoreCheck, AByteOrderMarkIsReportedAndEveryEntryCountedOnce) {
