@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/fake_platform.h"
+#include "store/line_ends.h"
+#include "store/line_rules.h"
 #include "tests/text_lines.h"
 
 namespace plumo {
@@ -184,6 +188,111 @@ TEST(StoreCheck, RulesAreCheckedAsTheyAreRead) {
   EXPECT_EQ(checked.problems[1].severity, kWarning);
   EXPECT_EQ(checked.problems[2].severity, kError);
   EXPECT_EQ(checked.problems[3].severity, kError);
+}
+
+std::string FilesWithSigs(int sigs) {
+  return Lines({"[Files]", "MailClient=mutt", "SigFile=/home/user/.signature",
+                "Sigs=" + std::to_string(sigs)});
+}
+
+// Ordinary lines, more than the reader holds at once.
+std::string Filler() {
+  std::string lines;
+  for (int i = 0; i < 2000; ++i) lines += Lines({"an ordinary line of some length, one of many"});
+  return lines;
+}
+
+// A line that plumo cuts is reported in an entry, not in the unclosed tail. Whether the
+// lines after a separator are an entry's is known only at the next separator or the
+// end, however far that is; the problems keep the store's order either way.
+TEST(StoreCheck, CutLinesAreReportedInEntriesNotInTheTailInTheStoresOrder) {
+  namespace check = message::check;
+  using Found = std::vector<std::pair<int64_t, std::string>>;
+  const std::string cut(kSignatureLineLimit + 9, 'w');
+  const std::string head = Lines({"[Header]", ";", "", "[Body]", ";", "entry", ";"});  // 5-11
+  const std::string cut_what = check::LineCut(cut.size(), kSignatureLineLimit).what;
+  const std::string header_what = check::HeaderAfterBody().what;
+  const std::string rules_what = check::RulesAfterBody().what;
+  const int64_t after_filler = 12 + 2000;
+  // More problems than are held back until it is known whose lines they are.
+  std::string many_rules;
+  Found rules_found;
+  for (int64_t line = 14; line < 14 + 100; ++line) {
+    many_rules += Lines({"[Rules]"});
+    rules_found.push_back({line, rules_what});
+  }
+  const auto with = [](Found found, const Found& more) {
+    found.insert(found.end(), more.begin(), more.end());
+    return found;
+  };
+  struct Case {
+    const char* name;
+    std::string stretch;  // from line 12
+    bool closed;
+    Found found;
+  } cases[] = {
+      {"cut first, in an entry",
+       Lines({"text", "[Header]", cut, "[Rules]"}) + Filler(),
+       true,
+       {{13, header_what}, {14, cut_what}, {15, rules_what}}},
+      {"cut first, in the tail",
+       Lines({"text", "[Header]", cut, "[Rules]"}) + Filler(),
+       false,
+       {{13, header_what}, {15, rules_what}, {12, check::UnclosedEntry().what}}},
+      {"cut after the filler, in an entry",
+       Filler() + Lines({"[Header]", cut, "[Rules]"}),
+       true,
+       {{after_filler, header_what}, {after_filler + 1, cut_what}, {after_filler + 2, rules_what}}},
+      {"cut after the filler, in the tail",
+       Filler() + Lines({"[Header]", cut, "[Rules]"}),
+       false,
+       {{after_filler, header_what},
+        {after_filler + 2, rules_what},
+        {12, check::UnclosedEntry().what}}},
+      {"a cut line and many problems, in an entry", Lines({"text", cut}) + many_rules + Filler(),
+       true, with({{13, cut_what}}, rules_found)},
+      {"a cut line and many problems, in the tail", Lines({"text", cut}) + many_rules + Filler(),
+       false, with(rules_found, {{12, check::UnclosedEntry().what}})},
+  };
+  for (const Case& c : cases) {
+    // The entries after the stretch are looked at as before it.
+    const std::string after = c.closed ? Lines({";", "[Rules]", cut, ";"}) : "";
+    Checked checked = Check(FilesWithSigs(c.closed ? 3 : 1) + head + c.stretch + after);
+    Found expected = c.found;
+    if (c.closed) {
+      const int64_t last =
+          12 + static_cast<int64_t>(std::count(c.stretch.begin(), c.stretch.end(), '\n'));
+      expected.insert(expected.end(), {{last + 1, rules_what}, {last + 2, cut_what}});
+    }
+    Found found;
+    for (const Problem& problem : checked.problems) found.push_back({problem.line, problem.what});
+    EXPECT_EQ(found, expected) << c.name << "\n" << checked.Describe();
+  }
+}
+
+// Settings after the last separator keep the lines of their keys when the problems
+// after a cut line among them are too many to hold back, and are read again.
+TEST(StoreCheck, SettingsAfterTheLastSeparatorKeepTheirLinesPastACutLine) {
+  std::string store =
+      Lines({"[Header]", ";", "", "[Body]", ";", "entry", ";", "[Files]", "MailClient=mutt",
+             "SigFile=/home/user/.signature", std::string(kSignatureLineLimit + 1, 'w'), "Sigs=3"});
+  for (int i = 0; i < 70; ++i) store += Lines({"[Rules]"});
+  Checked checked = Check(store);
+  ASSERT_FALSE(checked.problems.empty());
+  EXPECT_EQ(checked.problems.back().line, 12) << checked.Describe();
+  EXPECT_NE(checked.problems.back().what.find("Sigs is 3"), std::string::npos)
+      << checked.Describe();
+}
+
+// The byte-order mark is read from the open file the walk reads too: the walk still
+// reads every line once, in order.
+TEST(StoreCheck, AByteOrderMarkIsReportedAndEveryEntryCountedOnce) {
+  std::string entries;
+  for (int i = 0; i < 3000; ++i) entries += Lines({"an entry of one line", ";"});
+  Checked checked = Check(std::string(kByteOrderMark) + FilesWithSigs(3001) +
+                          Lines({"[Header]", ";", "", "[Body]", ";", "entry", ";"}) + entries);
+  ASSERT_EQ(checked.problems.size(), 1u) << checked.Describe();
+  EXPECT_EQ(checked.problems[0].what, message::check::ByteOrderMark().what);
 }
 
 }  // namespace

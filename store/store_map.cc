@@ -101,22 +101,30 @@ size_t StoreLine::characters() const {
   return count;
 }
 
-void WalkStore(TextReader& store, const StoreMap& map, size_t limit,
-               const std::function<bool(const StoreLine&)>& visit) {
+namespace {
+
+// Reads the line where `store` stands into *current, after the one it held.
+void ReadStoreLine(TextReader& store, size_t limit, std::string* spill, StoreLine* current) {
+  current->start = store.Tell();
+  current->text = store.NextLine(limit, spill);
+  current->end = store.Tell();
+  ++current->number;
+  // Fewer bytes than the limit are fewer characters too.
+  current->whole = current->text.size() < limit || current->characters() < limit;
+  current->entry = 0;
+}
+
+// `mapped_separators` is the map's count, or nullopt for a walk without one.
+void Walk(TextReader& store, std::optional<int64_t> mapped_separators, size_t limit,
+          const std::function<bool(const StoreLine&)>& visit) {
   enum class Phase { kScan, kHeaderBlock, kBody } phase = Phase::kScan;
   int64_t separators = 0;
   std::string line;
   StoreLine current;
   store.Seek(0);
   while (!store.AtEnd()) {
-    current.start = store.Tell();
-    const std::string_view text = store.NextLine(limit, &line);
-    current.end = store.Tell();
-    ++current.number;
-    current.text = text;
-    // Fewer bytes than the limit are fewer characters too.
-    current.whole = text.size() < limit || current.characters() < limit;
-    current.entry = 0;
+    ReadStoreLine(store, limit, &line, &current);
+    const std::string_view text = current.text;
     switch (phase) {
       case Phase::kScan:
         if (BeginsWith(text, kHeaderLine)) {
@@ -140,10 +148,44 @@ void WalkStore(TextReader& store, const StoreMap& map, size_t limit,
           ++separators;
         } else if (separators == 0) {
           current.role = LineRole::kBeforeEntries;
+        } else if (!mapped_separators) {
+          current.role = LineRole::kAfterSeparator;
         } else {
-          current.role = separators < map.separators ? LineRole::kEntry : LineRole::kTail;
+          current.role = separators < *mapped_separators ? LineRole::kEntry : LineRole::kTail;
         }
         break;
+    }
+    if (!visit(current)) return;
+  }
+}
+
+}  // namespace
+
+void WalkStore(TextReader& store, const StoreMap& map, size_t limit,
+               const std::function<bool(const StoreLine&)>& visit) {
+  Walk(store, map.separators, limit, visit);
+}
+
+void WalkStoreUnmapped(TextReader& store, size_t limit,
+                       const std::function<bool(const StoreLine&)>& visit) {
+  Walk(store, std::nullopt, limit, visit);
+}
+
+void WalkAgainAs(LineRole role, TextReader& store, const StoreLine& from, uint64_t end,
+                 size_t limit, const std::function<bool(const StoreLine&)>& visit) {
+  int64_t separators = from.entry;
+  std::string line;
+  StoreLine current = from;
+  --current.number;
+  store.Seek(from.start);
+  while (store.Tell() < end && !store.AtEnd()) {
+    ReadStoreLine(store, limit, &line, &current);
+    current.entry = separators;
+    if (IsSeparator(current.text)) {
+      current.role = LineRole::kSeparator;
+      ++separators;
+    } else {
+      current.role = role;
     }
     if (!visit(current)) return;
   }

@@ -70,6 +70,9 @@ enum class LineRole {
   kSeparator,      // a separator line after "[Body]"
   kEntry,          // a line of a closed entry
   kTail,           // a line after the last separator line, in no closed entry
+  // A line after a separator line, in a walk without a map: an entry's when another
+  // separator line follows, else the tail's.
+  kAfterSeparator,
 };
 
 struct StoreLine {
@@ -91,6 +94,17 @@ struct StoreLine {
 // their entry would have if it were closed. A line's text lasts until `visit` returns.
 void WalkStore(TextReader& store, const StoreMap& map, size_t limit,
                const std::function<bool(const StoreLine&)>& visit);
+// The same walk for a reader that reads the store once, without its map: the lines
+// after a separator line are kAfterSeparator.
+void WalkStoreUnmapped(TextReader& store, size_t limit,
+                       const std::function<bool(const StoreLine&)>& visit);
+// Walks the lines from `from` up to `end` or the end of the text: separator lines as
+// such, the others as `role`. `from` is where a line after a separator line begins, with
+// its number and entry, as WalkStoreUnmapped gives them (its text is not read); with
+// kAfterSeparator the walk goes on as WalkStoreUnmapped's. The reader is left at the end
+// of the last line visited.
+void WalkAgainAs(LineRole role, TextReader& store, const StoreLine& from, uint64_t end,
+                 size_t limit, const std::function<bool(const StoreLine&)>& visit);
 
 }  // namespace plumo
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <tuple>
+
 #include "platform/fake_platform.h"
 #include "tests/text_lines.h"
 
@@ -162,6 +165,55 @@ TEST(StoreMap, WalkGivesEveryLineItsRole) {
                                                               {R::kEntry, 1},
                                                               {R::kSeparator, 1},
                                                               {R::kTail, 2}}));
+}
+
+// Without a map a walk cannot tell an entry's lines from the tail's; walked again from
+// one of them, they get the role the caller learned, and separators stay separators.
+TEST(StoreMap, WalkWithoutMapLeavesLinesAfterSeparatorsForTheCallerToTell) {
+  const std::string store =
+      Lines({"[Header]", "h", ";", "[Body]", "x", ";", "e1", "e2", "; #tag", "t1", "t2"});
+  using R = LineRole;
+  using Seen = std::vector<std::tuple<LineRole, int64_t, int64_t, std::string>>;
+  for (size_t piece : {size_t{1}, SIZE_MAX}) {
+    Mapped m(store, piece);
+    Seen walked;
+    std::optional<StoreLine> e1, t1;
+    WalkStoreUnmapped(*m.reader, 81, [&](const StoreLine& line) {
+      walked.push_back({line.role, line.entry, line.number, std::string(line.text)});
+      if (line.text == "e1") e1 = line;
+      if (line.text == "t1") t1 = line;
+      return true;
+    });
+    EXPECT_EQ(walked, (Seen{{R::kHeaderSection, 0, 1, "[Header]"},
+                            {R::kHeader, 0, 2, "h"},
+                            {R::kHeaderClose, 0, 3, ";"},
+                            {R::kBodySection, 0, 4, "[Body]"},
+                            {R::kBeforeEntries, 0, 5, "x"},
+                            {R::kSeparator, 0, 6, ";"},
+                            {R::kAfterSeparator, 1, 7, "e1"},
+                            {R::kAfterSeparator, 1, 8, "e2"},
+                            {R::kSeparator, 1, 9, "; #tag"},
+                            {R::kAfterSeparator, 2, 10, "t1"},
+                            {R::kAfterSeparator, 2, 11, "t2"}}));
+    ASSERT_TRUE(e1 && t1);
+    const uint64_t at_end = m.reader->Tell();
+
+    Seen again;
+    const auto note = [&](const StoreLine& line) {
+      again.push_back({line.role, line.entry, line.number, std::string(line.text)});
+      EXPECT_EQ(store.substr(line.start, line.end - line.start), std::string(line.text) + "\r\n");
+      return true;
+    };
+    WalkAgainAs(R::kEntry, *m.reader, *e1, t1->start, 81, note);
+    EXPECT_EQ(
+        again,
+        (Seen{{R::kEntry, 1, 7, "e1"}, {R::kEntry, 1, 8, "e2"}, {R::kSeparator, 1, 9, "; #tag"}}));
+    EXPECT_EQ(m.reader->Tell(), t1->start) << "it stops at `end`, for the first walk to go on";
+    again.clear();
+    WalkAgainAs(R::kTail, *m.reader, *t1, UINT64_MAX, 81, note);
+    EXPECT_EQ(again, (Seen{{R::kTail, 2, 10, "t1"}, {R::kTail, 2, 11, "t2"}}));
+    EXPECT_EQ(m.reader->Tell(), at_end);
+  }
 }
 
 TEST(StoreMap, StoreWithoutBody) {
