@@ -4,6 +4,7 @@
 #include "edits/input_lines.h"
 #include "edits/messages.h"
 #include "edits/overstrike.h"
+#include "edits/plain_entry_scan.h"
 #include "store/line_rules.h"
 
 namespace plumo {
@@ -34,10 +35,18 @@ int CountFortuneEntries(File* file, int64_t* count, std::optional<NoText>* no_te
     bytes = 0;
     any_line = refused = false;
   };
+  bool at_entry = false;  // the next line starts an entry
   std::string_view line;
-  while (input.NextView(&line)) {
-    if (input.no_text()) break;
-    if (line == kFortuneSeparator) {
+  for (;;) {
+    PlainEntry plain;
+    if (at_entry && !input.unread_may_hold_controls() && ScanPlainEntry(input.Unread(), &plain)) {
+      input.Skip(plain.through);
+      if (plain.has_lines && !plain.refused) ++*count;
+      continue;
+    }
+    if (!input.NextView(&line) || input.no_text()) break;
+    at_entry = line == kFortuneSeparator;
+    if (at_entry) {
       finish();
       continue;
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "edits/input_lines.h"
@@ -74,8 +75,9 @@ TEST(FortuneFormat, ClosingPercentLineAddsNoEmptyEntry) {
 
 // A fortune file made of `pieces` random parts: ordinary and empty lines, separators,
 // lines that refuse their entry (';', 0x1A), overstrike, every line end, lines longer
-// than the input keeps, entries larger than the limit, and no closing separator.
-std::string RandomFortunes(std::mt19937& random, int pieces) {
+// than the input keeps, entries larger than the limit, and no closing separator. Without
+// `controls`, no part holds a control byte: reads that hold none are scanned entry by entry.
+std::string RandomFortunes(std::mt19937& random, int pieces, bool controls) {
   const std::vector<std::string> parts = {"a plain line",
                                           "",
                                           "%",
@@ -97,7 +99,13 @@ std::string RandomFortunes(std::mt19937& random, int pieces) {
     } else if (pick == 10) {
       for (int line = 0; line < 17; ++line) text += std::string(64 * 1024 - 2, 'y') + "\n";
     } else {
-      text += parts[random() % parts.size()];
+      std::string_view part;
+      do {
+        part = parts[random() % parts.size()];
+      } while (!controls && std::any_of(part.begin(), part.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20;
+      }));
+      text += part;
     }
     text += ends[random() % ends.size()];
   }
@@ -110,7 +118,8 @@ std::string RandomFortunes(std::mt19937& random, int pieces) {
 TEST(FortuneFormat, TheCountIsTheNumberOfEntriesPassedOn) {
   std::mt19937 random(20261226);
   for (int file = 0; file < 300; ++file) {
-    const std::string text = RandomFortunes(random, 1 + static_cast<int>(random() % 400));
+    const std::string text =
+        RandomFortunes(random, 1 + static_cast<int>(random() % 400), file % 2 == 0);
     FakePlatform platform;
     platform.files["f"] = text;
     platform.read_piece_size = file % 3 == 0 ? 1 + random() % 300 : SIZE_MAX;

@@ -106,6 +106,11 @@ bool InputLines::NextView(std::string_view* line) {
   return got;
 }
 
+std::string_view InputLines::Unread() const {
+  if (at_start_) return {};
+  return std::string_view(buffer_.data() + begin_, end_ - begin_);
+}
+
 size_t InputLines::FindLineEnd() {
   const char* data = buffer_.data();
   return FirstLineEnd(data + begin_, data + end_) - data;
