@@ -35,9 +35,12 @@ class InputLines {
   std::string_view Unread() const;
   // Whether Unread may hold a control byte but CR and LF; false only where it holds none.
   bool unread_may_hold_controls() const { return buffer_controls_; }
-  // Takes the first `bytes` of Unread, which must end at a line end, as read. Their lines
-  // are not counted in number().
-  void Skip(size_t bytes) { begin_ += bytes; }
+  // Takes the first `bytes` of Unread, which must end at a line end and hold `lines`
+  // lines, as read.
+  void Skip(size_t bytes, int64_t lines) {
+    begin_ += bytes;
+    number_ += lines;
+  }
   // The number of the line last returned, from 1.
   int64_t number() const { return number_; }
   // 0, or the code of the read that failed and ended the input.
@@ -71,6 +74,9 @@ class InputLines {
   std::optional<NoText> no_text_;
   EncodingScan encoding_;
 };
+
+// The first CR or LF in [from, end), or end.
+const char* FirstLineEnd(const char* from, const char* end);
 
 // All lines of `text`, split as InputLines splits them.
 std::vector<std::string> SplitInputLines(std::string_view text);
