@@ -19,7 +19,7 @@ struct PlainEntry {
 // "%" line and that line's line end lie whole within them and it is no longer than a line
 // may be, so that no line of it can be too long nor it too large. False where the bytes
 // cannot tell: the entry reaches their end, is longer, or its "%" ends them with a CR whose
-// LF may follow. Spares a count the work of splitting the entry into lines.
+// LF may follow. Spares both reads of an import the work of splitting the entry into lines.
 bool ScanPlainEntry(std::string_view bytes, PlainEntry* entry);
 
 // Whether each line of `text`, which ends with a line end, ends with `line_end` and holds no
