@@ -48,7 +48,7 @@ std::optional<EditFailure> AppendEntries(FileSystem& files, OpenedStore& store,
                                          const EntrySource& source, std::string_view closing_line) {
   auto count = [&source](int64_t* entries) {
     *entries = 0;
-    return source([entries](const EntryLines&) { ++*entries; });
+    return source(EntrySink{[entries](const EntryLines&) { ++*entries; }});
   };
   return AppendEntries(files, store, count, source, closing_line);
 }
@@ -69,13 +69,22 @@ std::optional<EditFailure> AppendEntries(FileSystem& files, OpenedStore& store,
   int64_t written = 0;
   // An entry's lines are written at once: each write passes through the Sigs setter.
   std::string entry;
-  auto sink = [&](const EntryLines& lines) {
-    entry.clear();
-    for (const std::string& line : lines) entry.append(line).append(rewrite.line_end());
+  auto write = [&] {
     entry.append(closing_line).append(rewrite.line_end());
     rewrite.Text(entry);
     ++written;
   };
+  EntrySink sink;
+  sink.lines = [&](const EntryLines& lines) {
+    entry.clear();
+    for (const std::string& line : lines) entry.append(line).append(rewrite.line_end());
+    write();
+  };
+  sink.text = [&](std::string_view text) {
+    entry.assign(text);
+    write();
+  };
+  sink.line_end = rewrite.line_end();
   if (auto failure = source(sink)) return failure;
   if (written != count) return message::InputChanged();
   rewrite.CopyToEnd(at);
@@ -87,7 +96,7 @@ std::optional<EditFailure> AddEntry(FileSystem& files, OpenedStore& store, const
   return AppendEntries(
       files, store,
       [&lines](const EntrySink& sink) -> std::optional<EditFailure> {
-        sink(lines);
+        sink.lines(lines);
         return std::nullopt;
       },
       closing_line);

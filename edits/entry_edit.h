@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "edits/messages.h"
@@ -23,8 +24,16 @@ namespace plumo {
 
 using EntryLines = std::vector<std::string>;
 
-// Receives the entries of an append, one at a time.
-using EntrySink = std::function<void(const EntryLines&)>;
+// Receives the entries of an append, one at a time: as lines, or, where `text` is set and
+// a source has an entry's lines at hand with `line_end` after each, as those bytes whole.
+struct EntrySink {
+  explicit EntrySink(std::function<void(const EntryLines&)> take_lines = {})
+      : lines(std::move(take_lines)) {}
+
+  std::function<void(const EntryLines&)> lines;
+  std::function<void(std::string_view)> text;
+  std::string_view line_end;
+};
 // Produces entries into the sink; a message it returns abandons the append. It gives
 // the same entries each time it is called.
 using EntrySource = std::function<std::optional<EditFailure>(const EntrySink&)>;

@@ -301,7 +301,7 @@ TEST_F(EntryEdit, AnAppendWhoseSourceChangesLeavesTheStore) {
   platform.files = {{kPath, store}};
   int calls = 0;
   auto source = [&](const EntrySink& sink) -> std::optional<EditFailure> {
-    for (int i = 0; i <= calls; ++i) sink({"entry " + std::to_string(i)});
+    for (int i = 0; i <= calls; ++i) sink.lines({"entry " + std::to_string(i)});
     ++calls;
     return std::nullopt;
   };

@@ -4,6 +4,7 @@
 #include "edits/input_lines.h"
 #include "edits/messages.h"
 #include "edits/overstrike.h"
+#include "edits/plain_entry_scan.h"
 #include "store/line_rules.h"
 
 namespace plumo {
@@ -20,6 +21,25 @@ bool RefusesItsEntry(std::string_view line, bool may_hold_controls) {
          line.size() > kLongestInputLine;
 }
 
+// Passes on the entry that starts the unread bytes of `input` as they are, where they
+// show it whole and it holds only lines that need neither a look nor a change: none that
+// starts with ';' or is longer than a signature's line, each ending in the sink's line end.
+bool PassPlainEntry(InputLines& input, const EntrySink& sink, ImportReport* report) {
+  if (!sink.text || input.unread_may_hold_controls()) return false;
+  const std::string_view unread = input.Unread();
+  PlainEntry entry;
+  int64_t lines = 0;
+  if (!ScanPlainEntry(unread, &entry) || !entry.has_lines || entry.refused ||
+      !LinesEndWith(unread.substr(0, entry.lines_end), sink.line_end, kSignatureLineLimit,
+                    &lines)) {
+    return false;
+  }
+  sink.text(unread.substr(0, entry.lines_end));
+  input.Skip(entry.through, lines + 1);
+  ++report->added;
+  return true;
+}
+
 }  // namespace
 
 int CountFortuneEntries(File* file, int64_t* count, std::optional<NoText>* no_text) {
@@ -34,10 +54,18 @@ int CountFortuneEntries(File* file, int64_t* count, std::optional<NoText>* no_te
     bytes = 0;
     any_line = refused = false;
   };
+  bool at_entry = false;  // the next line starts an entry
   std::string_view line;
-  while (input.NextView(&line)) {
-    if (input.no_text()) break;
-    if (line == kFortuneSeparator) {
+  for (;;) {
+    PlainEntry plain;
+    if (at_entry && !input.unread_may_hold_controls() && ScanPlainEntry(input.Unread(), &plain)) {
+      input.Skip(plain.through, 0);
+      if (plain.has_lines && !plain.refused) ++*count;
+      continue;
+    }
+    if (!input.NextView(&line) || input.no_text()) break;
+    at_entry = line == kFortuneSeparator;
+    if (at_entry) {
       finish();
       continue;
     }
@@ -81,7 +109,7 @@ int ReadFortuneEntries(File* file, const std::string& name, const EntrySink& sin
       for (const std::string& warning : verdict.warnings) {
         report->notes.push_back(message::AtFile(name, warning));
       }
-      sink(lines);
+      sink.lines(lines);
       ++report->added;
     }
     used = 0;
@@ -91,10 +119,16 @@ int ReadFortuneEntries(File* file, const std::string& name, const EntrySink& sin
     first = next_first;
   };
   std::string_view view;
-  bool open = false;  // lines came since the last separator, or none came at all
-  while (input.NextView(&view)) {
-    if (input.no_text()) break;
-    if (view == kFortuneSeparator) {
+  bool open = false;      // lines came since the last separator, or none came at all
+  bool at_entry = false;  // the next line starts an entry
+  for (;;) {
+    if (at_entry && PassPlainEntry(input, sink, report)) {
+      first = input.number() + 1;
+      continue;
+    }
+    if (!input.NextView(&view) || input.no_text()) break;
+    at_entry = view == kFortuneSeparator;
+    if (at_entry) {
       finish(input.number() + 1);
       open = false;
       continue;

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "edits/input_lines.h"
 #include "platform/fake_platform.h"
+#include "store/line_rules.h"
 #include "store/store_map.h"
 #include "tests/text_lines.h"
 
@@ -18,9 +20,10 @@ ImportReport Import(const std::string& text, std::vector<EntryLines>* entries) {
   int code = 0;
   auto file = platform.OpenForReading("f", &code);
   ImportReport report;
-  EXPECT_EQ(ReadFortuneEntries(
-                file.get(), "quotes", [&](const EntryLines& e) { entries->push_back(e); }, &report),
-            0);
+  EXPECT_EQ(
+      ReadFortuneEntries(file.get(), "quotes",
+                         EntrySink{[&](const EntryLines& e) { entries->push_back(e); }}, &report),
+      0);
   return report;
 }
 
@@ -54,8 +57,8 @@ TEST(FortuneFormat, ControlBytesAreFoundBehindPlainStretches) {
     std::vector<EntryLines> entries;
     ImportReport report;
     ASSERT_EQ(
-        ReadFortuneEntries(
-            file.get(), "quotes", [&](const EntryLines& e) { entries.push_back(e); }, &report),
+        ReadFortuneEntries(file.get(), "quotes",
+                           EntrySink{[&](const EntryLines& e) { entries.push_back(e); }}, &report),
         0);
     EXPECT_EQ(report.added, 4001) << piece;
     EXPECT_EQ(report.skipped, 1) << piece;
@@ -74,8 +77,11 @@ TEST(FortuneFormat, ClosingPercentLineAddsNoEmptyEntry) {
 
 // A fortune file made of `pieces` random parts: ordinary and empty lines, separators,
 // lines that refuse their entry (';', 0x1A), overstrike, every line end, lines longer
-// than the input keeps, entries larger than the limit, and no closing separator.
-std::string RandomFortunes(std::mt19937& random, int pieces) {
+// than a signature's or than the input keeps, entries larger than the limit, and no
+// closing separator. Without `controls`, no part holds a control byte: reads that hold
+// none are scanned entry by entry. Where `end` is given, every line ends with it.
+std::string RandomFortunes(std::mt19937& random, int pieces, bool controls,
+                           std::string_view end = {}) {
   const std::vector<std::string> parts = {"a plain line",
                                           "",
                                           "%",
@@ -87,7 +93,9 @@ std::string RandomFortunes(std::mt19937& random, int pieces) {
                                           "%%",
                                           "  %  ",
                                           "a\ttab",
-                                          "\x1B[1mlit"};
+                                          "\x1B[1mlit",
+                                          std::string(kSignatureLineLimit, 'w'),
+                                          std::string(kSignatureLineLimit + 1, 'w')};
   const std::vector<std::string> ends = {"\n", "\r\n", "\r"};
   std::string text = random() % 8 == 0 ? "\xEF\xBB\xBF" : "";
   for (int i = 0; i < pieces; ++i) {
@@ -97,9 +105,15 @@ std::string RandomFortunes(std::mt19937& random, int pieces) {
     } else if (pick == 10) {
       for (int line = 0; line < 17; ++line) text += std::string(64 * 1024 - 2, 'y') + "\n";
     } else {
-      text += parts[random() % parts.size()];
+      std::string_view part;
+      do {
+        part = parts[random() % parts.size()];
+      } while (!controls && std::any_of(part.begin(), part.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20;
+      }));
+      text += part;
     }
-    text += ends[random() % ends.size()];
+    text += end.empty() ? ends[random() % ends.size()] : end;
   }
   if (random() % 2) text += "trailing text, no closing separator";
   return text;
@@ -110,7 +124,8 @@ std::string RandomFortunes(std::mt19937& random, int pieces) {
 TEST(FortuneFormat, TheCountIsTheNumberOfEntriesPassedOn) {
   std::mt19937 random(20261226);
   for (int file = 0; file < 300; ++file) {
-    const std::string text = RandomFortunes(random, 1 + static_cast<int>(random() % 400));
+    const std::string text =
+        RandomFortunes(random, 1 + static_cast<int>(random() % 400), file % 2 == 0);
     FakePlatform platform;
     platform.files["f"] = text;
     platform.read_piece_size = file % 3 == 0 ? 1 + random() % 300 : SIZE_MAX;
@@ -123,12 +138,59 @@ TEST(FortuneFormat, TheCountIsTheNumberOfEntriesPassedOn) {
     auto read = platform.OpenForReading("f", &code);
     int64_t passed = 0;
     ImportReport report;
-    ASSERT_EQ(ReadFortuneEntries(
-                  read.get(), "f", [&](const EntryLines&) { ++passed; }, &report),
+    ASSERT_EQ(ReadFortuneEntries(read.get(), "f", EntrySink{[&](const EntryLines&) { ++passed; }},
+                                 &report),
               0);
     ASSERT_EQ(count, passed) << "file " << file;
     EXPECT_EQ(report.added, passed);
   }
+}
+
+// An entry taken whole as text must be the entry its lines give, with the same notes
+// and the same line numbers in them after it.
+TEST(FortuneFormat, AnEntryTakenAsTextIsTheOneItsLinesGive) {
+  std::mt19937 random(20261227);
+  int64_t as_text = 0;
+  for (int file = 0; file < 300; ++file) {
+    const std::string_view line_end =
+        std::vector<std::string_view>{"\n", "\r\n", "\r"}[file / 4 % 3];
+    const std::string text = RandomFortunes(random, 1 + static_cast<int>(random() % 400),
+                                            file % 2 == 0, file / 2 % 2 ? line_end : "");
+    FakePlatform platform;
+    platform.files["f"] = text;
+    platform.read_piece_size = file % 5 == 0 ? 1 + random() % 300 : SIZE_MAX;
+    int code = 0;
+    std::vector<EntryLines> by_lines;
+    ImportReport lines_report;
+    auto read = platform.OpenForReading("f", &code);
+    ASSERT_EQ(ReadFortuneEntries(read.get(), "f",
+                                 EntrySink{[&](const EntryLines& e) { by_lines.push_back(e); }},
+                                 &lines_report),
+              0);
+    std::vector<EntryLines> by_text;
+    EntrySink sink{[&](const EntryLines& e) { by_text.push_back(e); }};
+    sink.line_end = line_end;
+    sink.text = [&](std::string_view entry) {
+      ++as_text;
+      EntryLines lines;
+      for (size_t at = 0; at < entry.size();) {
+        const size_t end = entry.find(line_end, at);
+        lines.emplace_back(entry.substr(at, end - at));
+        at = end + line_end.size();
+      }
+      by_text.push_back(lines);
+    };
+    ImportReport text_report;
+    read = platform.OpenForReading("f", &code);
+    ASSERT_EQ(ReadFortuneEntries(read.get(), "f", sink, &text_report), 0);
+    ASSERT_EQ(by_text, by_lines) << "file " << file;
+    EXPECT_EQ(text_report.notes, lines_report.notes) << "file " << file;
+    EXPECT_EQ(text_report.added, lines_report.added);
+    EXPECT_EQ(text_report.skipped, lines_report.skipped);
+    EXPECT_EQ(text_report.overstrike_runs, lines_report.overstrike_runs);
+    EXPECT_EQ(text_report.encodings, lines_report.encodings);
+  }
+  EXPECT_GT(as_text, 100);
 }
 
 TEST(FortuneFormat, TheCountEndsWhereTheTextDoes) {

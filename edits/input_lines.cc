@@ -17,8 +17,10 @@ constexpr size_t kBufferSize = 64 * 1024;
 // Sixteen bytes as one value, compared all at once by the compiler's vector extension.
 using SixteenBytes = unsigned char __attribute__((vector_size(16)));
 
-// The first CR or LF in [from, end), or end. Lines are short: a call into the library
-// for each costs more than the search, done here sixteen bytes at a time.
+}  // namespace
+
+// Lines are short: a call into the library for each costs more than the search, done
+// here sixteen bytes at a time.
 const char* FirstLineEnd(const char* from, const char* end) {
   for (; end - from >= 16; from += 16) {
     SixteenBytes sixteen;
@@ -32,8 +34,6 @@ const char* FirstLineEnd(const char* from, const char* end) {
   }
   return std::find_if(from, end, [](char c) { return c == '\n' || c == '\r'; });
 }
-
-}  // namespace
 
 InputLines::InputLines(File* file) : file_(file), buffer_(kBufferSize) { ended_ = file == nullptr; }
 
@@ -104,6 +104,11 @@ bool InputLines::NextView(std::string_view* line) {
   const bool got = Next(&carried_);
   *line = carried_;
   return got;
+}
+
+std::string_view InputLines::Unread() const {
+  if (at_start_) return {};
+  return std::string_view(buffer_.data() + begin_, end_ - begin_);
 }
 
 size_t InputLines::FindLineEnd() {

@@ -30,6 +30,17 @@ class InputLines {
   // The same, as a view that holds until the next call: a line that lies whole in the
   // buffer is not copied.
   bool NextView(std::string_view* line);
+  // The bytes read but not yet returned, up to the end of the buffer; empty before the
+  // first line. A scan that takes them whole spares the lines' one by one.
+  std::string_view Unread() const;
+  // Whether Unread may hold a control byte but CR and LF; false only where it holds none.
+  bool unread_may_hold_controls() const { return buffer_controls_; }
+  // Takes the first `bytes` of Unread, which must end at a line end and hold `lines`
+  // lines, as read.
+  void Skip(size_t bytes, int64_t lines) {
+    begin_ += bytes;
+    number_ += lines;
+  }
   // The number of the line last returned, from 1.
   int64_t number() const { return number_; }
   // 0, or the code of the read that failed and ended the input.
@@ -63,6 +74,9 @@ class InputLines {
   std::optional<NoText> no_text_;
   EncodingScan encoding_;
 };
+
+// The first CR or LF in [from, end), or end.
+const char* FirstLineEnd(const char* from, const char* end);
 
 // All lines of `text`, split as InputLines splits them.
 std::vector<std::string> SplitInputLines(std::string_view text);

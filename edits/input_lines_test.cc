@@ -128,5 +128,25 @@ TEST(InputLines, LongLineIsKeptJustPastTheLimitAndAReadFailureIsKept) {
   EXPECT_EQ(failing.failure(), 100);
 }
 
+// A scan takes the unread rest of a read whole; the lines it skips still count.
+TEST(InputLines, SkippedBytesAreReadAndTheirLinesCounted) {
+  FakePlatform platform;
+  platform.files["f"] =
+      "\xEF\xBB\xBF"
+      "first\nsecond\nthird\nfourth";
+  int code = 0;
+  auto file = platform.OpenForReading("f", &code);
+  InputLines input(file.get());
+  EXPECT_TRUE(input.Unread().empty());  // the mark is not skipped before the first line
+  std::string_view line;
+  ASSERT_TRUE(input.NextView(&line));
+  EXPECT_EQ(input.Unread(), "second\nthird\nfourth");
+  input.Skip(std::string_view("second\nthird\n").size(), 2);
+  ASSERT_TRUE(input.NextView(&line));
+  EXPECT_EQ(line, "fourth");
+  EXPECT_EQ(input.number(), 4);
+  EXPECT_FALSE(input.NextView(&line));
+}
+
 }  // namespace
 }  // namespace plumo
