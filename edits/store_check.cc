@@ -247,7 +247,7 @@ class Checker {
     if (in_body && BeginsWith(line.text, kRulesLine)) {
       Report(Severity::kWarning, line.number, message::check::RulesAfterBody());
     }
-    if (!lf_store && line.text.find('\n') != std::string_view::npos) {
+    if (!lf_store && !line.no_line_feed && line.text.find('\n') != std::string_view::npos) {
       Report(Severity::kWarning, line.number, message::check::BareLineFeed());
     } else if (lf_store && line.whole && line.end - line.start == line.text.size() + 2) {
       Report(Severity::kWarning, line.number, message::check::CarriageReturnInLfStore());

@@ -5,10 +5,12 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "store/bare_line_feed.h"
 #include "store/line_end_bits.h"
 #include "store/text_reader.h"
 #include "store/utf8.h"
@@ -52,6 +54,67 @@ class LineSplitter {
   size_t next_ = 0;    // the next line's first byte
   size_t mask_ = 0;    // the mask bits_ is of
   uint64_t bits_ = 0;  // the line ends from next_ on that the mask holds
+};
+
+// The lines from where a reader stands to the end of its text, each as NextLine(limit)
+// gives it. Those that lie whole in the reader's buffer are split many at a time (the
+// reader then stands past all of them until Stop); the rest, and every line while the
+// file's convention is unknown, go through NextLine.
+class SplitLines {
+ public:
+  // With `judge_line_feeds`, whether the lines of a CR LF file hold an LF is judged for
+  // all the lines of a buffer at once.
+  SplitLines(TextReader& reader, size_t limit, bool judge_line_feeds = false)
+      : reader_(reader), limit_(limit), judge_line_feeds_(judge_line_feeds) {}
+
+  // The next line, and *next the offset of the line after it, as Tell then says; false
+  // at the end of the text. It stays valid until the next call on the reader.
+  bool Next(std::string_view* line, uint64_t* next) {
+    if (!split_ || !split_->Next(line)) {
+      split_.reset();
+      if (reader_.AtEnd()) return false;
+      if (!Take()) {
+        *line = reader_.NextLine(limit_, &spill_);
+        *next = reader_.Tell();
+        no_line_feed_ = false;
+        return true;
+      }
+      split_->Next(line);
+    }
+    *next = from_ + split_->next();
+    if (line->size() > limit_) *line = line->substr(0, PrefixLength(*line, limit_));
+    return true;
+  }
+  // Whether the last line Next gave is known to hold no LF (in an LF file, any line).
+  bool no_line_feed() const { return no_line_feed_; }
+  // Puts the reader at `next`, where the line after the last one given begins, for
+  // calls on it of its own; Next goes on from where they leave it.
+  void Stop(uint64_t next) {
+    if (split_) reader_.Seek(next);
+    split_.reset();
+  }
+
+ private:
+  bool Take() {
+    from_ = reader_.Tell();
+    const std::string_view lines = reader_.TakeWholeLines();
+    if (lines.empty()) return false;
+    masks_.resize(
+        std::max(masks_.size(), (lines.size() + kLineEndBitsWidth - 1) / kLineEndBitsWidth));
+    split_.emplace(lines, reader_.line_ends(), masks_.data());
+    no_line_feed_ =
+        reader_.line_ends() == LineEnds::kLf || (judge_line_feeds_ && !HoldsBareLineFeed(lines));
+    return true;
+  }
+
+  TextReader& reader_;
+  size_t limit_;
+  bool judge_line_feeds_;
+  std::string spill_;
+  std::vector<uint64_t> masks_;  // as many as the buffer's bytes need, at most
+  std::optional<LineSplitter> split_;
+  uint64_t from_ = 0;  // where the lines split_ holds begin
+  bool no_line_feed_ = false;
 };
 
 // Calls visit(line, next) for each line from where `reader` stands to the end of its

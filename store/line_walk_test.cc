@@ -45,13 +45,38 @@ Walk Walked(const std::string& content, size_t limit, size_t piece) {
   return walk;
 }
 
+// Through SplitLines, every third line read by NextLine after a Stop. A line with an LF
+// in it must not pass as one without.
+Walk Split(const std::string& content, size_t limit, size_t piece) {
+  FakePlatform platform;
+  PendingResult result;
+  TextReader reader(Open(platform, content, piece), &result);
+  Walk walk;
+  SplitLines lines(reader, limit, /*judge_line_feeds=*/true);
+  std::string_view line;
+  uint64_t next = 0;
+  std::string spill;
+  while (lines.Next(&line, &next)) {
+    EXPECT_FALSE(lines.no_line_feed() && line.find('\n') != std::string_view::npos) << walk.size();
+    walk.emplace_back(line, next);
+    if (walk.size() % 3 != 0) continue;
+    lines.Stop(next);
+    if (reader.AtEnd()) break;
+    line = reader.NextLine(limit, &spill);
+    walk.emplace_back(line, reader.Tell());
+  }
+  return walk;
+}
+
 void ExpectWalkedAsLineByLine(const std::string& content) {
   for (size_t piece : {size_t{1}, size_t{7}, size_t{1} << 20}) {
     for (size_t limit : {size_t{4}, size_t{81}, size_t{1} << 20}) {
       SCOPED_TRACE(testing::Message()
                    << testing::PrintToString(content.substr(0, 40)) << " (" << content.size()
                    << " bytes) in pieces of " << piece << ", limit " << limit);
-      ASSERT_EQ(Walked(content, limit, piece), LineByLine(content, limit, piece));
+      const Walk line_by_line = LineByLine(content, limit, piece);
+      ASSERT_EQ(Walked(content, limit, piece), line_by_line);
+      ASSERT_EQ(Split(content, limit, piece), line_by_line);
     }
   }
 }
@@ -94,6 +119,50 @@ TEST(WalkLines, GivesWhatNextLineGivesOnTextsOfLineEndsAtRandom) {
     while (content.size() < size) content += bytes[random() % std::size(bytes)];
     if (text % 5 == 0) content[random() % content.size()] = 0x1A;
     ExpectWalkedAsLineByLine(content);
+  }
+}
+
+// Whether a buffer's lines hold an LF is judged for all of them at once: a CR LF file's
+// lines are known to hold none only when no LF in the buffer is bare.
+TEST(SplitLines, KnowsALineHoldsNoLfOnlyWhenNoneInItsBufferIsBare) {
+  const std::string many(100, 'm');
+  const struct {
+    std::string content;
+    bool known_free;  // every line after the first is known to hold no LF
+  } cases[] = {
+      {"first\r\na\r\nb\r\n;\r\n", true},
+      {"first\r\na\nb\r\n;\r\n", false},
+      {"first\r\na\r\n\nb\r\n", false},          // a line that is only an LF
+      {"first\r\na\r\r\nb\r\n", true},           // a CR alone ends a line
+      {"first\r\na\r\nb\r\nlast\n\r\n", false},  // the last byte but its end
+      {"first\r\n" + many + "\r\n" + many + "\r\n", true},
+      {"first\n" + many + "\r\nb\nc\n", true},  // an LF file: every LF ends a line
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.content));
+    FakePlatform platform;
+    PendingResult result;
+    TextReader reader(Open(platform, c.content, size_t{1} << 20), &result);
+    SplitLines lines(reader, 1024, /*judge_line_feeds=*/true);
+    std::string_view line;
+    uint64_t next = 0;
+    ASSERT_TRUE(lines.Next(&line, &next));  // read alone: it decides the convention
+    while (lines.Next(&line, &next)) EXPECT_EQ(lines.no_line_feed(), c.known_free) << line;
+  }
+}
+
+TEST(SplitLines, WithoutJudgingKnowsOnlyAnLfFilesLinesFree) {
+  for (const std::string content : {"first\r\na\r\nb\r\n", "first\na\nb\n"}) {
+    FakePlatform platform;
+    PendingResult result;
+    TextReader reader(Open(platform, content, size_t{1} << 20), &result);
+    SplitLines lines(reader, 1024);
+    std::string_view line;
+    uint64_t next = 0;
+    ASSERT_TRUE(lines.Next(&line, &next));
+    while (lines.Next(&line, &next)) {
+      EXPECT_EQ(lines.no_line_feed(), content[5] == '\n') << testing::PrintToString(content);
+    }
   }
 }
 

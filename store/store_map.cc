@@ -3,6 +3,7 @@
 #include <string>
 
 #include "store/line_rules.h"
+#include "store/line_walk.h"
 #include "store/section_scan.h"
 #include "store/utf8.h"
 
@@ -114,16 +115,27 @@ void ReadStoreLine(TextReader& store, size_t limit, std::string* spill, StoreLin
   current->entry = 0;
 }
 
+// The next line of `lines` into *current, after the one it held, as ReadStoreLine reads it.
+bool NextStoreLine(SplitLines& lines, size_t limit, StoreLine* current) {
+  current->start = current->end;
+  if (!lines.Next(&current->text, &current->end)) return false;
+  ++current->number;
+  current->whole = current->text.size() < limit || current->characters() < limit;
+  current->entry = 0;
+  current->no_line_feed = lines.no_line_feed();
+  return true;
+}
+
 // `mapped_separators` is the map's count, or nullopt for a walk without one.
 void Walk(TextReader& store, std::optional<int64_t> mapped_separators, size_t limit,
           const std::function<bool(const StoreLine&)>& visit) {
   enum class Phase { kScan, kHeaderBlock, kBody } phase = Phase::kScan;
   int64_t separators = 0;
-  std::string line;
   StoreLine current;
   store.Seek(0);
-  while (!store.AtEnd()) {
-    ReadStoreLine(store, limit, &line, &current);
+  current.end = store.Tell();
+  SplitLines lines(store, limit, /*judge_line_feeds=*/true);
+  while (NextStoreLine(lines, limit, &current)) {
     const std::string_view text = current.text;
     switch (phase) {
       case Phase::kScan:
@@ -155,7 +167,7 @@ void Walk(TextReader& store, std::optional<int64_t> mapped_separators, size_t li
         }
         break;
     }
-    if (!visit(current)) return;
+    if (!visit(current)) return lines.Stop(current.end);
   }
 }
 

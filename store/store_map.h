@@ -83,6 +83,9 @@ struct StoreLine {
   std::string_view text;  // its first `limit` characters
   bool whole = false;     // fewer than `limit` characters: `text` is the whole line
   int64_t entry = 0;      // for entry lines and separators: the entry they belong to or close
+  // Its text holds no LF, known for all the lines of a buffer at once; false when not
+  // known.
+  bool no_line_feed = false;
 
   // How many characters `text` holds (at most its size in bytes), counted when asked.
   size_t characters() const;
