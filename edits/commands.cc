@@ -25,6 +25,7 @@
 #include "store/files_settings.h"
 #include "store/filter_words.h"
 #include "store/line_rules.h"
+#include "store/line_walk.h"
 #include "store/path.h"
 #include "store/profile_reader.h"
 #include "store/profile_writer.h"
@@ -467,9 +468,10 @@ std::optional<EditFailure> List(CommandContext& context, const EditRequest& requ
   // never looked at.
   TextReader& reader = *store.reader;
   reader.Seek(store.map.first_separator_end);
-  std::string spill;
-  for (int64_t entry = 1; store.map.separators > 0 && !reader.AtEnd(); ++entry) {
-    std::string_view line = reader.NextLine(kListLineLimit, &spill);
+  SplitLines lines(reader, kListLineLimit);
+  std::string_view line;
+  uint64_t after = 0;  // where the line after `line` begins
+  for (int64_t entry = 1; store.map.separators > 0 && lines.Next(&line, &after); ++entry) {
     if (IsSeparator(line)) {
       start_row(entry, "");  // no lines
       finish_row(entry, TagsOfSeparator(line));
@@ -478,14 +480,16 @@ std::optional<EditFailure> List(CommandContext& context, const EditRequest& requ
     start_row(entry, line);
     // Most entries are a few lines, which are read one by one quicker than scanned.
     bool closed = false;
-    for (int read = 0; read < kListLinesReadInTurn && !closed && !reader.AtEnd(); ++read) {
-      line = reader.NextLine(kListLineLimit, &spill);
+    for (int read = 0; read < kListLinesReadInTurn && !closed && lines.Next(&line, &after);
+         ++read) {
       closed = IsSeparator(line);
     }
     if (closed) {
       finish_row(entry, TagsOfSeparator(line));
       continue;
     }
+    lines.Stop(after);
+    std::string spill;
     uint64_t separator = 0;
     if (reader.SkipPastLinesBeginningWith(kSeparator, 1, &separator) != 1) break;
     const uint64_t next = reader.Tell();
