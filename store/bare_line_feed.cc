@@ -8,7 +8,9 @@ bool HoldsBareLineFeed(std::string_view lines) {
   if (lines.empty()) return false;
   unsigned char bare = lines[0] == '\n';
   for (size_t i = 1; i < lines.size(); ++i) {
-    bare |= static_cast<unsigned char>((lines[i] == '\n') & (lines[i - 1] != '\r'));
+    const auto lf = static_cast<unsigned char>(lines[i] == '\n');
+    const auto after_cr = static_cast<unsigned char>(lines[i - 1] == '\r');
+    bare |= lf & ~after_cr;
   }
   return bare != 0;
 }
