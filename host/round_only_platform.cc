@@ -1,5 +1,6 @@
 #include "host/round_only_platform.h"
 
+#include "platform/leftovers.h"
 #include "platform/string_file.h"
 #include "signature/saved_round.h"
 
@@ -43,14 +44,7 @@ std::vector<Leftover> RoundOnlyPlatform::LeftoversOf(const std::string& path) {
 }
 
 std::vector<Leftover> RoundOnlyPlatform::LeftoversOfEach(const std::vector<std::string>& paths) {
-  std::vector<Leftover> found;
-  std::set<std::string> seen;  // paths that name one target find its files once
-  for (const std::string& path : paths) {
-    for (Leftover& leftover : LeftoversOf(path)) {
-      if (seen.insert(leftover.path).second) found.push_back(std::move(leftover));
-    }
-  }
-  return found;
+  return LeftoversOfEachOnce(paths, [this](const std::string& path) { return LeftoversOf(path); });
 }
 
 void RoundOnlyPlatform::Remove(const std::string& path) {

@@ -6,6 +6,7 @@
 #include <set>
 #include <utility>
 
+#include "platform/leftovers.h"
 #include "platform/replacing_file.h"
 #include "platform/result_codes.h"
 
@@ -393,14 +394,7 @@ std::vector<Leftover> FakePlatform::LeftoversOf(const std::string& path) {
 }
 
 std::vector<Leftover> FakePlatform::LeftoversOfEach(const std::vector<std::string>& paths) {
-  std::vector<Leftover> found;
-  std::set<std::string> seen;  // paths that name one target find its files once
-  for (const std::string& path : paths) {
-    for (Leftover& leftover : LeftoversOf(path)) {
-      if (seen.insert(leftover.path).second) found.push_back(std::move(leftover));
-    }
-  }
-  return found;
+  return LeftoversOfEachOnce(paths, [this](const std::string& path) { return LeftoversOf(path); });
 }
 
 void FakePlatform::Remove(const std::string& path) {

@@ -2,12 +2,19 @@
 #define PLUMO_PLATFORM_LEFTOVERS_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/file_system.h"
 
 namespace plumo {
+
+// The leftovers of each of `paths` as `leftovers_of` finds them, each file once when
+// paths name one target: FileSystem::LeftoversOfEach where no listing is shared.
+std::vector<Leftover> LeftoversOfEachOnce(
+    const std::vector<std::string>& paths,
+    const std::function<std::vector<Leftover>(const std::string&)>& leftovers_of);
 
 // Removes the new files that killed programs left for `path` (FileSystem::LeftoversOf)
 // whose last write is at least `min_age` seconds old. Only a writer that no other can be

@@ -28,6 +28,7 @@
 #include "platform/file_owner_win32.h"
 #include "platform/file_win32.h"
 #include "platform/launch_plan.h"
+#include "platform/leftovers.h"
 #include "platform/loopback_peer_win32.h"
 #include "platform/message_box_win32.h"
 #include "platform/platform.h"
@@ -330,14 +331,7 @@ class Win32Platform : public Platform {
 
   // Each path's is a search by name of its own: there is no listing to share.
   std::vector<Leftover> LeftoversOfEach(const std::vector<std::string>& paths) override {
-    std::vector<Leftover> found;
-    std::set<std::string> seen;  // paths that name one target find its files once
-    for (const std::string& path : paths) {
-      for (Leftover& leftover : LeftoversBeside(path)) {
-        if (seen.insert(leftover.path).second) found.push_back(std::move(leftover));
-      }
-    }
-    return found;
+    return LeftoversOfEachOnce(paths, LeftoversBeside);
   }
 
   void Remove(const std::string& path) override { DeleteFileA(path.c_str()); }
